@@ -1,0 +1,12 @@
+// Load-time code of the library: no job runs when it is loaded.
+#include "zosound0.h"
+
+namespace {
+
+struct LibraryLoad {
+    LibraryLoad() { pelmo::JobRunning.store(0); }
+};
+
+const LibraryLoad kLoad;
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The conversion job: the worker Twave and the interpreter pass ConvertVoice,
+// which turns one voice of an MML text file into a mono WAV file and, for a
+// text with a second voice, goes on to the second voice and the stereo merge.
+#pragma once
+
+#include <string>
+
+#include "platform/thread.h"
+
+namespace pelmo {
+
+class Twave : public platform::TThread {
+public:
+    // Marks the job as running and keeps the text path; the thread waits
+    // until Resume.
+    explicit Twave(const std::string& path);
+
+    // One pass over the text at path: mode 1 for the first voice, 2 for the
+    // second.  Raises platform::EInOutError when a file operation fails.
+    void ConvertVoice(const std::string& path, int mode);
+
+    std::string TextPath;
+
+protected:
+    void Execute() override;
+
+private:
+    void SecondVoiceAndMerge(const std::string& path, const std::string& firstWav);
+};
+
+// The WAV file the first voice of the text at path is written to.
+std::string FirstVoiceWavName(const std::string& textPath);
+// The WAV file of the second voice, in the text's folder.
+std::string SecondVoiceWavName(const std::string& textPath);
+
+// Sets the floating-point environment every job starts with: rounding to
+// nearest and, on x86, the x87 unit at its full 64-bit significand.
+void SetFloatingPointDefaults();
+
+}  // namespace pelmo

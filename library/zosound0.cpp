@@ -1,0 +1,364 @@
+#include "zosound0.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pelmo.h"
+#include "platform/paths.h"
+#include "mml_reader.h"
+#include "wave0.h"
+#include "xfloat.h"
+
+namespace pelmo {
+
+namespace fs = platform;
+namespace path = platform::path;
+
+std::atomic<std::uint8_t> JobRunning{0};
+Twave* CurrentJob = nullptr;
+platform::BinaryFile RawFile;
+std::int64_t DataByteLimit = kMaxDataBytes;
+
+namespace {
+
+// Guards CurrentJob and the moments JobRunning changes, so that zostop never
+// reaches a worker that has already freed itself.
+std::mutex JobLock;
+
+std::int64_t RawBytes = 0;
+bool RawFull = false;
+
+void PutLE(std::uint8_t* at, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t GetLE(const std::uint8_t* at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | at[i];
+    return v;
+}
+
+bool IsWavExtension(const std::string& p)
+{
+    return path::LowerAZ(path::ExtractFileExt(p)) == ".wav";
+}
+
+}  // namespace
+
+bool RawFileFull()
+{
+    return RawFull;
+}
+
+ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase)
+    : x_(phase),
+      quotient_(static_cast<long double>(rate) / static_cast<long double>(frequency)),
+      volume_(volume),
+      isNote_(isNote),
+      current_(phase),
+      previousSine_(static_cast<double>(std::sin(static_cast<long double>(phase))))
+{
+}
+
+void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
+{
+    for (std::int32_t k = 0; k < count; ++k) {
+        ++j_;
+        // Computed afresh from j, never by adding an increment.
+        const long double angle = static_cast<long double>(2 * j_) * kPi;
+        current_ = static_cast<double>(angle / quotient_ + x_);
+        double s = static_cast<double>(std::sin(static_cast<long double>(current_)));
+        if (!isNote_) {
+            // A rest runs on to the first sample at which the wave reaches or
+            // crosses zero; from there on it is silent.
+            if (!silent_ && !(static_cast<long double>(previousSine_) * s > 0)) silent_ = true;
+            previousSine_ = s;
+            if (silent_) s = 0;
+        }
+        const long double level = RoundHalfEven(static_cast<long double>(volume_) * s);
+        out[k] = static_cast<std::uint8_t>(kSilence + static_cast<int>(level));
+    }
+}
+
+void OpenRaw(const std::string& p)
+{
+    RawFile.CloseQuietly();
+    RawBytes = 0;
+    RawFull = false;
+    RawFile.Create(p);
+}
+
+float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
+               std::int32_t isNote, float phase)
+{
+    volume = std::clamp(volume, 0, 127);
+    if (frequency == 0) frequency = rate;
+    std::int64_t n = SampleCount(rate, lengthMs);
+    if (n <= 0) return isNote ? phase : 0.0f;
+    // A voice ends where its WAV header could no longer state its size.
+    const std::int64_t room = DataByteLimit - RawBytes;
+    if (n >= room) {
+        n = std::max<std::int64_t>(room, 0);
+        RawFull = true;
+    }
+    ToneWave wave(rate, frequency, volume, isNote != 0, phase);
+    const auto bufferSize = static_cast<std::int32_t>(std::min<std::int64_t>(n, kBlockSize));
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferSize > 0 ? bufferSize : 1]);
+    for (std::int64_t done = 0; done < n;) {
+        const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(n - done, kBlockSize));
+        wave.Fill(buffer.get(), run);
+        RawFile.Write(buffer.get(), static_cast<std::size_t>(run));
+        RawBytes += run;
+        done += run;
+    }
+    return isNote ? static_cast<float>(wave.Phase()) : 0.0f;
+}
+
+void CloseRaw()
+{
+    RawFile.Close();
+}
+
+void AbandonRaw() noexcept
+{
+    RawFile.CloseQuietly();
+}
+
+void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels)
+{
+    const std::string wavPath = path::ChangeFileExt(rawPath, ".wav");
+    if (!fs::FileExists(rawPath) || IsWavExtension(rawPath)) return;
+
+    fs::BinaryFile raw;
+    raw.OpenRead(rawPath);
+    const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(raw.Size(), DataByteLimit));
+
+    std::uint8_t header[44];
+    const std::int32_t align = bits * channels / 8;
+    std::memcpy(header, "RIFF", 4);
+    PutLE(header + 4, n + 36, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLE(header + 16, 16, 4);
+    PutLE(header + 20, 1, 2);
+    PutLE(header + 22, static_cast<std::uint8_t>(channels), 2);
+    PutLE(header + 24, static_cast<std::uint32_t>(rate), 4);
+    PutLE(header + 28, static_cast<std::uint32_t>(align * rate), 4);
+    PutLE(header + 32, static_cast<std::uint32_t>(align), 2);
+    PutLE(header + 34, static_cast<std::uint32_t>(bits), 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLE(header + 40, n, 4);
+
+    fs::BinaryFile wav;
+    try {
+        wav.Create(wavPath);
+        wav.Write(header, sizeof header);
+        wav.Close();
+        wav.OpenUpdate(wavPath);
+        wav.SeekEnd();
+        std::vector<std::uint8_t> block(kBlockSize);
+        for (std::uint32_t left = n; left > 0;) {
+            const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
+            if (got == 0) throw fs::EInOutError(EIO, rawPath, "cannot read");
+            wav.Write(block.data(), got);
+            left -= static_cast<std::uint32_t>(got);
+        }
+        wav.Close();
+    } catch (...) {
+        // A WAV file whose header states more than it holds is no file to keep.
+        wav.CloseQuietly();
+        fs::DeleteFile(wavPath);
+        throw;
+    }
+    raw.Close();
+}
+
+std::int32_t WavDataSize(const std::string& p)
+{
+    if (!fs::FileExists(p)) return 0;
+    fs::BinaryFile f;
+    f.OpenRead(p);
+    const std::int64_t n = f.Size();
+    std::int32_t result = 0;
+    if (n >= 8) {
+        // The first "data" that starts at an offset from 0 to n - 8 wins.
+        std::vector<std::uint8_t> block(kBlockSize + 3);
+        std::int64_t base = 0;  // file offset of block[0]
+        std::size_t have = 0;
+        bool found = false;
+        while (!found) {
+            const std::size_t got = f.Read(block.data() + have, kBlockSize);
+            have += got;
+            for (std::size_t i = 0; i + 4 <= have; ++i) {
+                if (base + static_cast<std::int64_t>(i) > n - 8) break;
+                if (std::memcmp(block.data() + i, "data", 4) == 0) {
+                    result = static_cast<std::int32_t>(std::min<std::int64_t>(n - (base + i) - 8, 0x7FFFFFFF));
+                    found = true;
+                    break;
+                }
+            }
+            if (got == 0) break;
+            // Keep the last three bytes: a "data" may straddle two blocks.
+            const std::size_t keep = std::min<std::size_t>(have, 3);
+            std::memmove(block.data(), block.data() + have - keep, keep);
+            base += static_cast<std::int64_t>(have - keep);
+            have = keep;
+        }
+    }
+    f.Close();
+    return result;
+}
+
+std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes)
+{
+    if (!fs::FileExists(srcPath)) return 0;
+    if (path::LowerAZ(srcPath) == path::LowerAZ(dstPath)) return 0;
+
+    fs::BinaryFile src;
+    src.OpenRead(srcPath);
+    std::uint8_t format[12];
+    src.Seek(24);
+    src.ReadExact(format, sizeof format);
+    src.Close();
+
+    std::uint8_t header[44];
+    std::memcpy(header, "RIFF", 4);
+    PutLE(header + 4, static_cast<std::uint32_t>(dataBytes) + 36, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLE(header + 16, 16, 4);
+    PutLE(header + 20, 1, 2);
+    PutLE(header + 22, 2, 2);
+    std::memcpy(header + 24, format, 4);
+    PutLE(header + 28, GetLE(format + 4, 4) * 2, 4);
+    PutLE(header + 32, (GetLE(format + 8, 2) * 2) & 0xFFFF, 2);
+    std::memcpy(header + 34, format + 10, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLE(header + 40, static_cast<std::uint32_t>(dataBytes), 4);
+
+    fs::BinaryFile dst;
+    dst.Create(dstPath);
+    dst.Write(header, sizeof header);
+    dst.Close();
+    return static_cast<std::int32_t>(GetLE(format + 10, 2));
+}
+
+void MixToStereo(const std::string& first, const std::string& second)
+{
+    if (!fs::FileExists(first) || !fs::FileExists(second)) return;
+    const std::string lowFirst = path::LowerAZ(first);
+    const std::string lowSecond = path::LowerAZ(second);
+    if (lowFirst == lowSecond) return;
+    const std::string temp = path::FolderWithSeparator(first) + "zoplus.wav";
+    // Merging into one of its own inputs would destroy it.
+    if (path::LowerAZ(temp) == lowFirst || path::LowerAZ(temp) == lowSecond) return;
+
+    const std::int32_t len1 = WavDataSize(first);
+    const std::int32_t len2 = WavDataSize(second);
+    // Each side is cut where the merged header could no longer state the size.
+    const std::int64_t perSide = DataByteLimit / 2;
+    std::int64_t left1 = std::min<std::int64_t>(len1, perSide);
+    std::int64_t left2 = std::min<std::int64_t>(len2, perSide);
+    const auto dataBytes = static_cast<std::int32_t>(2 * std::max(left1, left2));
+
+    const std::int32_t bits = WriteStereoHeader(first, temp, dataBytes);
+    if (bits == 0) return;
+    const bool wide = bits == 16;
+    const std::uint8_t fill = wide ? 0 : kSilence;
+
+    fs::BinaryFile out, in1, in2;
+    try {
+        out.OpenUpdate(temp);
+        out.SeekEnd();
+        in1.OpenRead(first);
+        in1.Seek(in1.Size() - len1);
+        in2.OpenRead(second);
+        in2.Seek(in2.Size() - len2);
+
+        std::vector<std::uint8_t> block1(kBlockSize), block2(kBlockSize), merged(2 * kBlockSize);
+        while (left1 > 0 || left2 > 0) {
+            const auto want1 = static_cast<std::size_t>(std::min<std::int64_t>(left1, kBlockSize));
+            const auto want2 = static_cast<std::size_t>(std::min<std::int64_t>(left2, kBlockSize));
+            // An input that shrank meanwhile gives fill values, so the header stays true.
+            const std::size_t got1 = want1 ? in1.Read(block1.data(), want1) : 0;
+            const std::size_t got2 = want2 ? in2.Read(block2.data(), want2) : 0;
+            std::memset(merged.data(), fill, merged.size());
+            if (wide) {
+                for (std::size_t i = 0; i < got1 / 2; ++i) {
+                    merged[4 * i] = block1[2 * i];
+                    merged[4 * i + 1] = block1[2 * i + 1];
+                }
+                for (std::size_t i = 0; i < got2 / 2; ++i) {
+                    merged[4 * i + 2] = block2[2 * i];
+                    merged[4 * i + 3] = block2[2 * i + 1];
+                }
+            } else {
+                for (std::size_t i = 0; i < got1; ++i) merged[2 * i] = block1[i];
+                for (std::size_t i = 0; i < got2; ++i) merged[2 * i + 1] = block2[i];
+            }
+            out.Write(merged.data(), 2 * std::max(want1, want2));
+            left1 -= static_cast<std::int64_t>(want1);
+            left2 -= static_cast<std::int64_t>(want2);
+        }
+        in1.Close();
+        in2.Close();
+        out.Close();
+    } catch (...) {
+        out.CloseQuietly();
+        fs::DeleteFile(temp);
+        throw;
+    }
+    fs::DeleteFile(first);
+    fs::RenameFile(temp, first);
+}
+
+void EndJob(Twave* job)
+{
+    std::lock_guard<std::mutex> lock(JobLock);
+    if (CurrentJob != job) return;
+    CurrentJob = nullptr;
+    JobRunning.store(0);
+}
+
+}  // namespace pelmo
+
+using pelmo::JobRunning;
+
+extern "C" {
+
+PELMO_API void PELMO_CALL zostop(void)
+{
+    std::lock_guard<std::mutex> lock(pelmo::JobLock);
+    if (JobRunning.load() == 1 && pelmo::CurrentJob) pelmo::CurrentJob->Terminate();
+}
+
+PELMO_API std::int32_t PELMO_CALL zorun(void)
+{
+    return JobRunning.load() == 1 ? 1 : 0;
+}
+
+PELMO_API void PELMO_CALL zow2wav(const char* path)
+{
+    std::lock_guard<std::mutex> lock(pelmo::JobLock);
+    // Testing and setting the flag is one step, so callers on several
+    // threads start exactly one job.
+    std::uint8_t idle = 0;
+    if (!JobRunning.compare_exchange_strong(idle, 1)) return;
+    std::string text;
+    if (path) text.assign(path, strnlen(path, 255));
+    try {
+        auto* job = new pelmo::Twave(text);
+        pelmo::CurrentJob = job;
+        job->Resume();
+    } catch (...) {
+        pelmo::CurrentJob = nullptr;
+        JobRunning.store(0);
+    }
+}
+
+}  // extern "C"

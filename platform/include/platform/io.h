@@ -1,0 +1,102 @@
+// File services for pelmo: files that raise EInOutError, carrying the system
+// error code and the path, whenever a checked operation fails.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The input/output error raised by every checked file operation.
+class EInOutError : public std::runtime_error {
+public:
+    EInOutError(int code, std::string path, const std::string& action);
+    int ErrorCode() const noexcept { return code_; }
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    int code_;
+    std::string path_;
+};
+
+// True when path names an existing regular file (a folder is no file).
+bool FileExists(const std::string& path);
+// Unchecked: the result tells, nothing is raised.
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+
+// A binary file opened for block reads and writes.  Every failure, a short
+// write included, raises EInOutError.  Other programs may open the same file
+// meanwhile (no locks are taken).
+class BinaryFile {
+public:
+    BinaryFile() = default;
+    ~BinaryFile();  // closes quietly
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    void Create(const std::string& path);     // create or truncate, read and write
+    void OpenRead(const std::string& path);   // existing file, reading only
+    void OpenUpdate(const std::string& path); // existing file, reading and writing
+
+    bool IsOpen() const noexcept { return fd_ >= 0; }
+    const std::string& Path() const noexcept { return path_; }
+
+    std::int64_t Size() const;
+    std::int64_t Position() const;
+    void Seek(std::int64_t offset);
+    void SeekEnd();
+    bool AtEnd() const;
+
+    // Reads up to count bytes; fewer at the end of the file is no error.
+    std::size_t Read(void* buffer, std::size_t count);
+    // Reads exactly count bytes; fewer raises EInOutError.
+    void ReadExact(void* buffer, std::size_t count);
+    // Writes all count bytes or raises EInOutError.
+    void Write(const void* buffer, std::size_t count);
+
+    void Close();        // raises when the file is not open or the close fails
+    void CloseQuietly() noexcept;
+
+private:
+    [[noreturn]] void Fail(int code, const char* action) const;
+    void Open(const std::string& path, int flags, const char* action);
+
+    int fd_ = -1;
+    std::string path_;
+};
+
+// A text read byte by byte through a buffer.  The text ends at the end of the
+// file or at its first byte 0x1A, whichever comes first.
+class TextReader {
+public:
+    TextReader() = default;
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    void Open(const std::string& path);
+    void Rewind();
+    bool Eof();
+    std::uint8_t Read();  // only when !Eof()
+    void Close();
+    bool IsOpen() const noexcept { return file_.IsOpen(); }
+
+private:
+    bool Fill();
+
+    BinaryFile file_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool ended_ = false;
+};
+
+// The whole content of a file, or EInOutError.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// Creates or replaces path with exactly these bytes, or EInOutError.
+void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+}  // namespace platform

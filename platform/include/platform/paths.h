@@ -1,0 +1,53 @@
+// Path rules.  Two rule sets: Windows ("\" and ":" are delimiters, found with
+// Shift-JIS awareness so that the second byte of a double-byte character never
+// counts) and POSIX ("/" only).  The host build uses its own set; both are
+// available everywhere so that both can be tested.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::path {
+
+enum class Rules { Posix, Windows };
+
+#ifdef _WIN32
+inline constexpr Rules kHostRules = Rules::Windows;
+#else
+inline constexpr Rules kHostRules = Rules::Posix;
+#endif
+
+// The delimiter that joins a folder and a name.
+char Separator(Rules rules = kHostRules);
+
+// True when byte b opens a double-byte character of Shift-JIS (code page 932).
+bool IsSjisLeadByte(unsigned char b);
+
+// Index of the last byte of p that is one of the delimiters (and not the
+// second byte of a double-byte character under the Windows rules), or npos.
+std::size_t LastDelimiter(std::string_view p, std::string_view delimiters, Rules rules = kHostRules);
+
+// The part from the last "." to the end, when that "." follows the last
+// folder delimiter; else empty.
+std::string ExtractFileExt(std::string_view p, Rules rules = kHostRules);
+// Replaces the extension, or appends ext when there is none.
+std::string ChangeFileExt(std::string_view p, std::string_view ext, Rules rules = kHostRules);
+
+// The folder of p: up to its last delimiter, which is dropped when it is a
+// folder separator that is neither the first byte nor right after ":" or
+// another separator (so a root keeps its separator).  Empty for a bare name.
+std::string FolderOf(std::string_view p, Rules rules = kHostRules);
+
+// The folder of p with one separator appended, ready for a file name.  Under
+// the Windows rules a bare name gives a lone "\"; under the POSIX rules a bare
+// name lies in the current folder and gives an empty string.
+std::string FolderWithSeparator(std::string_view p, Rules rules = kHostRules);
+
+// Changes only the bytes "A" to "Z".
+std::string LowerAZ(std::string_view p);
+
+// Lower-cases a path "as a whole": all of it under the Windows rules; only the
+// file-name part under the POSIX rules, since folders there are case-sensitive.
+std::string LowerPath(std::string_view p, Rules rules = kHostRules);
+
+}  // namespace platform::path

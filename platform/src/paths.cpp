@@ -1,0 +1,111 @@
+#include "platform/paths.h"
+
+namespace platform::path {
+
+namespace {
+
+std::string_view FolderDelimiters(Rules rules)
+{
+    return rules == Rules::Windows ? std::string_view("\\:") : std::string_view("/");
+}
+
+}  // namespace
+
+char Separator(Rules rules)
+{
+    return rules == Rules::Windows ? '\\' : '/';
+}
+
+bool IsSjisLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+namespace {
+
+// Index of the last delimiter of p, and of the delimiter right before it
+// (npos when the byte before is none).
+struct Delimiters {
+    std::size_t last = std::string_view::npos;
+    bool previousIsDelimiter = false;
+};
+
+Delimiters FindDelimiters(std::string_view p, std::string_view delimiters, Rules rules)
+{
+    Delimiters d;
+    std::size_t previous = std::string_view::npos;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        auto b = static_cast<unsigned char>(p[i]);
+        if (rules == Rules::Windows && IsSjisLeadByte(b)) {
+            ++i;  // the trail byte is never a delimiter
+            continue;
+        }
+        if (delimiters.find(static_cast<char>(b)) != std::string_view::npos) {
+            d.last = i;
+            d.previousIsDelimiter = previous != std::string_view::npos && previous + 1 == i;
+            previous = i;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+std::size_t LastDelimiter(std::string_view p, std::string_view delimiters, Rules rules)
+{
+    return FindDelimiters(p, delimiters, rules).last;
+}
+
+std::string ExtractFileExt(std::string_view p, Rules rules)
+{
+    std::string delims(FolderDelimiters(rules));
+    delims += '.';
+    std::size_t i = LastDelimiter(p, delims, rules);
+    if (i == std::string_view::npos || p[i] != '.') return {};
+    return std::string(p.substr(i));
+}
+
+std::string ChangeFileExt(std::string_view p, std::string_view ext, Rules rules)
+{
+    std::size_t cut = p.size() - ExtractFileExt(p, rules).size();
+    std::string out(p.substr(0, cut));
+    out += ext;
+    return out;
+}
+
+std::string FolderOf(std::string_view p, Rules rules)
+{
+    const Delimiters d = FindDelimiters(p, FolderDelimiters(rules), rules);
+    const std::size_t i = d.last;
+    if (i == std::string_view::npos) return {};
+    // A root keeps its separator: one at the start, or right after ":" or
+    // another separator.
+    bool keep = p[i] != Separator(rules) || i == 0 || d.previousIsDelimiter;
+    return std::string(p.substr(0, keep ? i + 1 : i));
+}
+
+std::string FolderWithSeparator(std::string_view p, Rules rules)
+{
+    std::string folder = FolderOf(p, rules);
+    if (folder.empty() && rules == Rules::Posix) return folder;
+    folder += Separator(rules);
+    return folder;
+}
+
+std::string LowerAZ(std::string_view p)
+{
+    std::string out(p);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string LowerPath(std::string_view p, Rules rules)
+{
+    if (rules == Rules::Windows) return LowerAZ(p);
+    std::size_t i = LastDelimiter(p, FolderDelimiters(rules), rules);
+    std::size_t start = i == std::string_view::npos ? 0 : i + 1;
+    return std::string(p.substr(0, start)) + LowerAZ(p.substr(start));
+}
+
+}  // namespace platform::path

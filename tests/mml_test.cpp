@@ -1,0 +1,191 @@
+// The reading rules of the MML dialect, fed from memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mml_reader.h"
+
+namespace {
+
+using pelmo::Tone;
+using pelmo::VoiceReader;
+
+struct Voice {
+    std::vector<Tone> tones;
+    bool endedAtEquals = false;
+};
+
+Voice Read(const std::string& text, bool second = false)
+{
+    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    VoiceReader reader(src);
+    const auto tempo = reader.PreScanTempo();
+    reader.Start(tempo, second);
+    Voice v;
+    Tone t;
+    for (;;) {
+        auto step = reader.Next(t);
+        if (step == VoiceReader::Step::Tone) {
+            v.tones.push_back(t);
+            continue;
+        }
+        v.endedAtEquals = step == VoiceReader::Step::SecondVoice;
+        return v;
+    }
+}
+
+std::vector<int> Frequencies(const std::string& text, bool second = false)
+{
+    std::vector<int> f;
+    for (const auto& t : Read(text, second).tones) f.push_back(t.frequency);
+    return f;
+}
+
+TEST(Argument, Conversion)
+{
+    struct Case {
+        const char* bytes;
+        int count;
+        int expected;
+    } cases[] = {
+        {" 50", 3, 50}, {"+50", 3, 50}, {"050", 3, 50}, {"$32", 3, 50}, {"-20", 3, -20},
+        {"x1e", 3, 30}, {"X1E", 3, 30}, {"0x5", 3, 5}, {"0Xf", 3, 15},
+        {"5 0", 3, -1}, {"50 ", 3, -1}, {"abc", 3, -1}, {"   ", 3, -1}, {"+ 5", 3, -1},
+        {"$", 1, -1}, {"0x ", 3, -1}, {"-$5", 3, -1}, {"\r\nc", 3, -1},
+        {"5\0" "x", 3, 5}, {"\0" "12", 3, -1}, {" \0" "1", 3, -1},
+        {"7", 1, 7}, {" ", 1, -1}, {"c", 1, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pelmo::ConvertArgument(reinterpret_cast<const std::uint8_t*>(c.bytes), c.count, -1),
+                  c.expected)
+            << '"' << std::string(c.bytes, c.count) << '"';
+}
+
+TEST(Duration, ExtendedPrecisionRows)
+{
+    struct Case {
+        int tempo, length, ms;
+    } cases[] = {
+        {50, 50, 625}, {1, 100, 62500}, {100, 1, 6}, {50, 1, 13}, {100, 2, 13},
+        {42, 63, 937}, {2, 25, 7812}, {50, 48, 600},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pelmo::DurationMs(c.tempo, c.length), c.ms) << c.tempo << " " << c.length;
+}
+
+TEST(Duration, SampleCountsRoundHalfToEven)
+{
+    struct Case {
+        int ms, samples;
+    } cases[] = {{1, 11}, {20, 220}, {60, 662}, {100, 1102}, {1000, 11025}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(pelmo::SampleCount(11025, c.ms), c.samples) << c.ms;
+}
+
+TEST(Interpreter, PitchTableWithAccidentals)
+{
+    EXPECT_EQ(Frequencies("cdefgab"), (std::vector<int>{260, 292, 328, 348, 392, 440, 492}));
+    EXPECT_EQ(Frequencies("+c+d+e+f+g+a+b"), (std::vector<int>{276, 308, 336, 368, 416, 464, 504}));
+    EXPECT_EQ(Frequencies("-c-d-e-f-g-a-b"), (std::vector<int>{252, 276, 312, 340, 372, 416, 468}));
+    EXPECT_EQ(Frequencies("c+d"), (std::vector<int>{260, 308}));
+    EXPECT_EQ(Frequencies("+-e"), (std::vector<int>{312}));
+    EXPECT_EQ(Frequencies("+t050c"), (std::vector<int>{276}));
+    EXPECT_EQ(Frequencies("+\r\nv050o3c"), (std::vector<int>{276}));
+}
+
+TEST(Interpreter, RestsTakeTheLastNotesPitch)
+{
+    const auto v = Read("r+rc");
+    ASSERT_EQ(v.tones.size(), 3u);
+    EXPECT_FALSE(v.tones[0].isNote);
+    EXPECT_EQ(v.tones[0].frequency, 348);  // 87 before any note
+    EXPECT_EQ(v.tones[1].frequency, 348);  // "+" in front of a rest changes nothing
+    EXPECT_EQ(v.tones[2].frequency, 260);  // and is cleared by it
+    EXPECT_EQ(Frequencies("o5ao3r"), (std::vector<int>{1760, 440}));
+    EXPECT_EQ(Frequencies("+ar"), (std::vector<int>{464, 464}));
+}
+
+TEST(Interpreter, Octaves)
+{
+    EXPECT_EQ(Frequencies("ao3ao4ao5ao9a"), (std::vector<int>{440, 440, 880, 1760, 1760}));
+    EXPECT_EQ(Frequencies("o a"), (std::vector<int>{880}));
+    EXPECT_EQ(Frequencies("oca"), (std::vector<int>{880}));  // the c is the argument
+    EXPECT_EQ(Frequencies("ao"), (std::vector<int>{440}));
+    EXPECT_EQ(Frequencies("o-a"), (std::vector<int>{880}));  // "-" is the argument: multiplier 8
+}
+
+TEST(Interpreter, LengthVolumeAndUpperCase)
+{
+    const auto v = Read("T025V050O4C t1");
+    ASSERT_EQ(v.tones.size(), 1u);
+    EXPECT_EQ(v.tones[0].length, 25);
+    EXPECT_EQ(v.tones[0].volume, 50);
+    EXPECT_EQ(v.tones[0].frequency, 520);
+
+    EXPECT_TRUE(Read("t1c").tones.empty());  // "c" is an argument byte
+    EXPECT_EQ(Read("v000c").tones[0].volume, 1);
+    EXPECT_EQ(Read("v999c").tones[0].volume, 100);
+    EXPECT_EQ(Read("vvvXc").tones[0].volume, 100);  // "vvX" is no number: fallback
+    EXPECT_EQ(Read("vvv5c").tones[0].volume, 100);
+    EXPECT_EQ(Read("v5 0c").tones[0].volume, 100);
+    EXPECT_EQ(Read("tx1ec").tones[0].length, 30);
+}
+
+TEST(Interpreter, TempoPreScan)
+{
+    struct Case {
+        const char* text;
+        int tempo;
+    } cases[] = {
+        {"c", 50},
+        {"m020c m080c", 80},
+        {"m080c=m020d", 20},
+        {"m020c\r\nfrom\r\nc", 50},  // the last "m" reads CR, LF and "c": no number
+        {"cm5", 100},                // "5", "5", "0"
+        {"Mx14c", 20},
+        {"m000c", 1},
+        {"m200c", 100},
+        {"m080c\x1am020", 80},
+        {"t0m1c", 50},  // the "m" inside an argument counts: "1c" fails
+    };
+    for (const auto& c : cases) {
+        const auto v = Read(c.text);
+        ASSERT_FALSE(v.tones.empty()) << c.text;
+        EXPECT_EQ(v.tones[0].tempo, c.tempo) << c.text;
+    }
+    // In the command pass the bytes after "m" are plain bytes: a note letter plays.
+    EXPECT_EQ(Frequencies("mc"), (std::vector<int>{260}));
+}
+
+TEST(Interpreter, EndOfTextAndVoices)
+{
+    EXPECT_EQ(Frequencies("c\x1a" "d"), (std::vector<int>{260}));
+    EXPECT_EQ(Frequencies("cde=gab"), (std::vector<int>{260, 292, 328}));
+    EXPECT_TRUE(Read("cde=gab").endedAtEquals);
+    EXPECT_EQ(Frequencies("cde=gab", true), (std::vector<int>{392, 440, 492}));
+    EXPECT_EQ(Frequencies("c=d=e", true), (std::vector<int>{292}));
+    EXPECT_TRUE(Read("c=d=e", true).endedAtEquals);
+    EXPECT_TRUE(Read("c=", true).tones.empty());
+    EXPECT_TRUE(Read("c", true).tones.empty());        // no "=": the second voice is empty
+    EXPECT_EQ(Frequencies("t0=5c=d", true), (std::vector<int>{260}));  // raw "=" counts
+    // Every pass starts afresh: the second voice inherits nothing.
+    const auto second = Read("o5t010v010+=c", true);
+    ASSERT_EQ(second.tones.size(), 1u);
+    EXPECT_EQ(second.tones[0].frequency, 260);
+    EXPECT_EQ(second.tones[0].length, 50);
+    EXPECT_EQ(second.tones[0].volume, 100);
+}
+
+TEST(Interpreter, StopRequestEndsReading)
+{
+    std::string text = "m020" + std::string(100, 'c') + "m080";
+    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    int budget = 50;
+    VoiceReader reader(src, [&] { return --budget < 0; });
+    EXPECT_EQ(reader.PreScanTempo(), 20);
+    EXPECT_TRUE(reader.Stopped());
+    reader.Start(20, false);
+    Tone t;
+    EXPECT_EQ(reader.Next(t), VoiceReader::Step::End);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Helpers shared by the tests: a temporary folder, whole-file reads and
+// writes, and running one conversion job to its end.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pelmo.h"
+
+namespace testutil {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> Files() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool Exists(const std::string& path);
+
+// Waits (bounded) until no job runs; false when it still runs after limit.
+bool WaitForJob(std::chrono::milliseconds limit = std::chrono::seconds(60));
+// Starts a job through the export and waits for its end.
+void Convert(const std::string& textPath);
+
+std::uint32_t LE32(const Bytes& b, std::size_t at);
+std::uint16_t LE16(const Bytes& b, std::size_t at);
+
+// The samples of a WAV file written by the library (everything after its
+// 44-byte header).
+Bytes Samples(const Bytes& wav);
+
+}  // namespace testutil
