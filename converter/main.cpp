@@ -1,0 +1,103 @@
+// pelmo: turns an MML text file into a WAV file through the synthesis
+// library, and plays it on request.
+//
+//   pelmo TEXT [TITLE [AUTHOR...]] [/p]
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "pelmo.h"
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "play.h"
+#include "wavinfo.h"
+#include "words.h"
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+
+void OnSignal(int)
+{
+    StopRequested.store(true);
+}
+
+constexpr const char* kUsage =
+    "usage: pelmo TEXT [TITLE [AUTHOR...]] [/p]\n"
+    "\n"
+    "Converts the MML text file TEXT into a WAV file beside it (8-bit, 11025 Hz;\n"
+    "stereo when the text holds a second voice after \"=\").  The WAV file takes\n"
+    "the text's name with the extension \".wav\", the file name in lower case.\n"
+    "\n"
+    "The words are read as the editor passes them, unquoted: TEXT is the\n"
+    "shortest run of leading words that names an existing file, so a path with\n"
+    "blanks needs no quotes; the next word is the title, the rest the author.\n"
+    "A last word \"/p\" plays the WAV file when it is written.\n";
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "pelmo: %s\n", message.c_str());
+    return 1;
+}
+
+std::int64_t ModifiedNs(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        std::fputs(kUsage, words.empty() ? stderr : stdout);
+        return words.empty() ? 2 : 0;
+    }
+    const auto request = converter::ParseWords(words, platform::FileExists);
+    if (!request) return Fail("no text file given");
+
+    std::error_code ec;
+    const std::string text = std::filesystem::absolute(request->textPath, ec).string();
+    if (ec || !platform::FileExists(text)) return Fail("no such file: " + request->textPath);
+    if (text.size() > 255)
+        return Fail("the path is longer than 255 bytes, which the library cannot take: " + text);
+    const std::string ext = platform::path::LowerAZ(platform::path::ExtractFileExt(text));
+    if (ext == ".wav" || ext == ".dat")
+        return Fail("a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
+    const std::string wav = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".wav"));
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    // The file clock may be coarse: anything from this second on is new.
+    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::int64_t since = startNs - startNs % 1000000000;
+    while (zorun() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    zow2wav(text.c_str());
+    while (zorun() != 0) {
+        if (StopRequested.load()) zostop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (StopRequested.load()) return Fail("stopped");
+    if (ModifiedNs(wav) < since) return Fail("nothing was written (a file could not be read or written): " + wav);
+    const auto info = converter::ReadWav(wav);
+    if (!info) return Fail("the written file is no complete WAV file: " + wav);
+    std::printf("%s: %s, %d-bit, %d Hz, %.2f s\n", wav.c_str(), info->channels == 2 ? "stereo" : "mono", info->bits,
+                info->rate, info->Seconds());
+
+    if (request->play) {
+        std::string error;
+        if (!converter::Play(*info, StopRequested, error)) return Fail(error);
+    }
+    return 0;
+}
