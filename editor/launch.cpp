@@ -1,0 +1,16 @@
+#include "launch.h"
+
+namespace editor {
+
+std::string PlayCommandLine(const std::string& programFolder, const std::string& title, const std::string& author)
+{
+    return programFolder + kConverterFile + " " + programFolder + "pelmo.txt" + " " + title + " " + author + " /p";
+}
+
+std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
+                                   const std::string& title, const std::string& author)
+{
+    return programFolder + kConverterFile + " " + savedPath + " " + title + " " + author;
+}
+
+}  // namespace editor

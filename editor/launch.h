@@ -1,0 +1,22 @@
+// The command lines with which the editor starts the converter and the help
+// viewer.  Pieces are joined as they stand: nothing is quoted or escaped.
+#pragma once
+
+#include <string>
+
+namespace editor {
+
+#ifdef _WIN32
+inline constexpr const char* kConverterFile = "pelmo.exe";
+#else
+inline constexpr const char* kConverterFile = "pelmo";
+#endif
+
+// Play the working text: folder + converter + " " + folder + "pelmo.txt"
+// + " " + title + " " + author + " /p".
+std::string PlayCommandLine(const std::string& programFolder, const std::string& title, const std::string& author);
+// Save and make: folder + converter + " " + saved path + " " + title + " " + author.
+std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
+                                   const std::string& title, const std::string& author);
+
+}  // namespace editor

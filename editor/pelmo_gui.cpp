@@ -1,0 +1,13 @@
+// pelmo_gui: the MML editor.
+#include <QApplication>
+
+#include "pelmo_gui0.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(TForm1::kApplicationTitle);
+    TForm1 Form1;
+    Form1.show();
+    return app.exec();
+}

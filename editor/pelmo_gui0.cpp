@@ -1,0 +1,392 @@
+#include "pelmo_gui0.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUrl>
+
+#include "launch.h"
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+QFont MinchoFont(int pixelHeight)
+{
+    QFont font;
+    // The Mincho face of Japanese Windows first, then the usual free Mincho faces.
+    font.setFamilies({QStringLiteral("ＭＳ 明朝"), QStringLiteral("MS Mincho"), QStringLiteral("IPAMincho"),
+                      QStringLiteral("IPA明朝"), QStringLiteral("Noto Serif CJK JP")});
+    font.setPixelSize(pixelHeight);
+    font.setStyleHint(QFont::Serif);
+    return font;
+}
+
+std::string Bytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString FromBytes(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute(QWidget* parent)
+{
+    std::optional<QString> chosen;
+    if (Answer) {
+        chosen = Answer(*this);
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // Any name may be typed: neither the file nor its folder must exist,
+        // no extension is added and nothing asks before a file is replaced.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setNameFilters(Filters);
+        dialog.selectNameFilter(SelectedFilter);
+        dialog.setSizeGripEnabled(true);
+        if (!FileName.isEmpty()) dialog.selectFile(FileName);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            chosen = dialog.selectedFiles().front();
+            SelectedFilter = dialog.selectedNameFilter();
+        }
+    }
+    if (!chosen || chosen->isEmpty()) return false;
+    FileName = *chosen;
+    return true;
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    ShowError = [this](const QString& caption, const QString& message) {
+        QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, this);
+        box.exec();
+    };
+    StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
+        platform::StartProgram(program, args);
+    };
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(MinchoFont(13));
+    BuildControls();
+    BuildMenu();
+    // The client area is 519 x 387 below the menu bar, and cannot be resized.
+    centralWidget()->setFixedSize(519, 387);
+    setFixedSize(519, 387 + MainMenu1->sizeHint().height());
+    move(192, 109);
+    FormCreate();
+    Memo1->setFocus();
+}
+
+void TForm1::BuildControls()
+{
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+
+    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setGeometry(left, top, width, height);
+    };
+
+    Memo1 = new QPlainTextEdit(client);
+    place(Memo1, "Memo1", 8, 72, 505, 305);
+    Memo1->setFont(MinchoFont(19));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->viewport()->installEventFilter(this);
+
+    struct NoteButton {
+        QPushButton** field;
+        const char* name;
+        const char* caption;
+        void (TForm1::*handler)();
+    };
+    const NoteButton notes[] = {
+        {&Button1, "Button1", "ド", &TForm1::Button1Click}, {&Button2, "Button2", "レ", &TForm1::Button2Click},
+        {&Button3, "Button3", "ミ", &TForm1::Button3Click}, {&Button4, "Button4", "ファ", &TForm1::Button4Click},
+        {&Button5, "Button5", "ソ", &TForm1::Button5Click}, {&Button6, "Button6", "ラ", &TForm1::Button6Click},
+        {&Button7, "Button7", "シ", &TForm1::Button7Click}, {&Button8, "Button8", "休", &TForm1::Button8Click},
+    };
+    int left = 16;
+    for (const auto& n : notes) {
+        *n.field = new QPushButton(QString::fromUtf8(n.caption), client);
+        place(*n.field, n.name, left, 40, 33, 25);
+        connect(*n.field, &QPushButton::clicked, this, n.handler);
+        left += 40;
+    }
+
+    QStringList hundred;
+    for (int i = 1; i <= 100; ++i) hundred << QString::asprintf("%03d", i);
+    auto combo = [&](const char* name, int leftAt, const QString& text, const QStringList& items,
+                     const QString& hint) {
+        auto* box = new QComboBox(client);
+        place(box, name, leftAt, 8, 65, 21);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(items);
+        box->setEditText(text);
+        box->setToolTip(hint);
+        return box;
+    };
+    ComboBox1 = combo("ComboBox1", 8, QStringLiteral("050"), hundred, QStringLiteral("曲の速さ"));
+    ComboBox2 = combo("ComboBox2", 120, QStringLiteral("050"), hundred, QStringLiteral("音の長さ"));
+
+    auto command = [&](QPushButton*& field, const char* name, int leftAt, const char* caption, const QString& hint,
+                       void (TForm1::*handler)()) {
+        field = new QPushButton(QString::fromLatin1(caption), client);
+        place(field, name, leftAt, 8, 33, 25);
+        field->setToolTip(hint);
+        connect(field, &QPushButton::clicked, this, handler);
+    };
+    command(Button9, "Button9", 80, "M", QStringLiteral("曲の速さ"), &TForm1::Button9Click);
+    command(Button10, "Button10", 192, "T", QStringLiteral("音の長さ"), &TForm1::Button10Click);
+
+    auto field = [&](const char* name, int top, const QString& text) {
+        auto* edit = new QLineEdit(text, client);
+        place(edit, name, 344, top, 169, 21);
+        edit->setToolTip(text);
+        return edit;
+    };
+    Edit1 = field("Edit1", 8, QStringLiteral("タイトル"));
+    Edit2 = field("Edit2", 40, QStringLiteral("作者"));
+
+    ComboBox3 = combo("ComboBox3", 232, QStringLiteral("4"), {}, QStringLiteral("オクターブ"));
+    command(Button11, "Button11", 304, "O", QStringLiteral("オクターブ"), &TForm1::Button11Click);
+
+    const QList<QWidget*> tabOrder = {Memo1,   Button1, Button2,   Button3,  Button4, Button5,
+                                      Button6, Button7, Button8,   ComboBox1, ComboBox2, Button9,
+                                      Button10, Edit1,  Edit2,     ComboBox3, Button11};
+    for (int i = 0; i + 1 < tabOrder.size(); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
+
+void TForm1::BuildMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("ファイル"));
+    File1->setObjectName(QStringLiteral("File1"));
+    auto item = [&](const char* name, const QString& caption, void (TForm1::*handler)()) {
+        QAction* a = File1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    Open1 = item("Open1", QStringLiteral("開く"), &TForm1::Open1Click);
+    Save1 = item("Save1", QStringLiteral("保存"), &TForm1::Save1Click);
+    Save2 = item("Save2", QStringLiteral("上書き保存"), &TForm1::Save2Click);
+    Save2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MLD2 = item("MLD2", QStringLiteral("保存＋MLD作成＋WAV作成"), &TForm1::MLD2Click);
+    N1 = File1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    MLD1 = item("MLD1", QStringLiteral("編集中をWAV演奏"), &TForm1::MLD1Click);
+    MLD1->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction* a : {Save2, MLD1}) a->setShortcutContext(Qt::ApplicationShortcut);
+    Help1 = MainMenu1->addAction(QStringLiteral("ヘルプ"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+}
+
+void TForm1::FormCreate()
+{
+    // The folder of the running program file, with one separator appended.
+    const std::string program = Bytes(QCoreApplication::applicationFilePath());
+    ProgramFolder = platform::path::FolderWithSeparator(program);
+    setAcceptDrops(true);
+}
+
+void TForm1::InsertText(const QString& text)
+{
+    // Replaces the selection, or goes in at the caret; the focus stays where it is.
+    Memo1->insertPlainText(text);
+}
+
+void TForm1::Button1Click() { InsertText(QStringLiteral("C")); }
+void TForm1::Button2Click() { InsertText(QStringLiteral("D")); }
+void TForm1::Button3Click() { InsertText(QStringLiteral("E")); }
+void TForm1::Button4Click() { InsertText(QStringLiteral("F")); }
+void TForm1::Button5Click() { InsertText(QStringLiteral("G")); }
+void TForm1::Button6Click() { InsertText(QStringLiteral("A")); }
+void TForm1::Button7Click() { InsertText(QStringLiteral("B")); }
+void TForm1::Button8Click() { InsertText(QStringLiteral("R")); }
+void TForm1::Button9Click() { InsertText(QStringLiteral("M") + ComboBox1->currentText()); }
+void TForm1::Button10Click() { InsertText(QStringLiteral("T") + ComboBox2->currentText()); }
+void TForm1::Button11Click() { InsertText(QStringLiteral("O") + ComboBox3->currentText()); }
+
+void TForm1::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const platform::EInOutError& e) {
+        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TForm1::LoadFile(const std::string& path)
+{
+    const editor::MmlText loaded = editor::ReadMmlFile(path);
+    Memo1->setPlainText(loaded.text);
+    encoding_ = loaded.encoding;
+}
+
+void TForm1::SaveTo(const std::string& path)
+{
+    editor::WriteMmlFile(path, Memo1->document()->toRawText(), encoding_);
+}
+
+void TForm1::Open1Click()
+{
+    if (!load1.Execute(this)) return;
+    Guarded([&] { LoadFile(Bytes(load1.FileName)); });
+}
+
+void TForm1::Save1Click()
+{
+    if (!load1.Execute(this)) return;
+    Guarded([&] { SaveTo(Bytes(load1.FileName)); });
+}
+
+void TForm1::Save2Click()
+{
+    if (load1.FileName.isEmpty()) {
+        Save1Click();
+        return;
+    }
+    Guarded([&] { SaveTo(Bytes(load1.FileName)); });
+}
+
+void TForm1::WM_DropFiles(const QStringList& paths)
+{
+    Guarded([&] {
+        for (const QString& p : paths) {
+            // A dropped path arrives cut to its first 255 bytes.
+            std::string bytes = Bytes(p);
+            if (bytes.size() > 255) bytes.resize(255);
+            LoadFile(bytes);
+            load1.FileName = FromBytes(bytes);
+        }
+    });
+}
+
+std::string TForm1::Title() const
+{
+    return Edit1->text().toStdString();
+}
+
+std::string TForm1::Author() const
+{
+    return Edit2->text().toStdString();
+}
+
+void TForm1::MLD1Click()
+{
+    Guarded([&] {
+        SaveTo(ProgramFolder + "pelmo.txt");
+        const std::string line = editor::PlayCommandLine(ProgramFolder, Title(), Author());
+        const std::string program = ProgramFolder + editor::kConverterFile;
+        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+    });
+}
+
+void TForm1::MLD2Click()
+{
+    if (!load1.Execute(this)) return;
+    Guarded([&] {
+        const std::string path = Bytes(load1.FileName);
+        SaveTo(path);
+        const std::string line = editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author());
+        const std::string program = ProgramFolder + editor::kConverterFile;
+        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+    });
+}
+
+void TForm1::Help1Click()
+{
+    // The desktop's default viewer of text files shows the help.
+    StartProgram("xdg-open", {ProgramFolder + "readme.txt"});
+}
+
+void TForm1::FormClose()
+{
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
+        const std::string p = ProgramFolder + name;
+        if (platform::FileExists(p)) platform::DeleteFile(p);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}
+
+namespace {
+
+QStringList DroppedFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    WM_DropFiles(files);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // Files dropped on the edit box reach the window's drop handler too.
+    if (watched == Memo1->viewport()) {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!DroppedFiles(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = DroppedFiles(drop->mimeData());
+            if (!files.isEmpty()) {
+                drop->acceptProposedAction();
+                WM_DropFiles(files);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

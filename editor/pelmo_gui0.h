@@ -1,0 +1,104 @@
+// The editor's one window: the MML edit box, the note and command buttons,
+// the title and author fields, the menu, the file dialog and file drops.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mmlfile.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+// The one file dialog, used for opening and for every kind of saving.  It
+// keeps the current file name and the filter last chosen.  Answer, when set,
+// answers in place of a real dialog (empty for Cancel).
+class TOpenDialog {
+public:
+    bool Execute(QWidget* parent);
+
+    QString FileName;
+    QStringList Filters{QStringLiteral("変換元ファイル(*.txt)"), QStringLiteral("すべてのファイル (*)")};
+    QString SelectedFilter = Filters.front();
+    std::function<std::optional<QString>(const TOpenDialog&)> Answer;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The application title, the caption of error boxes.
+    static inline const QString kApplicationTitle = QStringLiteral("PELMO(Version1.0)");
+    static inline const QString kCaption = QStringLiteral("PELMO(Version1.1)");
+
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // Services of the system, replaceable in tests.
+    std::function<void(const QString& caption, const QString& message)> ShowError;
+    std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
+
+    // The editor's folder followed by one separator, as bytes of the file
+    // system's encoding.
+    std::string ProgramFolder;
+
+    QPlainTextEdit* Memo1;
+    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
+    QPushButton *Button9, *Button10, *Button11;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+    QLineEdit *Edit1, *Edit2;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *Help1;
+    TOpenDialog load1;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Open1Click();
+    void Save1Click();
+    void Save2Click();
+    void MLD1Click();
+    void MLD2Click();
+    void Help1Click();
+    // The shell's file drop: every file in turn, each path cut to 255 bytes.
+    void WM_DropFiles(const QStringList& paths);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    void InsertText(const QString& text);
+    // Runs a handler's file work; an I/O error shows the error box.
+    void Guarded(const std::function<void()>& work);
+    void LoadFile(const std::string& path);
+    void SaveTo(const std::string& path);
+    std::string Title() const;
+    std::string Author() const;
+
+    editor::TextEncoding encoding_ = editor::TextEncoding::Utf8;
+};

@@ -1,0 +1,324 @@
+// The editor window, on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include "launch.h"
+#include "mmlfile.h"
+#include "pelmo_gui0.h"
+#include "test_util.h"
+
+namespace {
+
+using namespace testutil;
+
+struct Started {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+// A window whose dialog, error box and program starts are answered by the test.
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->ProgramFolder = dir.path().string() + "/";
+        form->load1.Answer = [this](const TOpenDialog& d) -> std::optional<QString> {
+            offered.push_back(d.FileName);
+            if (answers.empty()) return std::nullopt;
+            auto a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        form->ShowError = [this](const QString& caption, const QString& message) {
+            errors.push_back(caption + "|" + message);
+        };
+        form->StartProgram = [this](const std::string& p, const std::vector<std::string>& a) {
+            started.push_back({p, a});
+        };
+    }
+    QString Text() const { return form->Memo1->toPlainText(); }
+    void SetText(const QString& t) { form->Memo1->setPlainText(t); }
+
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+    std::vector<std::optional<QString>> answers;
+    std::vector<QString> offered;
+    std::vector<QString> errors;
+    std::vector<Started> started;
+};
+
+TEST_F(Editor, WindowLayout)
+{
+    EXPECT_EQ(form->windowTitle(), "PELMO(Version1.1)");
+    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387));
+    EXPECT_EQ(form->pos(), QPoint(192, 109));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+
+    struct Control {
+        QWidget* w;
+        const char* name;
+        QRect geometry;
+        QString text;
+        QString hint;
+    } controls[] = {
+        {form->Memo1, "Memo1", {8, 72, 505, 305}, "", ""},
+        {form->Button1, "Button1", {16, 40, 33, 25}, "ド", ""},
+        {form->Button2, "Button2", {56, 40, 33, 25}, "レ", ""},
+        {form->Button3, "Button3", {96, 40, 33, 25}, "ミ", ""},
+        {form->Button4, "Button4", {136, 40, 33, 25}, "ファ", ""},
+        {form->Button5, "Button5", {176, 40, 33, 25}, "ソ", ""},
+        {form->Button6, "Button6", {216, 40, 33, 25}, "ラ", ""},
+        {form->Button7, "Button7", {256, 40, 33, 25}, "シ", ""},
+        {form->Button8, "Button8", {296, 40, 33, 25}, "休", ""},
+        {form->ComboBox1, "ComboBox1", {8, 8, 65, 21}, "050", "曲の速さ"},
+        {form->ComboBox2, "ComboBox2", {120, 8, 65, 21}, "050", "音の長さ"},
+        {form->Button9, "Button9", {80, 8, 33, 25}, "M", "曲の速さ"},
+        {form->Button10, "Button10", {192, 8, 33, 25}, "T", "音の長さ"},
+        {form->Edit1, "Edit1", {344, 8, 169, 21}, "タイトル", "タイトル"},
+        {form->Edit2, "Edit2", {344, 40, 169, 21}, "作者", "作者"},
+        {form->ComboBox3, "ComboBox3", {232, 8, 65, 21}, "4", "オクターブ"},
+        {form->Button11, "Button11", {304, 8, 33, 25}, "O", "オクターブ"},
+    };
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        const auto& c = controls[i];
+        EXPECT_EQ(c.w->objectName(), c.name);
+        EXPECT_EQ(c.w->geometry(), c.geometry) << c.name;
+        EXPECT_EQ(c.w->toolTip(), c.hint) << c.name;
+        QString text;
+        if (auto* b = qobject_cast<QPushButton*>(c.w)) text = b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(c.w)) text = e->text();
+        if (auto* cb = qobject_cast<QComboBox*>(c.w)) text = cb->currentText();
+        if (auto* m = qobject_cast<QPlainTextEdit*>(c.w)) text = m->toPlainText();
+        EXPECT_EQ(text, c.text) << c.name;
+        // Tab goes from each control to the next one of the table.
+        if (i + 1 < std::size(controls)) {
+            QWidget* next = c.w->nextInFocusChain();
+            while (c.w->isAncestorOf(next)) next = next->nextInFocusChain();
+            EXPECT_EQ(next, controls[i + 1].w) << c.name;
+        }
+    }
+    EXPECT_EQ(form->ComboBox1->count(), 100);
+    EXPECT_EQ(form->ComboBox1->itemText(0), "001");
+    EXPECT_EQ(form->ComboBox2->itemText(99), "100");
+    EXPECT_EQ(form->ComboBox3->count(), 0);
+}
+
+TEST_F(Editor, Menu)
+{
+    const auto top = form->MainMenu1->actions();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0]->text(), "ファイル");
+    EXPECT_EQ(top[1]->text(), "ヘルプ");
+    EXPECT_EQ(top[1]->menu(), nullptr);
+    const auto items = form->File1->actions();
+    ASSERT_EQ(items.size(), 6);
+    const char* captions[] = {"開く", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(QString("保存＋MLD作成＋WAV作成").toUtf8().indexOf("\xEF\xBC\x8B"), 6);  // full-width plus
+}
+
+TEST_F(Editor, ButtonsInsertLettersAndCommands)
+{
+    struct Case {
+        QPushButton* button;
+        QString inserted;
+    } cases[] = {
+        {form->Button1, "C"}, {form->Button2, "D"}, {form->Button3, "E"}, {form->Button4, "F"},
+        {form->Button5, "G"}, {form->Button6, "A"}, {form->Button7, "B"}, {form->Button8, "R"},
+        {form->Button9, "M050"}, {form->Button10, "T050"}, {form->Button11, "O4"},
+    };
+    for (const auto& c : cases) {
+        // With no selection the text goes in at the caret.
+        SetText("xy");
+        QTextCursor cur = form->Memo1->textCursor();
+        cur.setPosition(1);
+        form->Memo1->setTextCursor(cur);
+        c.button->click();
+        EXPECT_EQ(Text(), "x" + c.inserted + "y");
+        EXPECT_EQ(form->Memo1->textCursor().position(), 1 + c.inserted.size());
+        // A selection is replaced.
+        SetText("abcd");
+        cur = form->Memo1->textCursor();
+        cur.setPosition(1);
+        cur.setPosition(3, QTextCursor::KeepAnchor);
+        form->Memo1->setTextCursor(cur);
+        c.button->click();
+        EXPECT_EQ(Text(), "a" + c.inserted + "d");
+    }
+    SetText("");
+    form->ComboBox1->setEditText("120");
+    form->Button9->click();
+    form->ComboBox1->setEditText("");
+    form->Button9->click();
+    form->ComboBox2->setEditText("xyz");
+    form->Button10->click();
+    EXPECT_EQ(Text(), "M120MTxyz");
+}
+
+TEST_F(Editor, OpenSaveAndOverwriteSave)
+{
+    // Ctrl+S with no file name asks, as Save does.
+    SetText("cde\nfga");
+    answers = {QString::fromStdString(dir / "a.mml")};
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "a.mml"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g', 'a'}));
+    // Then it writes straight to that file, replacing it.
+    SetText("c");
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "a.mml"), (Bytes{'c'}));
+    EXPECT_EQ(offered.size(), 1u);
+
+    // Cancelling changes nothing.
+    form->Open1Click();
+    form->Save1Click();
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "a.mml"));
+    EXPECT_EQ(Text(), "c");
+
+    WriteFile(dir / "lf.txt", "a\nb\rc\r\nd\n");
+    answers = {QString::fromStdString(dir / "lf.txt")};
+    form->Open1Click();
+    EXPECT_EQ(Text(), "a\nb\nc\nd\n");
+    EXPECT_EQ(offered.back(), QString::fromStdString(dir / "a.mml"));  // the dialog offers the current name
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "lf.txt"), (Bytes{'a', '\r', '\n', 'b', '\r', '\n', 'c', '\r', '\n', 'd', '\r', '\n'}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Editor, ShiftJisFileKeepsItsBytes)
+{
+    // "ドレミ" in Shift-JIS, then MML.
+    const std::string sjis = "\x83h\x83\x8c\x83~\r\ncde\r\n\x82\xa0";
+    WriteFile(dir / "old.txt", sjis);
+    answers = {QString::fromStdString(dir / "old.txt")};
+    form->Open1Click();
+    EXPECT_EQ(Text(), "ドレミ\ncde\nあ");
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "old.txt"), Bytes(sjis.begin(), sjis.end()));
+    // A character Shift-JIS cannot hold is kept, in UTF-8.
+    form->Memo1->appendPlainText("🎵");
+    form->Save2Click();
+    EXPECT_EQ(editor::ReadMmlFile(dir / "old.txt").text, "ドレミ\ncde\nあ\n🎵");
+}
+
+TEST_F(Editor, FailuresShowTheErrorBox)
+{
+    SetText("cde");
+    answers = {QString::fromStdString(dir / "no/such/folder.txt"), QString::fromStdString(dir / "missing.txt")};
+    form->Save1Click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("PELMO(Version1.0)|"));
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString(dir / "no/such/folder.txt")));
+    form->Open1Click();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[1].contains("missing.txt"));
+    EXPECT_EQ(Text(), "cde");
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "missing.txt"));
+}
+
+TEST_F(Editor, DropsReadEveryFileInTurn)
+{
+    WriteFile(dir / "1.txt", "one");
+    WriteFile(dir / "2.txt", "two");
+    WriteFile(dir / "3.txt", "three");
+    form->WM_DropFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "2.txt"),
+                        QString::fromStdString(dir / "3.txt")});
+    EXPECT_EQ(Text(), "three");
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "3.txt"));
+
+    // The second file fails: the third is not read.
+    form->WM_DropFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "gone.txt"),
+                        QString::fromStdString(dir / "2.txt")});
+    EXPECT_EQ(Text(), "one");
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "1.txt"));
+    EXPECT_EQ(errors.size(), 1u);
+
+    // A path longer than 255 bytes is cut.
+    const std::string longName = dir / std::string(300, 'x');
+    WriteFile(longName.substr(0, 255), "cut");
+    form->WM_DropFiles({QString::fromStdString(longName)});
+    EXPECT_EQ(Text(), "cut");
+    EXPECT_EQ(form->load1.FileName.toStdString(), longName.substr(0, 255));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(CommandLines, PiecesJoinedAsTheyStand)
+{
+    struct Case {
+        std::string line, expected;
+    } cases[] = {
+        {editor::PlayCommandLine("/opt/tools/", "タイトル", "作者"),
+         "/opt/tools/pelmo /opt/tools/pelmo.txt タイトル 作者 /p"},
+        {editor::PlayCommandLine("/opt/my tools/", "My Song", ""), "/opt/my tools/pelmo /opt/my tools/pelmo.txt My Song  /p"},
+        {editor::SaveAndMakeCommandLine("/t/", "/home/a b/s.txt", "", "me"), "/t/pelmo /home/a b/s.txt  me"},
+        {editor::SaveAndMakeCommandLine("/t/", "/s.txt", "x", ""), "/t/pelmo /s.txt x "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+}
+
+TEST_F(Editor, PlaySaveAndMakeHelpAndClose)
+{
+    const std::string folder = form->ProgramFolder;
+    SetText("cde\nfg");
+    form->Edit1->setText("My Song");
+    form->MLD1Click();
+    form->MLD1Click();
+    EXPECT_EQ(ReadFile(folder + "pelmo.txt"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g'}));
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].program, folder + "pelmo");
+    EXPECT_EQ(started[0].args, (std::vector<std::string>{folder + "pelmo.txt", "My", "Song", "作者", "/p"}));
+    EXPECT_TRUE(form->load1.FileName.isEmpty());  // playing never sets the file name
+
+    // Cancelled save-and-make writes and starts nothing.
+    form->MLD2Click();
+    EXPECT_EQ(started.size(), 2u);
+    answers = {QString::fromStdString(dir / "song.txt")};
+    form->MLD2Click();
+    EXPECT_TRUE(Exists(dir / "song.txt"));
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[2].args, (std::vector<std::string>{dir / "song.txt", "My", "Song", "作者"}));
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "song.txt"));
+
+    form->Help1Click();
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started[3].args, (std::vector<std::string>{folder + "readme.txt"}));
+
+    // A write that fails starts nothing.
+    answers = {QString::fromStdString(dir / "no/such.txt")};
+    form->MLD2Click();
+    EXPECT_EQ(started.size(), 4u);
+    EXPECT_EQ(errors.size(), 1u);
+
+    // Closing removes the three working files and nothing else.
+    WriteFile(folder + "pelmo.wav", "w");
+    WriteFile(folder + "pelmo.mld", "m");
+    WriteFile(folder + "readme.txt", "r");
+    WriteFile(folder + "pelmo.TXT", "keep");
+    form->close();
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
+    form->FormClose();  // nothing there: nothing happens
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
