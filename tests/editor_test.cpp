@@ -322,3 +322,55 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// F1 in the editor starts the real converter, which writes the working WAV
+// file in the program folder and plays it into SDL's file-writing audio driver.
+TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
+{
+    TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    std::filesystem::copy_file(PELMO_CONVERTER_FILE, folder + "pelmo");
+    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so");
+    const std::string played = dir / "played.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+
+    TForm1 form;
+    form.ProgramFolder = folder;
+    int exitStatus = -1;
+    form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
+        // Run it as the editor would, but wait for it here.
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        waitpid(pid, &exitStatus, 0);
+    };
+    form.Memo1->setPlainText("m100 t024 cdefgab = t024 gab");
+    form.MLD1->trigger();
+    ASSERT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+
+    const Bytes wav = ReadFile(folder + "pelmo.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(LE16(wav, 22), 2);
+    const Bytes samples = Samples(wav);
+    const Bytes out = ReadFile(played);
+    ASSERT_GE(out.size(), samples.size());
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
+
+    form.close();
+    EXPECT_FALSE(Exists(folder + "pelmo.txt"));
+    EXPECT_FALSE(Exists(folder + "pelmo.wav"));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The converter's reading of its words, and the converter program itself.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "test_util.h"
+#include "words.h"
+
+namespace {
+
+using namespace testutil;
+
+TEST(ConverterWords, UnquotedWordsAsTheEditorPassesThem)
+{
+    const std::set<std::string> files = {"/home/a b/song.txt", "/t/s.txt", "/t/s.txt x"};
+    auto exists = [&](const std::string& p) { return files.count(p) > 0; };
+    struct Case {
+        std::vector<std::string> words;
+        const char *path, *title, *author;
+        bool play;
+    } cases[] = {
+        {{"/home/a", "b/song.txt", "Title", "Me", "/p"}, "/home/a b/song.txt", "Title", "Me", true},
+        {{"/t/s.txt", "My", "Song", "作者", "/p"}, "/t/s.txt", "My", "Song 作者", true},
+        {{"/t/s.txt", "x", "y"}, "/t/s.txt", "x", "y", false},  // the shortest run wins
+        {{"/t/s.txt"}, "/t/s.txt", "", "", false},
+        {{"/t/s.txt", "/p"}, "/t/s.txt", "", "", true},
+        {{"/t/s.txt", "T"}, "/t/s.txt", "T", "", false},
+        {{"/nope.txt", "T", "A"}, "/nope.txt", "T", "A", false},
+        {{"/p"}, "/p", "", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto r = converter::ParseWords(c.words, exists);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->textPath, c.path);
+        EXPECT_EQ(r->title, c.title) << c.path;
+        EXPECT_EQ(r->author, c.author) << c.path;
+        EXPECT_EQ(r->play, c.play) << c.path;
+    }
+    EXPECT_FALSE(converter::ParseWords({}, exists));
+}
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome Converter(const std::string& args)
+{
+    const std::string command = "\"" PELMO_CONVERTER_FILE "\" " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    const int status = pclose(pipe);
+    return {WEXITSTATUS(status), out};
+}
+
+TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
+{
+    TempDir dir;
+    WriteFile(dir / "Two Words.txt", "cde=gab");
+    Outcome r = Converter(dir / "Two Words.txt" + " Title Me");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("two words.wav: stereo, 8-bit, 11025 Hz, 1.88 s"), std::string::npos) << r.output;
+
+    r = Converter(dir / "missing.txt");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("no such file"), std::string::npos) << r.output;
+
+    WriteFile(dir / "x.WAV", "c");
+    r = Converter(dir / "x.WAV");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("refused"), std::string::npos) << r.output;
+
+    WriteFile(dir / "full.txt", "c");
+    std::filesystem::create_symlink("/dev/full", dir.path() / "full.dat");
+    r = Converter(dir / "full.txt");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("nothing was written"), std::string::npos) << r.output;
+}
+
+}  // namespace
