@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "mld.h"
 #include "pelmo.h"
+#include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "play.h"
@@ -33,7 +35,9 @@ constexpr const char* kUsage =
     "\n"
     "Converts the MML text file TEXT into a WAV file beside it (8-bit, 11025 Hz;\n"
     "stereo when the text holds a second voice after \"=\").  The WAV file takes\n"
-    "the text's name with the extension \".wav\", the file name in lower case.\n"
+    "the text's name with the extension \".wav\", the file name in lower case,\n"
+    "and a ringtone file (MFi, \".mld\") of the same notes with the title and\n"
+    "the author beside it.\n"
     "\n"
     "The words are read as the editor passes them, unquoted: TEXT is the\n"
     "shortest run of leading words that names an existing file, so a path with\n"
@@ -94,6 +98,22 @@ int main(int argc, char** argv)
     if (!info) return Fail("the written file is no complete WAV file: " + wav);
     std::printf("%s: %s, %d-bit, %d Hz, %.2f s\n", wav.c_str(), info->channels == 2 ? "stereo" : "mono", info->bits,
                 info->rate, info->Seconds());
+
+    // The ringtone file beside it, from the same notes.
+    const std::string mld = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".mld"));
+    try {
+        const auto voices = converter::ReadVoices(platform::ReadWholeFile(text));
+        namespace cp = platform::codepage;
+        const std::string title = cp::Utf8ToSjis(request->title, true).value_or("?");
+        const std::string author = cp::Utf8ToSjis(request->author, true).value_or("?");
+        converter::WriteMld(mld, converter::BuildMld(voices, title, author));
+        std::size_t notes = 0;
+        for (const auto& v : voices)
+            for (const auto& t : v) notes += t.isNote;
+        std::printf("%s: %zu voice%s, %zu notes\n", mld.c_str(), voices.size(), voices.size() > 1 ? "s" : "", notes);
+    } catch (const platform::EInOutError& e) {
+        return Fail(e.what());
+    }
 
     if (request->play) {
         std::string error;

@@ -62,6 +62,10 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     Outcome r = Converter(dir / "Two Words.txt" + " Title Me");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("two words.wav: stereo, 8-bit, 11025 Hz, 1.88 s"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("two words.mld: 2 voices, 6 notes"), std::string::npos) << r.output;
+    const Bytes mld = ReadFile(dir / "two words.mld");
+    ASSERT_GT(mld.size(), 20u);
+    EXPECT_EQ(std::string(mld.begin(), mld.begin() + 4), "melo");
 
     r = Converter(dir / "missing.txt");
     EXPECT_NE(r.status, 0);

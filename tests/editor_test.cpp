@@ -368,7 +368,10 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
     ASSERT_GE(out.size(), samples.size());
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
 
+    EXPECT_TRUE(Exists(folder + "pelmo.mld"));
+
     form.close();
+    EXPECT_FALSE(Exists(folder + "pelmo.mld"));
     EXPECT_FALSE(Exists(folder + "pelmo.txt"));
     EXPECT_FALSE(Exists(folder + "pelmo.wav"));
 }
