@@ -63,18 +63,35 @@ ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volum
       volume_(volume),
       isNote_(isNote),
       current_(phase),
-      previousSine_(static_cast<double>(std::sin(static_cast<long double>(phase))))
+      previousSine_(ExactSine(phase))
 {
 }
 
-void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
+double ToneWave::ExactSine(double phase)
+{
+    return static_cast<double>(std::sin(static_cast<long double>(phase)));
+}
+
+double ToneWave::NextPhase()
+{
+    ++j_;
+    // Computed afresh from j, never by adding an increment.
+    const long double angle = static_cast<long double>(2 * j_) * kPi;
+    current_ = static_cast<double>(angle / quotient_ + x_);
+    return current_;
+}
+
+std::uint8_t ToneWave::Sample(double sine) const
+{
+    // volume (7 bits) times a double (53 bits) is exact in extended precision.
+    const long double level = RoundHalfEven(static_cast<long double>(volume_) * sine);
+    return static_cast<std::uint8_t>(kSilence + static_cast<int>(level));
+}
+
+void ToneWave::FillExact(std::uint8_t* out, std::int32_t count)
 {
     for (std::int32_t k = 0; k < count; ++k) {
-        ++j_;
-        // Computed afresh from j, never by adding an increment.
-        const long double angle = static_cast<long double>(2 * j_) * kPi;
-        current_ = static_cast<double>(angle / quotient_ + x_);
-        double s = static_cast<double>(std::sin(static_cast<long double>(current_)));
+        double s = ExactSine(NextPhase());
         if (!isNote_) {
             // A rest runs on to the first sample at which the wave reaches or
             // crosses zero; from there on it is silent.
@@ -82,8 +99,44 @@ void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
             previousSine_ = s;
             if (silent_) s = 0;
         }
-        const long double level = RoundHalfEven(static_cast<long double>(volume_) * s);
-        out[k] = static_cast<std::uint8_t>(kSilence + static_cast<int>(level));
+        out[k] = Sample(s);
+    }
+}
+
+void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
+{
+    // The exact sine lies within kSineErrorBound + half an ulp of the fast
+    // one; times the volume, plus the rounding of that product, the exact
+    // level lies within kLevelMargin of the fast level.
+    constexpr double kSineMargin = kSineErrorBound + 0x1p-52;
+    constexpr double kLevelMargin = 127 * kSineMargin + 0x1p-44;
+    const double volume = volume_;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double phase = NextPhase();
+        if (silent_) {
+            out[k] = kSilence;
+            continue;
+        }
+        const double fast = std::sin(phase);
+        if (!isNote_) {
+            // The sign of the exact sine is certain unless it is this close to 0.
+            const double s = std::fabs(fast) > kSineMargin ? fast : (++exactSamples_, ExactSine(phase));
+            if (!(static_cast<long double>(previousSine_) * s > 0)) {
+                silent_ = true;
+                out[k] = kSilence;
+                continue;
+            }
+            previousSine_ = s;
+        }
+        const double level = volume * fast;
+        const double nearest = std::nearbyint(level);
+        if (std::fabs(level - nearest) < 0.5 - kLevelMargin) {
+            out[k] = static_cast<std::uint8_t>(kSilence + static_cast<int>(nearest));
+        } else {
+            // Too close to a rounding boundary: decide it exactly.
+            ++exactSamples_;
+            out[k] = Sample(ExactSine(phase));
+        }
     }
 }
 

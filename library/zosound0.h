@@ -35,17 +35,33 @@ extern std::int64_t DataByteLimit;
 // True once the current raw file has reached DataByteLimit: the voice ends.
 bool RawFileFull();
 
-// Computes the samples of one tone exactly: the phase in extended precision,
-// the sine of each sample's phase rounded to a double, the value rounded half
-// to even.  Samples are produced in runs of any length.
+// Computes the samples of one tone: the phase in extended precision, the
+// sine of each sample's phase rounded to a double, the value rounded half to
+// even.  Samples are produced in runs of any length.
+//
+// FillExact computes every sine in extended precision.  Fill gives the very
+// same bytes far faster: it decides each sample from a double-precision sine,
+// whose distance from the exact one is far below kSineErrorBound, and falls
+// back to the exact sine only where that bound leaves the sample's rounding
+// (or a rest's zero-crossing test) in doubt.
 class ToneWave {
 public:
+    // How far a double-precision sine may lie from the exact one.
+    static constexpr double kSineErrorBound = 0x1p-40;
+
     ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase);
     void Fill(std::uint8_t* out, std::int32_t count);
+    void FillExact(std::uint8_t* out, std::int32_t count);
     // The phase of the last sample produced, or the start phase before any.
     double Phase() const { return current_; }
+    // How many samples Fill had to compute exactly.
+    std::int64_t ExactSamples() const { return exactSamples_; }
 
 private:
+    double NextPhase();
+    static double ExactSine(double phase);
+    std::uint8_t Sample(double sine) const;
+
     long double x_;
     long double quotient_;
     std::int32_t volume_;
@@ -54,6 +70,7 @@ private:
     double current_;
     double previousSine_;
     bool silent_ = false;
+    std::int64_t exactSamples_ = 0;
 };
 
 void OpenRaw(const std::string& path);

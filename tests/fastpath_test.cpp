@@ -1,0 +1,128 @@
+// The fast tone generator gives the same bytes as the exact computation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <set>
+
+#include "mml_reader.h"
+#include "zosound0.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ToneCase {
+    std::int32_t rate, frequency, volume;
+    bool isNote;
+    float phase;
+    std::int32_t samples;
+};
+
+// Compares both paths over one tone and returns the phase it ends with.
+float ExpectSame(const ToneCase& c, std::int64_t* exactCount = nullptr)
+{
+    pelmo::ToneWave fast(c.rate, c.frequency, c.volume, c.isNote, c.phase);
+    pelmo::ToneWave exact(c.rate, c.frequency, c.volume, c.isNote, c.phase);
+    Bytes a(static_cast<std::size_t>(c.samples)), b(a.size());
+    fast.Fill(a.data(), c.samples);
+    exact.FillExact(b.data(), c.samples);
+    if (a != b) {
+        std::size_t i = 0;
+        while (a[i] == b[i]) ++i;
+        ADD_FAILURE() << "f=" << c.frequency << " v=" << c.volume << " note=" << c.isNote << " phase=" << c.phase
+                      << ": sample " << i << " is " << int(a[i]) << ", exactly " << int(b[i]);
+    }
+    EXPECT_EQ(fast.Phase(), exact.Phase());
+    if (exactCount) *exactCount += fast.ExactSamples();
+    return static_cast<float>(exact.Phase());
+}
+
+// Every frequency the interpreter can produce: the pitch table with both
+// accidentals, and the rests after each note, at the three multipliers.
+std::set<std::int32_t> InterpreterFrequencies()
+{
+    std::set<std::int32_t> out;
+    for (const char* prefix : {"", "+", "-"})
+        for (char letter : std::string("cdefgab"))
+            for (const char* octave : {"o3", "o4", "o5"}) {
+                const std::string text = std::string(octave) + prefix + letter + "r";
+                pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+                pelmo::VoiceReader reader(src);
+                reader.Start(50, false);
+                pelmo::Tone t;
+                while (reader.Next(t) == pelmo::VoiceReader::Step::Tone) out.insert(t.frequency);
+            }
+    out.insert(87 * 4);
+    return out;
+}
+
+TEST(FastPath, SineErrorBoundHolds)
+{
+    std::mt19937_64 rng(7);
+    double worst = 0;
+    for (double scale : {1.0, 1e3, 1e6, 1e8, 1e10}) {
+        std::uniform_real_distribution<double> d(-scale, scale);
+        for (int i = 0; i < 200000; ++i) {
+            const double x = d(rng);
+            worst = std::max(worst, std::fabs(std::sin(x) - static_cast<double>(std::sin(static_cast<long double>(x)))));
+        }
+    }
+    EXPECT_LT(worst, pelmo::ToneWave::kSineErrorBound / 1024) << worst;
+}
+
+TEST(FastPath, InterpreterFrequenciesAsRealNoteSequences)
+{
+    // Each frequency as a long note of the longest length the interpreter
+    // gives, started from the phase the previous note ended with, then a rest
+    // of that frequency from the note's end phase.
+    std::mt19937 rng(1);
+    float phase = 0;
+    std::int64_t exactCount = 0, total = 0;
+    for (std::int32_t f : InterpreterFrequencies()) {
+        const std::int32_t volume = static_cast<std::int32_t>(rng() % 128);
+        const std::int32_t samples = f % 7 == 0 ? pelmo::SampleCount(11025, 62500) : 60000;
+        phase = ExpectSame({11025, f, volume, true, phase, samples}, &exactCount);
+        ExpectSame({11025, f, volume, false, phase, 3000}, &exactCount);
+        total += samples + 3000;
+    }
+    // The exact computation is the rare exception.
+    EXPECT_LT(exactCount * 1000, total);
+}
+
+TEST(FastPath, RandomTonesVolumesAndPhases)
+{
+    std::mt19937 rng(2);
+    std::uniform_int_distribution<std::int32_t> freq(0, 20000), vol(0, 127), len(0, 20000);
+    std::uniform_real_distribution<float> ph(-1e6f, 1e6f);
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t f = i % 50 == 0 ? 0 : freq(rng);
+        const float phase = i % 3 == 0 ? 0.0f : (i % 3 == 1 ? ph(rng) : ph(rng) / 1e5f);
+        ExpectSame({11025, f, vol(rng), i % 2 == 0, phase, len(rng)});
+    }
+    // Every volume on one frequency, notes and rests.
+    for (std::int32_t v = 0; v <= 127; ++v) {
+        ExpectSame({11025, 440, v, true, 0.5f, 2000});
+        ExpectSame({11025, 440, v, false, 0.5f, 200});
+    }
+}
+
+TEST(FastPath, SamplesOnRoundingBoundariesAreDecidedExactly)
+{
+    // Frequency 0 holds the level of the start phase: choose phases whose
+    // level lies very near a half step, where only the exact sine decides.
+    std::int64_t exactCount = 0;
+    for (int level = -126; level <= 126; ++level) {
+        const double s = (level + 0.5) / 127.0;
+        const float phase = static_cast<float>(std::asin(s));
+        for (float p : {phase, std::nextafter(phase, 10.0f), std::nextafter(phase, -10.0f)}) {
+            ExpectSame({11025, 0, 127, true, p, 5}, &exactCount);
+            ExpectSame({11025, 0, 127, false, p, 5}, &exactCount);
+        }
+    }
+    EXPECT_GT(exactCount, 0);
+    // Rests whose wave lands on zero: multiples of pi at quarter rates.
+    for (std::int32_t rate : {4, 8, 11025}) ExpectSame({rate, 1, 100, false, 0.0f, 64});
+}
+
+}  // namespace
