@@ -57,9 +57,11 @@ bool RawFileFull()
     return RawFull;
 }
 
-ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase)
+ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase,
+                   double sineErrorBound)
     : x_(phase),
       quotient_(static_cast<long double>(rate) / static_cast<long double>(frequency)),
+      sineMargin_(std::max(sineErrorBound, kSineErrorBound) + 0x1p-52),
       volume_(volume),
       isNote_(isNote),
       current_(phase),
@@ -105,11 +107,10 @@ void ToneWave::FillExact(std::uint8_t* out, std::int32_t count)
 
 void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
 {
-    // The exact sine lies within kSineErrorBound + half an ulp of the fast
+    // The exact sine lies within the error bound + half an ulp of the fast
     // one; times the volume, plus the rounding of that product, the exact
-    // level lies within kLevelMargin of the fast level.
-    constexpr double kSineMargin = kSineErrorBound + 0x1p-52;
-    constexpr double kLevelMargin = 127 * kSineMargin + 0x1p-44;
+    // level lies within levelMargin of the fast level.
+    const double levelMargin = 127 * sineMargin_ + 0x1p-44;
     const double volume = volume_;
     for (std::int32_t k = 0; k < count; ++k) {
         const double phase = NextPhase();
@@ -120,7 +121,7 @@ void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
         const double fast = std::sin(phase);
         if (!isNote_) {
             // The sign of the exact sine is certain unless it is this close to 0.
-            const double s = std::fabs(fast) > kSineMargin ? fast : (++exactSamples_, ExactSine(phase));
+            const double s = std::fabs(fast) > sineMargin_ ? fast : (++exactSamples_, ExactSine(phase));
             if (!(static_cast<long double>(previousSine_) * s > 0)) {
                 silent_ = true;
                 out[k] = kSilence;
@@ -130,7 +131,7 @@ void ToneWave::Fill(std::uint8_t* out, std::int32_t count)
         }
         const double level = volume * fast;
         const double nearest = std::nearbyint(level);
-        if (std::fabs(level - nearest) < 0.5 - kLevelMargin) {
+        if (std::fabs(level - nearest) < 0.5 - levelMargin) {
             out[k] = static_cast<std::uint8_t>(kSilence + static_cast<int>(nearest));
         } else {
             // Too close to a rounding boundary: decide it exactly.

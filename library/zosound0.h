@@ -49,7 +49,10 @@ public:
     // How far a double-precision sine may lie from the exact one.
     static constexpr double kSineErrorBound = 0x1p-40;
 
-    ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase);
+    // sineErrorBound may only be raised: tests raise it to make the exact
+    // decisions common.
+    ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase,
+             double sineErrorBound = kSineErrorBound);
     void Fill(std::uint8_t* out, std::int32_t count);
     void FillExact(std::uint8_t* out, std::int32_t count);
     // The phase of the last sample produced, or the start phase before any.
@@ -64,6 +67,7 @@ private:
 
     long double x_;
     long double quotient_;
+    double sineMargin_;
     std::int32_t volume_;
     bool isNote_;
     std::int64_t j_ = 0;

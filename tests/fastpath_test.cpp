@@ -17,12 +17,13 @@ struct ToneCase {
     bool isNote;
     float phase;
     std::int32_t samples;
+    double bound = pelmo::ToneWave::kSineErrorBound;
 };
 
 // Compares both paths over one tone and returns the phase it ends with.
 float ExpectSame(const ToneCase& c, std::int64_t* exactCount = nullptr)
 {
-    pelmo::ToneWave fast(c.rate, c.frequency, c.volume, c.isNote, c.phase);
+    pelmo::ToneWave fast(c.rate, c.frequency, c.volume, c.isNote, c.phase, c.bound);
     pelmo::ToneWave exact(c.rate, c.frequency, c.volume, c.isNote, c.phase);
     Bytes a(static_cast<std::size_t>(c.samples)), b(a.size());
     fast.Fill(a.data(), c.samples);
@@ -107,21 +108,23 @@ TEST(FastPath, RandomTonesVolumesAndPhases)
     }
 }
 
-TEST(FastPath, SamplesOnRoundingBoundariesAreDecidedExactly)
+TEST(FastPath, DoubtfulSamplesAreDecidedExactly)
 {
-    // Frequency 0 holds the level of the start phase: choose phases whose
-    // level lies very near a half step, where only the exact sine decides.
+    // With the real bound a doubtful sample is about one in a billion; a
+    // raised bound makes them common, and the bytes must not change.
+    std::mt19937 rng(3);
     std::int64_t exactCount = 0;
-    for (int level = -126; level <= 126; ++level) {
-        const double s = (level + 0.5) / 127.0;
-        const float phase = static_cast<float>(std::asin(s));
-        for (float p : {phase, std::nextafter(phase, 10.0f), std::nextafter(phase, -10.0f)}) {
-            ExpectSame({11025, 0, 127, true, p, 5}, &exactCount);
-            ExpectSame({11025, 0, 127, false, p, 5}, &exactCount);
+    for (double bound : {1e-4, 1e-3, 1e-2}) {
+        for (int i = 0; i < 40; ++i) {
+            const auto f = static_cast<std::int32_t>(rng() % 3000);
+            const auto v = static_cast<std::int32_t>(rng() % 128);
+            const float phase = static_cast<float>(rng() % 100000) / 7.0f;
+            ExpectSame({11025, f, v, true, phase, 5000, bound}, &exactCount);
+            ExpectSame({11025, f, v, false, phase, 500, bound}, &exactCount);
         }
     }
-    EXPECT_GT(exactCount, 0);
-    // Rests whose wave lands on zero: multiples of pi at quarter rates.
+    EXPECT_GT(exactCount, 10000);
+    // Rests whose wave lands on zero.
     for (std::int32_t rate : {4, 8, 11025}) ExpectSame({rate, 1, 100, false, 0.0f, 64});
 }
 
