@@ -16,11 +16,8 @@
 #endif
 
 #if defined(_WIN32)
-#if defined(PELMO_BUILDING_LIBRARY)
-#define PELMO_API __declspec(dllexport)
-#else
-#define PELMO_API __declspec(dllimport)
-#endif
+/* The library's .def file names the exports and their ordinals. */
+#define PELMO_API
 #else
 #define PELMO_API __attribute__((visibility("default")))
 #endif

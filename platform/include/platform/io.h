@@ -42,7 +42,7 @@ public:
     void OpenRead(const std::string& path);   // existing file, reading only
     void OpenUpdate(const std::string& path); // existing file, reading and writing
 
-    bool IsOpen() const noexcept { return fd_ >= 0; }
+    bool IsOpen() const noexcept;
     const std::string& Path() const noexcept { return path_; }
 
     std::int64_t Size() const;
@@ -63,9 +63,14 @@ public:
 
 private:
     [[noreturn]] void Fail(int code, const char* action) const;
-    void Open(const std::string& path, int flags, const char* action);
+    enum class Mode { Create, Read, Update };
+    void Open(const std::string& path, Mode mode, const char* action);
 
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     std::string path_;
 };
 

@@ -1,0 +1,122 @@
+// File services shared by every system: the error type, the buffered text
+// reader and whole-file helpers.
+#include "platform/io.h"
+
+#include <cerrno>
+
+namespace platform {
+
+std::string SystemMessage(int code);  // the system's text for an error code
+
+namespace {
+constexpr std::size_t kTextBufferSize = 65536;
+}  // namespace
+
+EInOutError::EInOutError(int code, std::string path, const std::string& action)
+    : std::runtime_error(action + " \"" + path + "\": " + SystemMessage(code)), code_(code), path_(std::move(path))
+{
+}
+
+BinaryFile::~BinaryFile()
+{
+    CloseQuietly();
+}
+
+void BinaryFile::Fail(int code, const char* action) const
+{
+    throw EInOutError(code, path_, action);
+}
+
+void BinaryFile::Create(const std::string& path)
+{
+    Open(path, Mode::Create, "cannot create");
+}
+
+void BinaryFile::OpenRead(const std::string& path)
+{
+    Open(path, Mode::Read, "cannot open");
+}
+
+void BinaryFile::OpenUpdate(const std::string& path)
+{
+    Open(path, Mode::Update, "cannot open");
+}
+
+bool BinaryFile::AtEnd() const
+{
+    return Position() >= Size();
+}
+
+void BinaryFile::ReadExact(void* buffer, std::size_t count)
+{
+    if (Read(buffer, count) != count) Fail(EIO, "cannot read past the end of");
+}
+
+void TextReader::Open(const std::string& path)
+{
+    file_.OpenRead(path);
+    buffer_.resize(kTextBufferSize);
+    pos_ = len_ = 0;
+    ended_ = false;
+}
+
+void TextReader::Rewind()
+{
+    file_.Seek(0);
+    pos_ = len_ = 0;
+    ended_ = false;
+}
+
+bool TextReader::Fill()
+{
+    len_ = file_.Read(buffer_.data(), buffer_.size());
+    pos_ = 0;
+    return len_ > 0;
+}
+
+bool TextReader::Eof()
+{
+    if (ended_) return true;
+    if (pos_ >= len_ && !Fill()) {
+        ended_ = true;
+        return true;
+    }
+    if (buffer_[pos_] == 0x1A) ended_ = true;
+    return ended_;
+}
+
+std::uint8_t TextReader::Read()
+{
+    if (Eof()) return 0x1A;
+    return buffer_[pos_++];
+}
+
+void TextReader::Close()
+{
+    file_.Close();
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+{
+    BinaryFile f;
+    f.OpenRead(path);
+    std::vector<std::uint8_t> data;
+    std::uint8_t block[65536];
+    for (;;) {
+        std::size_t got = f.Read(block, sizeof block);
+        if (got == 0) break;
+        data.insert(data.end(), block, block + got);
+    }
+    f.Close();
+    return data;
+}
+
+void WriteWholeFile(const std::string& path, const void* data, std::size_t size)
+{
+    BinaryFile f;
+    f.Create(path);
+    f.Write(data, size);
+    f.Close();
+}
+
+}  // namespace platform

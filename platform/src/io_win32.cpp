@@ -1,0 +1,133 @@
+// File services on Windows: the system's own file calls, files shared for
+// reading and writing with other programs.
+#include "platform/io.h"
+
+#include <windows.h>
+// Our own DeleteFile, not the system macro of that name.
+#undef DeleteFile
+
+#include <algorithm>
+
+namespace platform {
+
+std::string SystemMessage(int code)
+{
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = n && text ? std::string(text, n) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+bool FileExists(const std::string& path)
+{
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFile(const std::string& path)
+{
+    return ::DeleteFileA(path.c_str()) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+bool BinaryFile::IsOpen() const noexcept
+{
+    return handle_ != nullptr;
+}
+
+void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
+{
+    CloseQuietly();
+    path_ = path;
+    const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const DWORD disposition = mode == Mode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail(static_cast<int>(GetLastError()), action);
+    handle_ = h;
+}
+
+std::int64_t BinaryFile::Size() const
+{
+    LARGE_INTEGER size;
+    if (!handle_ || !GetFileSizeEx(handle_, &size))
+        Fail(handle_ ? static_cast<int>(GetLastError()) : ERROR_INVALID_HANDLE, "cannot measure");
+    return size.QuadPart;
+}
+
+std::int64_t BinaryFile::Position() const
+{
+    LARGE_INTEGER zero{}, pos;
+    if (!handle_ || !SetFilePointerEx(handle_, zero, &pos, FILE_CURRENT))
+        Fail(handle_ ? static_cast<int>(GetLastError()) : ERROR_INVALID_HANDLE, "cannot seek in");
+    return pos.QuadPart;
+}
+
+void BinaryFile::Seek(std::int64_t offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!handle_ || offset < 0 || !SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN))
+        Fail(handle_ && offset >= 0 ? static_cast<int>(GetLastError()) : ERROR_INVALID_PARAMETER, "cannot seek in");
+}
+
+void BinaryFile::SeekEnd()
+{
+    LARGE_INTEGER zero{};
+    if (!handle_ || !SetFilePointerEx(handle_, zero, nullptr, FILE_END))
+        Fail(handle_ ? static_cast<int>(GetLastError()) : ERROR_INVALID_HANDLE, "cannot seek in");
+}
+
+std::size_t BinaryFile::Read(void* buffer, std::size_t count)
+{
+    if (!handle_) Fail(ERROR_INVALID_HANDLE, "cannot read");
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        if (!ReadFile(handle_, out + done, want, &got, nullptr)) Fail(static_cast<int>(GetLastError()), "cannot read");
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void BinaryFile::Write(const void* buffer, std::size_t count)
+{
+    if (!handle_) Fail(ERROR_INVALID_HANDLE, "cannot write");
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD put = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        if (!WriteFile(handle_, in + done, want, &put, nullptr)) Fail(static_cast<int>(GetLastError()), "cannot write");
+        if (put == 0) Fail(ERROR_DISK_FULL, "cannot write");
+        done += put;
+    }
+}
+
+void BinaryFile::Close()
+{
+    if (!handle_) Fail(ERROR_INVALID_HANDLE, "cannot close");
+    HANDLE h = handle_;
+    handle_ = nullptr;
+    if (!CloseHandle(h)) Fail(static_cast<int>(GetLastError()), "cannot close");
+}
+
+void BinaryFile::CloseQuietly() noexcept
+{
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+}  // namespace platform
