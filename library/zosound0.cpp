@@ -320,9 +320,8 @@ void MixToStereo(const std::string& first, const std::string& second)
     std::int64_t left2 = std::min<std::int64_t>(len2, perSide);
     const auto dataBytes = static_cast<std::int32_t>(2 * std::max(left1, left2));
 
-    const std::int32_t bits = WriteStereoHeader(first, temp, dataBytes);
-    if (bits == 0) return;
-    const bool wide = bits == 16;
+    // Any width but 16 bits, 0 included, merges byte by byte.
+    const bool wide = WriteStereoHeader(first, temp, dataBytes) == 16;
     const std::uint8_t fill = wide ? 0 : kSilence;
 
     fs::BinaryFile out, in1, in2;

@@ -174,6 +174,20 @@ TEST(Merge, SixteenBitLayout)
     }
 }
 
+TEST(Merge, AnyWidthBut16BitsMergesByteByByte)
+{
+    for (std::uint16_t bits : {0, 8, 12, 24}) {
+        TempDir dir;
+        WriteFile(dir / "a.wav", MonoWav({1, 2, 3}, bits));
+        WriteFile(dir / "b.wav", MonoWav({4}, bits));
+        pelmo::MixToStereo(dir / "a.wav", dir / "b.wav");
+        const Bytes out = ReadFile(dir / "a.wav");
+        EXPECT_EQ(LE16(out, 34), bits);
+        EXPECT_EQ(Samples(out), (Bytes{1, 4, 2, 127, 3, 127})) << bits;
+        EXPECT_FALSE(Exists(dir / "zoplus.wav"));
+    }
+}
+
 TEST(Merge, ChunkAfterTheSamplesIsMergedAsSamples)
 {
     TempDir dir;
