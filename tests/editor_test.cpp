@@ -256,6 +256,35 @@ TEST_F(Editor, DropsReadEveryFileInTurn)
     EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(Editor, BadFilesNeitherCrashNorHang)
+{
+    // A binary file: every byte value, zero bytes included.
+    Bytes binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<std::uint8_t>(i * 37));
+    WriteFile(dir / "binary.bin", binary);
+    // A 10 MB text.
+    std::string big;
+    while (big.size() < 10 * 1024 * 1024) big += "cdefgab r t024 o4 cde\r\n";
+    WriteFile(dir / "big.txt", big);
+    answers = {QString::fromStdString(dir / "binary.bin"), QString::fromStdString(dir / "big.txt")};
+    form->Open1Click();
+    EXPECT_FALSE(Text().isEmpty());
+    form->Open1Click();
+    EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));  // CR LF became one break
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "big.txt").size(), big.size());
+
+    // A file that vanishes between the dialog and the read.
+    WriteFile(dir / "gone.txt", "abc");
+    form->load1.Answer = [&](const TOpenDialog&) -> std::optional<QString> {
+        std::filesystem::remove(dir.path() / "gone.txt");
+        return QString::fromStdString(dir / "gone.txt");
+    };
+    form->Open1Click();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));
+}
+
 TEST(CommandLines, PiecesJoinedAsTheyStand)
 {
     struct Case {

@@ -1,0 +1,103 @@
+// Faults of the file system and bad timing, through the exports: the job
+// always ends, the text is never touched, and every WAV file left behind is
+// either absent or states its true size.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "test_util.h"
+
+namespace {
+
+using namespace testutil;
+namespace fs = std::filesystem;
+
+// Every WAV file in the folder is complete: its header matches its size.
+void ExpectWavFilesValid(const TempDir& dir)
+{
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().extension() != ".wav" || fs::is_symlink(e.path())) continue;
+        const Bytes b = ReadFile(e.path().string());
+        ASSERT_GE(b.size(), 44u) << e.path();
+        EXPECT_EQ(LE32(b, 4), b.size() - 8) << e.path();
+        EXPECT_EQ(LE32(b, 40), b.size() - 44) << e.path();
+    }
+}
+
+TEST(Faults, FullDeviceUnderEachWorkingFile)
+{
+    const std::string text = "t020cdefgab=t020gabcdef";
+    for (const char* name : {"song.dat", "song.wav", "zowavS.dat", "zowavS.wav", "zoplus.wav"}) {
+        TempDir dir;
+        WriteFile(dir / "song.txt", text);
+        fs::create_symlink("/dev/full", dir.path() / name);
+        Convert(dir / "song.txt");
+        EXPECT_EQ(zorun(), 0) << name;
+        EXPECT_EQ(ReadFile(dir / "song.txt"), Bytes(text.begin(), text.end())) << name;
+        ExpectWavFilesValid(dir);
+    }
+}
+
+TEST(Faults, UnwritableFolder)
+{
+    TempDir dir;
+    fs::create_directory(dir.path() / "ro");
+    WriteFile(dir / "ro/t.txt", "cde=gab");
+    chmod((dir / "ro").c_str(), 0555);
+    // Root writes anywhere: the conversion runs as an ordinary user then.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        zow2wav((dir / "ro/t.txt").c_str());
+        while (zorun() != 0) usleep(1000);
+        _exit(Exists(dir / "ro/t.wav") || Exists(dir / "ro/t.dat") ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dir / "ro/t.txt"), (Bytes{'c', 'd', 'e', '=', 'g', 'a', 'b'}));
+}
+
+TEST(Faults, TextVanishesOrGrowsWhileRead)
+{
+    const std::string tune = "t010cdefgab";
+    std::string longText;
+    for (int i = 0; i < 300; ++i) longText += tune;
+    for (bool vanish : {true, false}) {
+        TempDir dir;
+        WriteFile(dir / "t.txt", longText + "=" + longText);
+        zow2wav((dir / "t.txt").c_str());
+        if (vanish) {
+            fs::remove(dir.path() / "t.txt");
+        } else {
+            // Append while the job reads the text.
+            const int fd = ::open((dir / "t.txt").c_str(), O_WRONLY | O_APPEND);
+            for (int i = 0; i < 200 && zorun() == 1; ++i) {
+                ASSERT_EQ(::write(fd, "=gab \x1a", 6), 6);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::close(fd);
+        }
+        ASSERT_TRUE(WaitForJob());
+        ExpectWavFilesValid(dir);
+    }
+}
+
+TEST(Faults, PathWithHighBytes)
+{
+    TempDir dir;
+    const std::string name = "\x80\xff\xe3\x81\x82Song.TXT";
+    WriteFile(dir / name, "cde");
+    Convert(dir / name);
+    const Bytes wav = ReadFile(dir / "\x80\xff\xe3\x81\x82song.wav");
+    EXPECT_EQ(wav.size(), 44u + 3 * 6891);
+    ExpectWavFilesValid(dir);
+}
+
+}  // namespace
