@@ -46,7 +46,14 @@ struct Outcome {
 
 Outcome Converter(const std::string& args)
 {
-    const std::string command = "\"" PELMO_CONVERTER_FILE "\" " + args + " 2>&1";
+    // Leading NAME=VALUE words set the environment, as in a shell.
+    std::string env;
+    std::string rest = args;
+    while (rest.find('=') != std::string::npos && rest.find('=') < rest.find(' ')) {
+        env += rest.substr(0, rest.find(' ') + 1);
+        rest = rest.substr(rest.find(' ') + 1);
+    }
+    const std::string command = env + "\"" PELMO_CONVERTER_FILE "\" " + rest + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[512];
@@ -75,6 +82,11 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     r = Converter(dir / "x.WAV");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("refused"), std::string::npos) << r.output;
+
+    // Playing without any audio output.
+    r = Converter("SDL_AUDIODRIVER=none-such " + dir / "Two Words.txt" + " t a /p");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("no audio output"), std::string::npos) << r.output;
 
     WriteFile(dir / "full.txt", "c");
     std::filesystem::create_symlink("/dev/full", dir.path() / "full.dat");
