@@ -13,23 +13,6 @@ namespace {
 
 using namespace testutil;
 
-// The samples the interpreter's tones give, synthesised straight from the
-// reading rules: what a WAV file of that voice must hold.
-Bytes ExpectedVoice(const std::string& text, bool second = false)
-{
-    TempDir dir;
-    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    pelmo::VoiceReader reader(src);
-    reader.Start(reader.PreScanTempo(), second);
-    pelmo::OpenRaw(dir / "v.dat");
-    float phase = 0;
-    pelmo::Tone t;
-    while (reader.Next(t) == pelmo::VoiceReader::Step::Tone)
-        phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
-    pelmo::CloseRaw();
-    return ReadFile(dir / "v.dat");
-}
-
 TEST(Job, OneVoiceTextBecomesItsWavFile)
 {
     TempDir dir;
@@ -40,7 +23,7 @@ TEST(Job, OneVoiceTextBecomesItsWavFile)
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(LE32(wav, 4), wav.size() - 8);
     EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
-    EXPECT_EQ(Samples(wav), ExpectedVoice(text));
+    EXPECT_EQ(Samples(wav), SynthesizeVoice(text));
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Song.TXT", "song.wav"}));
 }
 

@@ -10,21 +10,6 @@ namespace {
 
 using namespace testutil;
 
-Bytes Voice(const std::string& text, bool second)
-{
-    TempDir dir;
-    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    pelmo::VoiceReader reader(src);
-    reader.Start(reader.PreScanTempo(), second);
-    pelmo::OpenRaw(dir / "v.dat");
-    float phase = 0;
-    pelmo::Tone t;
-    while (reader.Next(t) == pelmo::VoiceReader::Step::Tone)
-        phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
-    pelmo::CloseRaw();
-    return ReadFile(dir / "v.dat");
-}
-
 // Interleaves two mono voices, filling the shorter with silence.
 Bytes Interleave(const Bytes& left, const Bytes& right, std::uint8_t fill = 127)
 {
@@ -74,7 +59,7 @@ TEST(TwoVoices, TextsThroughTheExports)
         EXPECT_EQ(LE16(wav, 32), 2);
         EXPECT_EQ(LE32(wav, 4), wav.size() - 8) << c.text;
         EXPECT_EQ(LE32(wav, 40), wav.size() - 44) << c.text;
-        EXPECT_EQ(Samples(wav), Interleave(Voice(c.left, false), Voice(c.right, false))) << c.text;
+        EXPECT_EQ(Samples(wav), Interleave(SynthesizeVoice(c.left, false), SynthesizeVoice(c.right, false))) << c.text;
     }
 }
 
@@ -138,7 +123,7 @@ TEST(TwoVoices, WorkingNameCollisionsStayMono)
         const Bytes out = ReadFile(wav);
         ASSERT_GE(out.size(), 44u) << name;
         EXPECT_EQ(LE16(out, 22), 1) << name;
-        EXPECT_EQ(Samples(out), Voice("cde", false)) << name;
+        EXPECT_EQ(Samples(out), SynthesizeVoice("cde", false)) << name;
         EXPECT_EQ(dir.Files().size(), 2u) << name;
     }
 }
@@ -153,7 +138,7 @@ TEST(TwoVoices, MergeFailureKeepsTheFirstVoice)
     const Bytes wav = ReadFile(dir / "f.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(LE16(wav, 22), 1);
-    EXPECT_EQ(Samples(wav), Voice("cde", false));
+    EXPECT_EQ(Samples(wav), SynthesizeVoice("cde", false));
 }
 
 TEST(Merge, HeaderFromTheFirstInput)

@@ -1,5 +1,8 @@
 #include "test_util.h"
 
+#include "mml_reader.h"
+#include "zosound0.h"
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -87,6 +90,21 @@ std::uint16_t LE16(const Bytes& b, std::size_t at)
 Bytes Samples(const Bytes& wav)
 {
     return wav.size() < 44 ? Bytes{} : Bytes(wav.begin() + 44, wav.end());
+}
+
+Bytes SynthesizeVoice(const std::string& text, bool secondVoice)
+{
+    TempDir dir;
+    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    pelmo::VoiceReader reader(src);
+    reader.Start(reader.PreScanTempo(), secondVoice);
+    pelmo::OpenRaw(dir / "v.dat");
+    float phase = 0;
+    pelmo::Tone t;
+    while (reader.Next(t) == pelmo::VoiceReader::Step::Tone)
+        phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
+    pelmo::CloseRaw();
+    return ReadFile(dir / "v.dat");
 }
 
 }  // namespace testutil

@@ -49,4 +49,8 @@ std::uint16_t LE16(const Bytes& b, std::size_t at);
 // 44-byte header).
 Bytes Samples(const Bytes& wav);
 
+// The samples the interpreter's tones of one voice give, synthesised straight
+// from the reading rules: what a WAV file of that voice must hold.
+Bytes SynthesizeVoice(const std::string& text, bool secondVoice = false);
+
 }  // namespace testutil
