@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     }
     if (StopRequested.load()) return Fail("stopped");
     if (ModifiedNs(wav) < since) return Fail("nothing was written (a file could not be read or written): " + wav);
-    const auto info = converter::ReadWav(wav);
+    const auto info = converter::ReadWav(wav, request->play);
     if (!info) return Fail("the written file is no complete WAV file: " + wav);
     std::printf("%s: %s, %d-bit, %d Hz, %.2f s\n", wav.c_str(), info->channels == 2 ? "stereo" : "mono", info->bits,
                 info->rate, info->Seconds());

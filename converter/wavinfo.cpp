@@ -6,11 +6,15 @@
 
 namespace converter {
 
-std::optional<WavInfo> ReadWav(const std::string& path)
+std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
 {
-    std::vector<std::uint8_t> b;
+    std::vector<std::uint8_t> b(44);
+    platform::BinaryFile file;
+    std::int64_t size = 0;
     try {
-        b = platform::ReadWholeFile(path);
+        file.OpenRead(path);
+        size = file.Size();
+        b.resize(file.Read(b.data(), b.size()));
     } catch (const platform::EInOutError&) {
         return std::nullopt;
     }
@@ -27,8 +31,15 @@ std::optional<WavInfo> ReadWav(const std::string& path)
     w.rate = static_cast<int>(le(24, 4));
     w.bits = static_cast<int>(le(34, 2));
     w.dataBytes = le(40, 4);
-    if (w.dataBytes > b.size() - 44) return std::nullopt;
-    w.samples.assign(b.begin() + 44, b.begin() + 44 + w.dataBytes);
+    if (w.dataBytes != size - 44) return std::nullopt;
+    if (withSamples) {
+        w.samples.resize(w.dataBytes);
+        try {
+            if (file.Read(w.samples.data(), w.samples.size()) != w.samples.size()) return std::nullopt;
+        } catch (const platform::EInOutError&) {
+            return std::nullopt;
+        }
+    }
     return w;
 }
 

@@ -13,7 +13,7 @@ struct WavInfo {
     int rate = 0;
     int bits = 0;
     std::uint32_t dataBytes = 0;
-    std::vector<std::uint8_t> samples;  // the data part
+    std::vector<std::uint8_t> samples;  // the data part, when asked for
     double Seconds() const
     {
         const int frame = channels * bits / 8;
@@ -21,7 +21,8 @@ struct WavInfo {
     }
 };
 
-// Reads a canonical 44-byte-header PCM WAV file; empty when it is none.
-std::optional<WavInfo> ReadWav(const std::string& path);
+// Reads a canonical 44-byte-header PCM WAV file, its samples only when
+// withSamples is set; empty when it is none.
+std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples);
 
 }  // namespace converter
