@@ -45,6 +45,24 @@ std::uint32_t GetLE(const std::uint8_t* at, int bytes)
     return v;
 }
 
+// The 44 bytes of a canonical PCM WAV header.
+void WavHeader(std::uint8_t* header, std::uint32_t dataBytes, std::uint32_t channels, std::uint32_t rate,
+               std::uint32_t byteRate, std::uint32_t align, std::uint32_t bits)
+{
+    std::memcpy(header, "RIFF", 4);
+    PutLE(header + 4, dataBytes + 36, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLE(header + 16, 16, 4);
+    PutLE(header + 20, 1, 2);
+    PutLE(header + 22, channels, 2);
+    PutLE(header + 24, rate, 4);
+    PutLE(header + 28, byteRate, 4);
+    PutLE(header + 32, align, 2);
+    PutLE(header + 34, bits, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLE(header + 40, dataBytes, 4);
+}
+
 bool IsWavExtension(const std::string& p)
 {
     return path::LowerAZ(path::ExtractFileExt(p)) == ".wav";
@@ -196,18 +214,10 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
 
     std::uint8_t header[44];
     const std::int32_t align = bits * channels / 8;
-    std::memcpy(header, "RIFF", 4);
-    PutLE(header + 4, n + 36, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLE(header + 16, 16, 4);
-    PutLE(header + 20, 1, 2);
-    PutLE(header + 22, static_cast<std::uint8_t>(channels), 2);
-    PutLE(header + 24, static_cast<std::uint32_t>(rate), 4);
-    PutLE(header + 28, static_cast<std::uint32_t>(align * rate), 4);
-    PutLE(header + 32, static_cast<std::uint32_t>(align), 2);
-    PutLE(header + 34, static_cast<std::uint32_t>(bits), 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLE(header + 40, n, 4);
+    // The channel count is written as its low byte followed by a zero byte.
+    WavHeader(header, n, static_cast<std::uint8_t>(channels), static_cast<std::uint32_t>(rate),
+              static_cast<std::uint32_t>(align * rate), static_cast<std::uint32_t>(align),
+              static_cast<std::uint32_t>(bits));
 
     fs::BinaryFile wav;
     try {
@@ -281,19 +291,11 @@ std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& ds
     src.ReadExact(format, sizeof format);
     src.Close();
 
+    // Rate and width as the first input has them; byte rate and block
+    // alignment doubled for two channels.
     std::uint8_t header[44];
-    std::memcpy(header, "RIFF", 4);
-    PutLE(header + 4, static_cast<std::uint32_t>(dataBytes) + 36, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLE(header + 16, 16, 4);
-    PutLE(header + 20, 1, 2);
-    PutLE(header + 22, 2, 2);
-    std::memcpy(header + 24, format, 4);
-    PutLE(header + 28, GetLE(format + 4, 4) * 2, 4);
-    PutLE(header + 32, (GetLE(format + 8, 2) * 2) & 0xFFFF, 2);
-    std::memcpy(header + 34, format + 10, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLE(header + 40, static_cast<std::uint32_t>(dataBytes), 4);
+    WavHeader(header, static_cast<std::uint32_t>(dataBytes), 2, GetLE(format, 4), GetLE(format + 4, 4) * 2,
+              (GetLE(format + 8, 2) * 2) & 0xFFFF, GetLE(format + 10, 2));
 
     fs::BinaryFile dst;
     dst.Create(dstPath);
