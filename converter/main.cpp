@@ -82,10 +82,9 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    // The file clock may be coarse: anything from this second on is new.
-    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::int64_t since = startNs - startNs % 1000000000;
+    // The library reports nothing: a WAV file that appeared or changed is
+    // the only sign of success.
+    const std::int64_t before = ModifiedNs(wav);
     while (zorun() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     zow2wav(text.c_str());
     while (zorun() != 0) {
@@ -93,7 +92,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (StopRequested.load()) return Fail("stopped");
-    if (ModifiedNs(wav) < since) return Fail("nothing was written (a file could not be read or written): " + wav);
+    const std::int64_t after = ModifiedNs(wav);
+    if (after < 0 || after == before) return Fail("nothing was written (a file could not be read or written): " + wav);
     const auto info = converter::ReadWav(wav, request->play);
     if (!info) return Fail("the written file is no complete WAV file: " + wav);
     std::printf("%s: %s, %d-bit, %d Hz, %.2f s\n", wav.c_str(), info->channels == 2 ? "stereo" : "mono", info->bits,

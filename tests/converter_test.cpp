@@ -88,7 +88,9 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("no audio output"), std::string::npos) << r.output;
 
+    // A WAV file from before that the failed conversion left alone is no success.
     WriteFile(dir / "full.txt", "c");
+    WriteFile(dir / "full.wav", "from before");
     std::filesystem::create_symlink("/dev/full", dir.path() / "full.dat");
     r = Converter(dir / "full.txt");
     EXPECT_NE(r.status, 0);
