@@ -66,7 +66,9 @@ TEST(TwoVoices, TextsThroughTheExports)
 TEST(TwoVoices, FlagStaysUpUntilTheMergedFileIsInPlace)
 {
     TempDir dir;
-    WriteFile(dir / "s.txt", "t100cdefgab=t100gabcdef");
+    // Long enough that the working files are seen while the job runs.
+    const std::string voice = "t100" + std::string(60, 'c');
+    WriteFile(dir / "s.txt", voice + "=" + voice);
     zow2wav((dir / "s.txt").c_str());
     bool sawTemporary = false;
     while (zorun() == 1) {
