@@ -124,7 +124,7 @@ void VoiceReader::Start(std::int32_t tempo, bool secondVoice)
     volume_ = 100;
     multiplier_ = 4;
     accidental_ = 0;
-    static constexpr std::int32_t kNaturals[8] = {65, 73, 82, 87, 98, 110, 123};
+    static constexpr std::int32_t kNaturals[7] = {65, 73, 82, 87, 98, 110, 123};
     for (int p = 1; p <= 7; ++p) pitchTable_[p] = kNaturals[p - 1];
     pitchTable_[8] = pitchTable_[4];
     neighbourTable_[0] = pitchTable_[7] / 2;
