@@ -10,6 +10,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
 
 #include "launch.h"
 #include "mmlfile.h"
@@ -283,6 +287,38 @@ TEST_F(Editor, BadFilesNeitherCrashNorHang)
     form->Open1Click();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));
+}
+
+TEST_F(Editor, ShortcutsAndDropsReachTheirHandlers)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    SetText("cde");
+    // F1 plays (it does not open the help).
+    QTest::keyClick(form->Memo1, Qt::Key_F1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].args.back(), "/p");
+    // Ctrl+S with no file name asks for one.
+    answers = {QString::fromStdString(dir / "keys.txt")};
+    QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(dir / "keys.txt"), (Bytes{'c', 'd', 'e'}));
+
+    // Files dropped on the edit box and on the window both arrive.
+    WriteFile(dir / "a.txt", "dropped on the box");
+    WriteFile(dir / "b.txt", "dropped on the window");
+    for (auto [target, name] : {std::pair<QWidget*, const char*>{form->Memo1->viewport(), "a.txt"},
+                                {form.get(), "b.txt"}}) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / name))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted()) << name;
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / name));
+    }
+    EXPECT_EQ(Text(), "dropped on the window");
 }
 
 TEST(CommandLines, PiecesJoinedAsTheyStand)
