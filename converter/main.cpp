@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     if (request->play) {
         std::string error;
         if (!converter::Play(*info, StopRequested, error)) return Fail(error);
+        if (StopRequested.load()) return Fail("stopped");
     }
     return 0;
 }

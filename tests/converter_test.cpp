@@ -1,7 +1,11 @@
 // The converter's reading of its words, and the converter program itself.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "test_util.h"
 #include "words.h"
@@ -95,6 +99,33 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     r = Converter(dir / "full.txt");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("nothing was written"), std::string::npos) << r.output;
+}
+
+TEST(ConverterProgram, SignalStopsPlayingPromptly)
+{
+    TempDir dir;
+    WriteFile(dir / "long.txt", "m010t100" + std::string(20, 'c'));  // 20 notes of 6.25 s
+    const std::string played = dir / "played.raw";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+        unsetenv("SDL_DISKAUDIODELAY");  // plays in real time
+        execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, (dir / "long.txt").c_str(), "t", "a", "/p",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once playing has begun, ask it to stop.
+    for (int i = 0; i < 10000 && !Exists(dir / "played.raw"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // Far less than the 125 s of the text was played.
+    EXPECT_LT(ReadFile(played).size(), 11025u * 125 / 2);
 }
 
 }  // namespace
