@@ -102,11 +102,12 @@ int main(int argc, char** argv)
     // The ringtone file beside it, from the same notes.
     const std::string mld = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".mld"));
     try {
-        const auto voices = converter::ReadVoices(platform::ReadWholeFile(text));
+        const auto melody = converter::ReadMelody(platform::ReadWholeFile(text));
+        const auto& voices = melody.voices;
         namespace cp = platform::codepage;
         const std::string title = cp::Utf8ToSjis(request->title, true).value_or("?");
         const std::string author = cp::Utf8ToSjis(request->author, true).value_or("?");
-        converter::WriteMld(mld, converter::BuildMld(voices, title, author));
+        converter::WriteMld(mld, converter::BuildMld(melody, title, author));
         std::size_t notes = 0;
         for (const auto& v : voices)
             for (const auto& t : v) notes += t.isNote;

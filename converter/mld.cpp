@@ -46,22 +46,23 @@ int Level(int volume)
 
 }  // namespace
 
-std::vector<std::vector<pelmo::Tone>> ReadVoices(const std::vector<std::uint8_t>& text)
+Melody ReadMelody(const std::vector<std::uint8_t>& text)
 {
     pelmo::MemorySource source(text);
     pelmo::VoiceReader reader(source);
-    const std::int32_t tempo = reader.PreScanTempo();
-    std::vector<std::vector<pelmo::Tone>> voices(1);
-    reader.Start(tempo, false);
+    Melody m;
+    m.tempo = reader.PreScanTempo();
+    m.voices.resize(1);
+    reader.Start(m.tempo, false);
     pelmo::Tone tone;
     pelmo::VoiceReader::Step step;
-    while ((step = reader.Next(tone)) == pelmo::VoiceReader::Step::Tone) voices[0].push_back(tone);
+    while ((step = reader.Next(tone)) == pelmo::VoiceReader::Step::Tone) m.voices[0].push_back(tone);
     if (step == pelmo::VoiceReader::Step::SecondVoice) {
-        voices.emplace_back();
-        reader.Start(tempo, true);
-        while (reader.Next(tone) == pelmo::VoiceReader::Step::Tone) voices[1].push_back(tone);
+        m.voices.emplace_back();
+        reader.Start(m.tempo, true);
+        while (reader.Next(tone) == pelmo::VoiceReader::Step::Tone) m.voices[1].push_back(tone);
     }
-    return voices;
+    return m;
 }
 
 MfiTempo TempoFor(int mmlTempo)
@@ -82,13 +83,10 @@ int KeyFor(int frequency)
     return static_cast<int>(std::clamp<long>(midi - 45, 0, 62));
 }
 
-std::vector<std::uint8_t> BuildMld(const std::vector<std::vector<pelmo::Tone>>& voices, const std::string& title,
-                                   const std::string& author)
+std::vector<std::uint8_t> BuildMld(const Melody& melody, const std::string& title, const std::string& author)
 {
-    int mmlTempo = 50;
-    for (const auto& v : voices)
-        if (!v.empty()) mmlTempo = v.front().tempo;
-    const MfiTempo tempo = TempoFor(mmlTempo);
+    const auto& voices = melody.voices;
+    const MfiTempo tempo = TempoFor(melody.tempo);
 
     // The events of every voice, at their times; the first volume of each
     // voice that sounds goes to the track's start.

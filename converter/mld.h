@@ -10,8 +10,13 @@
 
 namespace converter {
 
-// The voices of a text, read by the same rules as for the WAV file.
-std::vector<std::vector<pelmo::Tone>> ReadVoices(const std::vector<std::uint8_t>& text);
+// The tempo and the voices of a text, read by the same rules as for the WAV
+// file.
+struct Melody {
+    std::int32_t tempo = 50;
+    std::vector<std::vector<pelmo::Tone>> voices;
+};
+Melody ReadMelody(const std::vector<std::uint8_t>& text);
 
 // The timebase (ticks per quarter note) and tempo byte that give exactly two
 // ticks per length step at MML tempo t: tempo * timebase = 192 * t.
@@ -26,8 +31,7 @@ MfiTempo TempoFor(int mmlTempo);
 int KeyFor(int frequency);
 
 // The whole file.  title and author are Shift-JIS bytes.
-std::vector<std::uint8_t> BuildMld(const std::vector<std::vector<pelmo::Tone>>& voices, const std::string& title,
-                                   const std::string& author);
+std::vector<std::uint8_t> BuildMld(const Melody& melody, const std::string& title, const std::string& author);
 
 // Writes the file in one piece: a failure raises platform::EInOutError naming
 // the path and leaves no partly written file behind.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "mfi_reader.h"
 #include "mld.h"
 #include "mml_reader.h"
 #include "zosound0.h"
@@ -48,11 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (step != pelmo::VoiceReader::Step::SecondVoice) break;
     }
 
-    const auto voices = converter::ReadVoices(std::vector<std::uint8_t>(data, data + size));
-    const auto mld = converter::BuildMld(voices, "t", "a");
-    Require(mld.size() > 8);
-    const std::uint32_t stated = (mld[4] << 24) | (mld[5] << 16) | (mld[6] << 8) | mld[7];
-    Require(stated == mld.size() - 8);
-    Require(mld[mld.size() - 3] == 0xFF && mld[mld.size() - 2] == 0xDF);
+    // The ringtone file plays every note of both voices at the time the WAV
+    // file does, two ticks a length step, and ends with the longer voice.
+    const auto melody = converter::ReadMelody(std::vector<std::uint8_t>(data, data + size));
+    const auto& voices = melody.voices;
+    Require(melody.tempo == tempo);
+    const mfi::File file = mfi::Read(converter::BuildMld(melody, "t", "a"));
+    Require(file.error.empty());
+    Require(file.tempo * file.timebase == 192 * tempo);
+    std::int64_t end = 0;
+    std::vector<mfi::Note> expected;
+    for (std::size_t v = 0; v < voices.size(); ++v) {
+        std::int64_t tick = 0;
+        for (const auto& t : voices[v]) {
+            if (t.isNote) expected.push_back({tick, static_cast<int>(v), converter::KeyFor(t.frequency), 2 * t.length});
+            tick += 2 * t.length;
+        }
+        end = std::max(end, tick);
+    }
+    Require(file.endTick == end);
+    Require(file.notes.size() == expected.size());
+    for (const auto& e : expected) {
+        bool found = false;
+        for (const auto& n : file.notes)
+            found |= n.tick == e.tick && n.voice == e.voice && n.key == e.key && n.gate == e.gate;
+        Require(found);
+    }
     return 0;
 }
