@@ -110,7 +110,7 @@ void Twave::ConvertVoice(const std::string& textPath, int mode)
 void Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& firstWav)
 {
     const std::string secondWav = SecondVoiceWavName(textPath);
-    const std::string merged = path::FolderWithSeparator(firstWav) + "zoplus.wav";
+    const std::string merged = MergeTempPath(firstWav);
     // A first voice that lies under one of the fixed working names of its
     // folder would be overwritten or merged into itself: it stays mono.
     const std::string low = path::LowerAZ(firstWav);

@@ -304,13 +304,18 @@ std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& ds
     return static_cast<std::int32_t>(GetLE(format + 10, 2));
 }
 
+std::string MergeTempPath(const std::string& first)
+{
+    return path::FolderWithSeparator(first) + "zoplus.wav";
+}
+
 void MixToStereo(const std::string& first, const std::string& second)
 {
     if (!fs::FileExists(first) || !fs::FileExists(second)) return;
     const std::string lowFirst = path::LowerAZ(first);
     const std::string lowSecond = path::LowerAZ(second);
     if (lowFirst == lowSecond) return;
-    const std::string temp = path::FolderWithSeparator(first) + "zoplus.wav";
+    const std::string temp = MergeTempPath(first);
     // Merging into one of its own inputs would destroy it.
     if (path::LowerAZ(temp) == lowFirst || path::LowerAZ(temp) == lowSecond) return;
 

@@ -88,6 +88,8 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
 std::int32_t WavDataSize(const std::string& path);
 std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes);
 void MixToStereo(const std::string& first, const std::string& second);
+// The temporary file a merge into first is written to, in first's folder.
+std::string MergeTempPath(const std::string& first);
 
 // Ends the bookkeeping of job, if it is still the current one: clears
 // JobRunning and CurrentJob under the lock that zostop takes.
