@@ -66,8 +66,8 @@ TEST(Job, RunFlagAndDroppedSecondStart)
     TempDir dir;
     EXPECT_EQ(zorun(), 0);
     zostop();  // no job: nothing happens
-    // A long text: tempo 1, length 100 gives 62.5 s a note.
-    WriteFile(dir / "long.txt", "m001t100" + std::string(40, 'c'));
+    // A long text: tempo 1, length 100 gives 62.5 s (689062 samples) a note.
+    WriteFile(dir / "long.txt", "m001t100" + std::string(200, 'c'));
     WriteFile(dir / "other.txt", "c");
     zow2wav((dir / "long.txt").c_str());
     EXPECT_EQ(zorun(), 1);  // exactly 1, all 32 bits
@@ -82,7 +82,7 @@ TEST(Job, RunFlagAndDroppedSecondStart)
     const Bytes wav = ReadFile(dir / "long.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
-    EXPECT_LT(wav.size(), 40u * 689062);
+    EXPECT_LT(wav.size(), 200u * 689062);
     EXPECT_FALSE(Exists(dir / "long.dat"));
     // And the next start runs normally.
     Convert(dir / "other.txt");
