@@ -172,14 +172,11 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         if (tone.isNote) {
             const std::int32_t h = (neighbourTable_[p + accidental_] - neighbourTable_[p]) / 2;
             pitchTable_[8] = pitchTable_[p] + h;
-            tone.pitch = pitchTable_[8];
             tone.frequency = multiplier_ * pitchTable_[p] + multiplier_ * h;
         } else {
-            tone.pitch = pitchTable_[8];
             tone.frequency = multiplier_ * pitchTable_[8];
         }
         accidental_ = 0;
-        tone.multiplier = multiplier_;
         tone.length = length_;
         tone.tempo = tempo_;
         tone.volume = volume_;

@@ -38,8 +38,6 @@ private:
 struct Tone {
     bool isNote = false;        // false for a rest
     std::int32_t frequency = 0; // hertz
-    std::int32_t pitch = 0;     // the pitch before the octave multiplier
-    std::int32_t multiplier = 4;
     std::int32_t length = 50;   // note length, 1 to 100 (48 is a beat)
     std::int32_t tempo = 50;    // 1 to 100
     std::int32_t volume = 100;  // 1 to 100

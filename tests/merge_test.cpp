@@ -28,6 +28,7 @@ Bytes MonoWav(const Bytes& data, std::uint16_t bits = 8)
     if (bits == 16) {
         h[28] = 0x22, h[29] = 0x56, h[32] = 2;
     }
+    h.reserve(h.size() + data.size());
     h.insert(h.end(), data.begin(), data.end());
     return h;
 }
@@ -110,7 +111,9 @@ TEST(TwoVoices, StopRequests)
         EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
         EXPECT_LT(wav.size(), 44u + c.channels * 200u * 689062) << c.during;
         // The short first voice is whole.
-        if (c.channels == 2) EXPECT_GE(wav.size(), 44u + 2 * 2 * 689062);
+        if (c.channels == 2) {
+            EXPECT_GE(wav.size(), 44u + 2 * 2 * 689062);
+        }
     }
 }
 

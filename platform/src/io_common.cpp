@@ -42,11 +42,6 @@ void BinaryFile::OpenUpdate(const std::string& path)
     Open(path, Mode::Update, "cannot open");
 }
 
-bool BinaryFile::AtEnd() const
-{
-    return Position() >= Size();
-}
-
 void BinaryFile::ReadExact(void* buffer, std::size_t count)
 {
     if (Read(buffer, count) != count) Fail(EIO, "cannot read past the end of");

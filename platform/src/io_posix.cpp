@@ -31,11 +31,6 @@ bool RenameFile(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool BinaryFile::IsOpen() const noexcept
-{
-    return fd_ >= 0;
-}
-
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
@@ -61,14 +56,6 @@ std::int64_t BinaryFile::Size() const
     struct stat st {};
     if (::fstat(fd_, &st) != 0) Fail(errno, "cannot measure");
     return st.st_size;
-}
-
-std::int64_t BinaryFile::Position() const
-{
-    if (fd_ < 0) Fail(EBADF, "cannot seek in");
-    off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-    if (pos < 0) Fail(errno, "cannot seek in");
-    return pos;
 }
 
 void BinaryFile::Seek(std::int64_t offset)

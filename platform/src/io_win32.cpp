@@ -39,11 +39,6 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
 }
 
-bool BinaryFile::IsOpen() const noexcept
-{
-    return handle_ != nullptr;
-}
-
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
@@ -62,14 +57,6 @@ std::int64_t BinaryFile::Size() const
     if (!handle_ || !GetFileSizeEx(handle_, &size))
         Fail(handle_ ? static_cast<int>(GetLastError()) : ERROR_INVALID_HANDLE, "cannot measure");
     return size.QuadPart;
-}
-
-std::int64_t BinaryFile::Position() const
-{
-    LARGE_INTEGER zero{}, pos;
-    if (!handle_ || !SetFilePointerEx(handle_, zero, &pos, FILE_CURRENT))
-        Fail(handle_ ? static_cast<int>(GetLastError()) : ERROR_INVALID_HANDLE, "cannot seek in");
-    return pos.QuadPart;
 }
 
 void BinaryFile::Seek(std::int64_t offset)

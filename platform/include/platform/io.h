@@ -42,14 +42,11 @@ public:
     void OpenRead(const std::string& path);   // existing file, reading only
     void OpenUpdate(const std::string& path); // existing file, reading and writing
 
-    bool IsOpen() const noexcept;
     const std::string& Path() const noexcept { return path_; }
 
     std::int64_t Size() const;
-    std::int64_t Position() const;
     void Seek(std::int64_t offset);
     void SeekEnd();
-    bool AtEnd() const;
 
     // Reads up to count bytes; fewer at the end of the file is no error.
     std::size_t Read(void* buffer, std::size_t count);
@@ -87,7 +84,6 @@ public:
     bool Eof();
     std::uint8_t Read();  // only when !Eof()
     void Close();
-    bool IsOpen() const noexcept { return file_.IsOpen(); }
 
 private:
     bool Fill();
