@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -50,13 +49,6 @@ int Fail(const std::string& message)
     return 1;
 }
 
-std::int64_t ModifiedNs(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -84,7 +76,7 @@ int main(int argc, char** argv)
 
     // The library reports nothing: a WAV file that appeared or changed is
     // the only sign of success.
-    const std::int64_t before = ModifiedNs(wav);
+    const std::int64_t before = platform::ModificationTime(wav);
     while (zorun() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     zow2wav(text.c_str());
     while (zorun() != 0) {
@@ -92,7 +84,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (StopRequested.load()) return Fail("stopped");
-    const std::int64_t after = ModifiedNs(wav);
+    const std::int64_t after = platform::ModificationTime(wav);
     if (after < 0 || after == before) return Fail("nothing was written (a file could not be read or written): " + wav);
     const auto info = converter::ReadWav(wav, request->play);
     if (!info) return Fail("the written file is no complete WAV file: " + wav);
@@ -102,7 +94,7 @@ int main(int argc, char** argv)
     // The ringtone file beside it, from the same notes.
     const std::string mld = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".mld"));
     try {
-        const auto melody = converter::ReadMelody(platform::ReadWholeFile(text));
+        const auto melody = pelmo::ReadMelody(platform::ReadWholeFile(text));
         const auto& voices = melody.voices;
         namespace cp = platform::codepage;
         const std::string title = cp::Utf8ToSjis(request->title, true).value_or("?");

@@ -1,10 +1,10 @@
 #include "mld.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
+#include "byte_order.h"
 #include "platform/io.h"
 
 namespace converter {
@@ -20,22 +20,10 @@ struct Event {
     std::vector<std::uint8_t> body;  // status and data
 };
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v & 0xFFFF);
-}
-
 void PutChunk(std::vector<std::uint8_t>& out, const char* id, const std::string& payload)
 {
     out.insert(out.end(), id, id + 4);
-    Put16(out, static_cast<std::uint32_t>(payload.size()));
+    pelmo::bytes::AppendBE(out, static_cast<std::uint32_t>(payload.size()), 2);
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -45,25 +33,6 @@ int Level(int volume)
 }
 
 }  // namespace
-
-Melody ReadMelody(const std::vector<std::uint8_t>& text)
-{
-    pelmo::MemorySource source(text);
-    pelmo::VoiceReader reader(source);
-    Melody m;
-    m.tempo = reader.PreScanTempo();
-    m.voices.resize(1);
-    reader.Start(m.tempo, false);
-    pelmo::Tone tone;
-    pelmo::VoiceReader::Step step;
-    while ((step = reader.Next(tone)) == pelmo::VoiceReader::Step::Tone) m.voices[0].push_back(tone);
-    if (step == pelmo::VoiceReader::Step::SecondVoice) {
-        m.voices.emplace_back();
-        reader.Start(m.tempo, true);
-        while (reader.Next(tone) == pelmo::VoiceReader::Step::Tone) m.voices[1].push_back(tone);
-    }
-    return m;
-}
 
 MfiTempo TempoFor(int mmlTempo)
 {
@@ -154,14 +123,14 @@ std::vector<std::uint8_t> BuildMld(const Melody& melody, const std::string& titl
     PutChunk(info, "note", std::string(2, '\0'));
 
     std::vector<std::uint8_t> file = {'m', 'e', 'l', 'o', 0, 0, 0, 0};
-    Put16(file, static_cast<std::uint32_t>(3 + info.size()));
+    pelmo::bytes::AppendBE(file, static_cast<std::uint32_t>(3 + info.size()), 2);
     file.insert(file.end(), {0x01, 0x01, 0x01});
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), {'t', 'r', 'a', 'c'});
-    Put32(file, static_cast<std::uint32_t>(track.size()));
+    pelmo::bytes::AppendBE(file, static_cast<std::uint32_t>(track.size()), 4);
     file.insert(file.end(), track.begin(), track.end());
     const auto size = static_cast<std::uint32_t>(file.size() - 8);
-    for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+    pelmo::bytes::PutBE(file.data() + 4, size, 4);
     return file;
 }
 
@@ -171,13 +140,14 @@ void WriteMld(const std::string& path, const std::vector<std::uint8_t>& bytes)
     try {
         platform::WriteWholeFile(temporary, bytes.data(), bytes.size());
     } catch (const platform::EInOutError& e) {
-        platform::DeleteFile(temporary);
+        platform::RemoveFile(temporary);
         throw platform::EInOutError(e.ErrorCode(), path, "cannot write");
     }
-    if (!platform::RenameFile(temporary, path)) {
-        const int code = errno;
-        platform::DeleteFile(temporary);
-        throw platform::EInOutError(code, path, "cannot write");
+    try {
+        platform::ReplaceFile(temporary, path);
+    } catch (const platform::EInOutError&) {
+        platform::RemoveFile(temporary);
+        throw;
     }
 }
 

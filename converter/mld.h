@@ -10,13 +10,7 @@
 
 namespace converter {
 
-// The tempo and the voices of a text, read by the same rules as for the WAV
-// file.
-struct Melody {
-    std::int32_t tempo = 50;
-    std::vector<std::vector<pelmo::Tone>> voices;
-};
-Melody ReadMelody(const std::vector<std::uint8_t>& text);
+using pelmo::Melody;
 
 // The timebase (ticks per quarter note) and tempo byte that give exactly two
 // ticks per length step at MML tempo t: tempo * timebase = 192 * t.

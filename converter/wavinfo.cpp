@@ -1,14 +1,15 @@
 #include "wavinfo.h"
 
-#include <cstring>
 
 #include "platform/io.h"
+#include "wav_layout.h"
 
 namespace converter {
 
 std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
 {
-    std::vector<std::uint8_t> b(44);
+    namespace wav = pelmo::wav;
+    std::vector<std::uint8_t> b(wav::kHeaderSize);
     platform::BinaryFile file;
     std::int64_t size = 0;
     try {
@@ -18,20 +19,15 @@ std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
     } catch (const platform::EInOutError&) {
         return std::nullopt;
     }
-    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVEfmt ", 8) != 0 ||
-        std::memcmp(b.data() + 36, "data", 4) != 0)
-        return std::nullopt;
-    auto le = [&](std::size_t at, int n) {
-        std::uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + i];
-        return v;
-    };
+    if (b.size() < wav::kHeaderSize || !wav::IsCanonical(b.data())) return std::nullopt;
+    using pelmo::bytes::GetLE16;
+    using pelmo::bytes::GetLE32;
     WavInfo w;
-    w.channels = static_cast<int>(le(22, 2));
-    w.rate = static_cast<int>(le(24, 4));
-    w.bits = static_cast<int>(le(34, 2));
-    w.dataBytes = le(40, 4);
-    if (w.dataBytes != size - 44) return std::nullopt;
+    w.channels = static_cast<int>(GetLE16(b.data() + wav::kChannels));
+    w.rate = static_cast<int>(GetLE32(b.data() + wav::kRate));
+    w.bits = static_cast<int>(GetLE16(b.data() + wav::kBits));
+    w.dataBytes = GetLE32(b.data() + wav::kDataSize);
+    if (w.dataBytes != size - wav::kHeaderSize) return std::nullopt;
     if (withSamples) {
         w.samples.resize(w.dataBytes);
         try {

@@ -332,7 +332,7 @@ void TForm1::FormClose()
 {
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
         const std::string p = ProgramFolder + name;
-        if (platform::FileExists(p)) platform::DeleteFile(p);
+        if (platform::FileExists(p)) platform::RemoveFile(p);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "mml_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -103,15 +104,21 @@ void VoiceReader::ReadArgument(std::uint8_t* bytes, int count)
     }
 }
 
+std::int32_t VoiceReader::ReadNumber(std::string_view defaults, std::int32_t fallback)
+{
+    std::uint8_t arg[3];
+    const int count = static_cast<int>(defaults.size());
+    std::copy(defaults.begin(), defaults.end(), arg);
+    ReadArgument(arg, count);
+    return ConvertArgument(arg, count, fallback);
+}
+
 std::int32_t VoiceReader::PreScanTempo()
 {
     text_.Rewind();
     std::int32_t tempo = 50;
     while (!AtEnd()) {
-        if (LowerByte(text_.Read()) != 'm') continue;
-        std::uint8_t arg[3] = {'0', '5', '0'};
-        ReadArgument(arg, 3);
-        tempo = Clamp(ConvertArgument(arg, 3, 50), 1, 100);
+        if (LowerByte(text_.Read()) == 'm') tempo = Clamp(ReadNumber("050", 50), 1, 100);
     }
     return tempo;
 }
@@ -143,22 +150,10 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         switch (b) {
         case '+': accidental_ = 1; continue;
         case '-': accidental_ = -1; continue;
-        case 't': {
-            std::uint8_t arg[3] = {'0', '5', '0'};
-            ReadArgument(arg, 3);
-            length_ = Clamp(ConvertArgument(arg, 3, 50), 1, 100);
-            continue;
-        }
-        case 'v': {
-            std::uint8_t arg[3] = {'1', '0', '0'};
-            ReadArgument(arg, 3);
-            volume_ = Clamp(ConvertArgument(arg, 3, 100), 1, 100);
-            continue;
-        }
+        case 't': length_ = Clamp(ReadNumber("050", 50), 1, 100); continue;
+        case 'v': volume_ = Clamp(ReadNumber("100", 100), 1, 100); continue;
         case 'o': {
-            std::uint8_t arg[1] = {'4'};
-            ReadArgument(arg, 1);
-            const std::int32_t v = ConvertArgument(arg, 1, 4);
+            const std::int32_t v = ReadNumber("4", 4);
             multiplier_ = v <= 3 ? 4 : (v == 4 ? 8 : 16);
             continue;
         }
@@ -184,6 +179,37 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         return Step::Tone;
     }
     return Step::End;
+}
+
+Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const Tone& tone)>& consumer)
+{
+    VoiceReader reader(text);
+    Melody melody;
+    melody.tempo = reader.PreScanTempo();
+    reader.Start(melody.tempo, false);
+    Tone tone;
+    for (int voice = 0; voice < 2; ++voice) {
+        if (voice == 1) reader.Start(melody.tempo, true);
+        melody.voices.emplace_back();
+        VoiceReader::Step step;
+        while ((step = reader.Next(tone)) == VoiceReader::Step::Tone) consumer(voice, tone);
+        if (step != VoiceReader::Step::SecondVoice) break;
+    }
+    return melody;
+}
+
+Melody ReadMelody(ByteSource& text)
+{
+    std::vector<std::vector<Tone>> voices(2);
+    Melody melody = ReadVoices(text, [&](int voice, const Tone& tone) { voices[voice].push_back(tone); });
+    for (std::size_t v = 0; v < melody.voices.size(); ++v) melody.voices[v] = std::move(voices[v]);
+    return melody;
+}
+
+Melody ReadMelody(const std::vector<std::uint8_t>& text)
+{
+    MemorySource source(text.data(), text.size());
+    return ReadMelody(source);
 }
 
 }  // namespace pelmo

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmo {
@@ -80,6 +81,9 @@ public:
 
 private:
     bool AtEnd();
+    // A command's number: its argument bytes read over defaults, converted
+    // with the fallback.
+    std::int32_t ReadNumber(std::string_view defaults, std::int32_t fallback);
     void ReadArgument(std::uint8_t* bytes, int count);
 
     ByteSource& text_;
@@ -94,5 +98,21 @@ private:
     std::int32_t pitchTable_[9] = {};     // positions 1 to 8 of "cdefgabr"
     std::int32_t neighbourTable_[9] = {}; // 0 to 8
 };
+
+// The tempo and the voices of a whole text, read by the very rules the WAV
+// file is made by.
+struct Melody {
+    std::int32_t tempo = 50;
+    std::vector<std::vector<Tone>> voices;  // one or two
+};
+
+// The one read loop over a text: the tempo pre-scan, then every tone of the
+// first voice and, when an "=" ends it, of the second, handed to consumer in
+// that order.  The result holds the tempo and as many empty voices as the
+// text has.
+Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const Tone& tone)>& consumer);
+// The same, every tone kept.
+Melody ReadMelody(ByteSource& text);
+Melody ReadMelody(const std::vector<std::uint8_t>& text);
 
 }  // namespace pelmo

@@ -9,7 +9,6 @@
 
 namespace pelmo {
 
-namespace fs = platform;
 namespace path = platform::path;
 
 namespace {
@@ -24,7 +23,7 @@ public:
     void Close() { reader_.Close(); }
 
 private:
-    fs::TextReader reader_;
+    platform::TextReader reader_;
 };
 
 }  // namespace
@@ -70,7 +69,7 @@ void Twave::Execute()
 
 void Twave::ConvertVoice(const std::string& textPath, int mode)
 {
-    if (!fs::FileExists(textPath)) return;
+    if (!platform::FileExists(textPath)) return;
     const std::string wavName = mode == 1 ? FirstVoiceWavName(textPath) : SecondVoiceWavName(textPath);
     const std::string ext = path::LowerAZ(path::ExtractFileExt(textPath));
     if (ext == ".dat" || ext == ".wav") return;
@@ -100,7 +99,7 @@ void Twave::ConvertVoice(const std::string& textPath, int mode)
     text.Close();
     CloseRaw();
     RawToWav(rawName, kSampleRate, 8, 1);
-    if (fs::FileExists(rawName)) fs::DeleteFile(rawName);
+    if (platform::FileExists(rawName)) platform::RemoveFile(rawName);
 
     if (mode != 1) return;
     if (secondVoice && !Terminated()) SecondVoiceAndMerge(textPath, wavName);
@@ -118,7 +117,7 @@ void Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& 
 
     ConvertVoice(textPath, 2);
     MixToStereo(firstWav, secondWav);
-    if (fs::FileExists(secondWav)) fs::DeleteFile(secondWav);
+    if (platform::FileExists(secondWav)) platform::RemoveFile(secondWav);
 }
 
 }  // namespace pelmo

@@ -12,11 +12,11 @@
 #include "platform/paths.h"
 #include "mml_reader.h"
 #include "wave0.h"
+#include "wav_layout.h"
 #include "xfloat.h"
 
 namespace pelmo {
 
-namespace fs = platform;
 namespace path = platform::path;
 
 std::atomic<std::uint8_t> JobRunning{0};
@@ -32,36 +32,6 @@ std::mutex JobLock;
 
 std::int64_t RawBytes = 0;
 bool RawFull = false;
-
-void PutLE(std::uint8_t* at, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint32_t GetLE(const std::uint8_t* at, int bytes)
-{
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | at[i];
-    return v;
-}
-
-// The 44 bytes of a canonical PCM WAV header.
-void WavHeader(std::uint8_t* header, std::uint32_t dataBytes, std::uint32_t channels, std::uint32_t rate,
-               std::uint32_t byteRate, std::uint32_t align, std::uint32_t bits)
-{
-    std::memcpy(header, "RIFF", 4);
-    PutLE(header + 4, dataBytes + 36, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLE(header + 16, 16, 4);
-    PutLE(header + 20, 1, 2);
-    PutLE(header + 22, channels, 2);
-    PutLE(header + 24, rate, 4);
-    PutLE(header + 28, byteRate, 4);
-    PutLE(header + 32, align, 2);
-    PutLE(header + 34, bits, 2);
-    std::memcpy(header + 36, "data", 4);
-    PutLE(header + 40, dataBytes, 4);
-}
 
 bool IsWavExtension(const std::string& p)
 {
@@ -206,20 +176,21 @@ void AbandonRaw() noexcept
 void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels)
 {
     const std::string wavPath = path::ChangeFileExt(rawPath, ".wav");
-    if (!fs::FileExists(rawPath) || IsWavExtension(rawPath)) return;
+    if (!platform::FileExists(rawPath) || IsWavExtension(rawPath)) return;
 
-    fs::BinaryFile raw;
+    platform::BinaryFile raw;
     raw.OpenRead(rawPath);
     const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(raw.Size(), DataByteLimit));
 
-    std::uint8_t header[44];
+    std::uint8_t header[wav::kHeaderSize];
     const std::int32_t align = bits * channels / 8;
     // The channel count is written as its low byte followed by a zero byte.
-    WavHeader(header, n, static_cast<std::uint8_t>(channels), static_cast<std::uint32_t>(rate),
-              static_cast<std::uint32_t>(align * rate), static_cast<std::uint32_t>(align),
-              static_cast<std::uint32_t>(bits));
+    wav::PutHeader(header, n,
+                   {static_cast<std::uint8_t>(channels), static_cast<std::uint32_t>(rate),
+                    static_cast<std::uint32_t>(align * rate), static_cast<std::uint32_t>(align),
+                    static_cast<std::uint32_t>(bits)});
 
-    fs::BinaryFile wav;
+    platform::BinaryFile wav;
     try {
         wav.Create(wavPath);
         wav.Write(header, sizeof header);
@@ -229,7 +200,7 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
         std::vector<std::uint8_t> block(kBlockSize);
         for (std::uint32_t left = n; left > 0;) {
             const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
-            if (got == 0) throw fs::EInOutError(EIO, rawPath, "cannot read");
+            if (got == 0) throw platform::EInOutError(EIO, rawPath, "cannot read");
             wav.Write(block.data(), got);
             left -= static_cast<std::uint32_t>(got);
         }
@@ -237,7 +208,7 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
     } catch (...) {
         // A WAV file whose header states more than it holds is no file to keep.
         wav.CloseQuietly();
-        fs::DeleteFile(wavPath);
+        platform::RemoveFile(wavPath);
         throw;
     }
     raw.Close();
@@ -245,8 +216,8 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
 
 std::int32_t WavDataSize(const std::string& p)
 {
-    if (!fs::FileExists(p)) return 0;
-    fs::BinaryFile f;
+    if (!platform::FileExists(p)) return 0;
+    platform::BinaryFile f;
     f.OpenRead(p);
     const std::int64_t n = f.Size();
     std::int32_t result = 0;
@@ -281,27 +252,33 @@ std::int32_t WavDataSize(const std::string& p)
 
 std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes)
 {
-    if (!fs::FileExists(srcPath)) return 0;
+    if (!platform::FileExists(srcPath)) return 0;
     if (path::LowerAZ(srcPath) == path::LowerAZ(dstPath)) return 0;
 
-    fs::BinaryFile src;
+    platform::BinaryFile src;
     src.OpenRead(srcPath);
-    std::uint8_t format[12];
-    src.Seek(24);
-    src.ReadExact(format, sizeof format);
+    // The fields from the rate to the bits per sample, at their fixed offsets.
+    std::uint8_t source[wav::kHeaderSize];
+    src.Seek(wav::kRate);
+    src.ReadExact(source + wav::kRate, wav::kDataId - wav::kRate);
     src.Close();
 
     // Rate and width as the first input has them; byte rate and block
     // alignment doubled for two channels.
-    std::uint8_t header[44];
-    WavHeader(header, static_cast<std::uint32_t>(dataBytes), 2, GetLE(format, 4), GetLE(format + 4, 4) * 2,
-              (GetLE(format + 8, 2) * 2) & 0xFFFF, GetLE(format + 10, 2));
+    using bytes::GetLE16;
+    using bytes::GetLE32;
+    const std::uint32_t bits = GetLE16(source + wav::kBits);
+    std::uint8_t header[wav::kHeaderSize];
+    wav::PutHeader(header, static_cast<std::uint32_t>(dataBytes),
+                   {2, GetLE32(source + wav::kRate), GetLE32(source + wav::kByteRate) * 2,
+                    (GetLE16(source + wav::kBlockAlign) * 2) & 0xFFFF, bits});
 
-    fs::BinaryFile dst;
+    platform::BinaryFile dst;
     dst.Create(dstPath);
     dst.Write(header, sizeof header);
     dst.Close();
-    return static_cast<std::int32_t>(GetLE(format + 10, 2));
+    // At most 16 bits wide, so the value fits.
+    return static_cast<std::int32_t>(bits);
 }
 
 std::string MergeTempPath(const std::string& first)
@@ -311,7 +288,7 @@ std::string MergeTempPath(const std::string& first)
 
 void MixToStereo(const std::string& first, const std::string& second)
 {
-    if (!fs::FileExists(first) || !fs::FileExists(second)) return;
+    if (!platform::FileExists(first) || !platform::FileExists(second)) return;
     const std::string lowFirst = path::LowerAZ(first);
     const std::string lowSecond = path::LowerAZ(second);
     if (lowFirst == lowSecond) return;
@@ -331,7 +308,7 @@ void MixToStereo(const std::string& first, const std::string& second)
     const bool wide = WriteStereoHeader(first, temp, dataBytes) == 16;
     const std::uint8_t fill = wide ? 0 : kSilence;
 
-    fs::BinaryFile out, in1, in2;
+    platform::BinaryFile out, in1, in2;
     try {
         out.OpenUpdate(temp);
         out.SeekEnd();
@@ -370,11 +347,11 @@ void MixToStereo(const std::string& first, const std::string& second)
         out.Close();
     } catch (...) {
         out.CloseQuietly();
-        fs::DeleteFile(temp);
+        platform::RemoveFile(temp);
         throw;
     }
-    fs::DeleteFile(first);
-    fs::RenameFile(temp, first);
+    platform::RemoveFile(first);
+    platform::RenameFile(temp, first);
 }
 
 void EndJob(Twave* job)

@@ -12,7 +12,7 @@ using namespace testutil;
 
 Bytes Mld(const std::string& text, const std::string& title, const std::string& author)
 {
-    return converter::BuildMld(converter::ReadMelody(Bytes(text.begin(), text.end())), title, author);
+    return converter::BuildMld(pelmo::ReadMelody(Bytes(text.begin(), text.end())), title, author);
 }
 
 TEST(Mld, SmallTextByteForByte)

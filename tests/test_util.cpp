@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include "byte_order.h"
 #include "mml_reader.h"
 #include "zosound0.h"
 
@@ -79,12 +80,13 @@ void Convert(const std::string& textPath)
 
 std::uint32_t LE32(const Bytes& b, std::size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return pelmo::bytes::GetLE32(b.data() + at);
 }
 
 std::uint16_t LE16(const Bytes& b, std::size_t at)
 {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+    // Two bytes make at most 16 bits.
+    return static_cast<std::uint16_t>(pelmo::bytes::GetLE16(b.data() + at));
 }
 
 Bytes Samples(const Bytes& wav)

@@ -6,8 +6,6 @@
 
 namespace platform {
 
-std::string SystemMessage(int code);  // the system's text for an error code
-
 namespace {
 constexpr std::size_t kTextBufferSize = 65536;
 }  // namespace

@@ -21,7 +21,7 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path)
+bool RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
 }
@@ -29,6 +29,19 @@ bool DeleteFile(const std::string& path)
 bool RenameFile(const std::string& from, const std::string& to)
 {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void ReplaceFile(const std::string& from, const std::string& to)
+{
+    // rename replaces the name itself: a link there is replaced, never followed.
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw EInOutError(errno, to, "cannot replace");
+}
+
+std::int64_t ModificationTime(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)

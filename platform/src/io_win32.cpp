@@ -3,8 +3,6 @@
 #include "platform/io.h"
 
 #include <windows.h>
-// Our own DeleteFile, not the system macro of that name.
-#undef DeleteFile
 
 #include <algorithm>
 
@@ -29,7 +27,7 @@ bool FileExists(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFile(const std::string& path)
+bool RemoveFile(const std::string& path)
 {
     return ::DeleteFileA(path.c_str()) != 0;
 }
@@ -37,6 +35,22 @@ bool DeleteFile(const std::string& path)
 bool RenameFile(const std::string& from, const std::string& to)
 {
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
+}
+
+void ReplaceFile(const std::string& from, const std::string& to)
+{
+    if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
+}
+
+std::int64_t ModificationTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    // FILETIME counts 100-nanosecond steps.
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return static_cast<std::int64_t>(ticks) * 100;
 }
 
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "byte_order.h"
 #include "platform/io.h"
 #include "zosound0.h"
 
@@ -28,11 +29,6 @@ const fs::path& Folder()
         return p;
     }();
     return folder;
-}
-
-std::uint32_t LE32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 }  // namespace
@@ -61,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto merged = platform::ReadWholeFile(first);
     Require(merged.size() == 44 + 2 * static_cast<std::size_t>(std::max(len1, len2)));
-    Require(LE32(merged, 4) == merged.size() - 8);
-    Require(LE32(merged, 40) == merged.size() - 44);
+    Require(pelmo::bytes::GetLE32(merged.data() + 4) == merged.size() - 8);
+    Require(pelmo::bytes::GetLE32(merged.data() + 40) == merged.size() - 44);
     Require(!fs::exists(Folder() / "zoplus.wav"));
     return 0;
 }

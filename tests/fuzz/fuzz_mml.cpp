@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The ringtone file plays every note of both voices at the time the WAV
     // file does, two ticks a length step, and ends with the longer voice.
-    const auto melody = converter::ReadMelody(std::vector<std::uint8_t>(data, data + size));
+    const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(data, data + size));
     const auto& voices = melody.voices;
     Require(melody.tempo == tempo);
     const mfi::File file = mfi::Read(converter::BuildMld(melody, "t", "a"));

@@ -22,11 +22,20 @@ private:
     std::string path_;
 };
 
+// The system's text for an error code.
+std::string SystemMessage(int code);
+
 // True when path names an existing regular file (a folder is no file).
 bool FileExists(const std::string& path);
 // Unchecked: the result tells, nothing is raised.
-bool DeleteFile(const std::string& path);
+bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
+// Gives from the name to in one step, replacing a file (or a link) that
+// holds that name; raises EInOutError naming to when it fails.
+void ReplaceFile(const std::string& from, const std::string& to);
+// The time of the last change of a file's content, in nanoseconds of the
+// system's clock; -1 when there is no such file.
+std::int64_t ModificationTime(const std::string& path);
 
 // A binary file opened for block reads and writes.  Every failure, a short
 // write included, raises EInOutError.  Other programs may open the same file
