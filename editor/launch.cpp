@@ -13,4 +13,9 @@ std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::
     return programFolder + kConverterFile + " " + savedPath + " " + title + " " + author;
 }
 
+std::string HelpCommandLine(const std::string& programFolder)
+{
+    return "notepad.exe " + programFolder + "readme.txt";
+}
+
 }  // namespace editor

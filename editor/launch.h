@@ -18,5 +18,8 @@ std::string PlayCommandLine(const std::string& programFolder, const std::string&
 // Save and make: folder + converter + " " + saved path + " " + title + " " + author.
 std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
                                    const std::string& title, const std::string& author);
+// Help on Windows: "notepad.exe " + folder + "readme.txt"; the viewer is found
+// by the system's search for programs.
+std::string HelpCommandLine(const std::string& programFolder);
 
 }  // namespace editor

@@ -15,4 +15,13 @@ std::vector<std::string> SplitUnquoted(const std::string& line);
 // program lives on its own; a failed start is not reported.
 void StartProgram(const std::string& program, const std::vector<std::string>& args);
 
+#ifdef _WIN32
+// Starts a program with a whole command line, shown normally (SW_SHOW), as a
+// new process that is not waited for; a failed start is not reported.  The
+// program file is given by its full path, so the command line is never split
+// at blanks to find it; with program empty the system finds the program named
+// by the line's first word on its usual search path.
+void StartCommandLine(const std::string& program, const std::string& commandLine);
+#endif
+
 }  // namespace platform

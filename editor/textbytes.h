@@ -1,0 +1,30 @@
+// MML text files as bytes, without any toolkit: line breaks made CR LF when a
+// file is read, and a file replaced in one step when a text is written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace editor {
+
+// How the bytes of a text are to be read.
+enum class Charset {
+    SingleByte,  // every byte stands alone (UTF-8 has no byte below 0x80 in a sequence)
+    ShiftJis,    // code page 932: a lead byte and the byte after it are one character
+};
+
+// Every line break as one CR LF: a CR LF pair stays one break, a lone CR and a
+// lone LF each become one.  Under Shift-JIS the byte after a lead byte is part
+// of its character and never taken for a line break.
+std::string ToCrLf(std::string_view bytes, Charset charset);
+
+// The whole file with its line breaks made CR LF; EInOutError on failure.
+std::string ReadTextFile(const std::string& path, Charset charset);
+
+// Replaces path with exactly these bytes in one step: they are written to a
+// file beside it, which then takes its name.  When anything fails the old
+// file stays as it was, nothing is left behind, and the EInOutError raised
+// names path.
+void ReplaceTextFile(const std::string& path, std::string_view bytes);
+
+}  // namespace editor

@@ -1,0 +1,124 @@
+// The editor's one window on Windows, made of the system's own controls: the
+// MML edit box, the note and command buttons, the title and author fields,
+// the menu, the file dialog and file drops.  Texts are bytes of the system's
+// ANSI code page (Shift-JIS, code page 932, on Japanese Windows).
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+// The one file dialog, used for opening and for every kind of saving.  It
+// keeps the current file name and the filter last chosen.
+class TOpenDialog {
+public:
+    // Shows the dialog with the current file name filled in.  On OK the
+    // chosen full path becomes FileName and true is returned; on Cancel
+    // nothing changes.
+    bool Execute(HWND owner);
+
+    std::string FileName;
+    DWORD FilterIndex = 1;
+    // The system's dialog; tests answer in its place.
+    std::function<BOOL(OPENFILENAMEA&)> Show = [](OPENFILENAMEA& dialog) { return GetOpenFileNameA(&dialog); };
+};
+
+class TForm1 {
+public:
+    // The application title, the caption of error boxes, and the window's.
+    static constexpr const char* kApplicationTitle = "PELMO(Version1.0)";
+    static constexpr const char* kCaption = "PELMO(Version1.1)";
+
+    // Command identifiers of the buttons and of the menu items.
+    enum Command : WORD {
+        kButton1 = 101, kButton2, kButton3, kButton4, kButton5, kButton6, kButton7, kButton8,
+        kButton9, kButton10, kButton11,
+        kComboBox1 = 121, kComboBox2, kComboBox3, kEdit1, kEdit2, kMemo1,
+        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1,
+    };
+
+    // Creates the window, hidden, and runs FormCreate.
+    explicit TForm1(HINSTANCE instance);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Shows the window at its place with the edit box focused.
+    void Show(int showCommand);
+    // The keyboard's part before a message is dispatched: the menu's
+    // shortcuts (Ctrl+S, F1) and Tab moving through the controls.  True when
+    // the message has been handled.
+    bool PreTranslateMessage(MSG& message);
+
+    // Services of the system, replaceable in tests.
+    std::function<int(HWND owner, const char* text, const char* caption, UINT style)> ErrorBox = MessageBoxA;
+    std::function<void(const std::string& program, const std::string& commandLine)> StartProgram;
+
+    // The editor's folder followed by one backslash.
+    std::string ProgramFolder;
+
+    HWND Handle = nullptr;
+    HWND Memo1 = nullptr;
+    HWND Button1 = nullptr, Button2 = nullptr, Button3 = nullptr, Button4 = nullptr;
+    HWND Button5 = nullptr, Button6 = nullptr, Button7 = nullptr, Button8 = nullptr;
+    HWND Button9 = nullptr, Button10 = nullptr, Button11 = nullptr;
+    HWND ComboBox1 = nullptr, ComboBox2 = nullptr, ComboBox3 = nullptr;
+    HWND Edit1 = nullptr, Edit2 = nullptr;
+    HWND Hints = nullptr;  // the tool tips
+    HMENU MainMenu1 = nullptr, File1 = nullptr;
+    HACCEL Shortcuts = nullptr;
+    TOpenDialog load1;
+
+    // The controls in the order in which Tab moves through them.
+    std::array<HWND, 17> TabOrder() const;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Open1Click();
+    void Save1Click();
+    void Save2Click();
+    void MLD1Click();
+    void MLD2Click();
+    void Help1Click();
+    // The shell's drop-files message: every dropped file in turn.  A path
+    // longer than 255 bytes is refused by name; the rest of the drop is
+    // not read.  The drop is released in every case.
+    void WM_DropFiles(HDROP drop);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void BuildControls();
+    void BuildMenu();
+    void AddHint(HWND control, const char* hint);
+    void Command(WORD id, WORD code);
+    void MoveFocus(bool backwards);
+    void InsertText(const std::string& text);
+    // Runs a handler's file work; an input/output error shows the error box.
+    void Guarded(const std::function<void()>& work);
+    void LoadFile(const std::string& path);
+    void SaveTo(const std::string& path);
+    std::string Title() const;
+    std::string Author() const;
+
+    HFONT windowFont_ = nullptr;
+    HFONT memoFont_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HWND lastFocus_ = nullptr;
+};

@@ -1,0 +1,24 @@
+// Starting other programs on Windows.
+#include "platform/process.h"
+
+#include <windows.h>
+
+namespace platform {
+
+void StartCommandLine(const std::string& program, const std::string& commandLine)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process{};
+    // CreateProcessA may write into the command line it is given.
+    std::string line = commandLine;
+    if (CreateProcessA(program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                       nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+}  // namespace platform

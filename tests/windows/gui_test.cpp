@@ -1,0 +1,585 @@
+// The Windows test program of the editor window: creates TForm1 and drives it
+// with window messages, as the system and the user do: button clicks, menu
+// commands and their shortcuts, the file dialog (answered in its place), file
+// drops, playing, save-and-make, help and closing.
+//
+//   pelmo_gui_wintest.exe    run from a folder of its own that also holds
+//                            pelmo.exe, the stub converter that records each
+//                            command line it is started with in pelmo-args.txt
+//
+// Built like the editor, its Japanese literals are Shift-JIS bytes; it needs
+// the Japanese code page (932) as the system's ANSI code page.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pelmo_gui0_win32.h"
+
+namespace {
+
+int checks = 0;
+int failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
+
+std::string ToText(const std::string& s)
+{
+    return s;
+}
+
+std::string ToText(const void* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+template <typename T>
+std::string ToText(T n)
+{
+    return std::to_string(n);
+}
+
+template <typename T>
+void CheckEq(const T& got, const T& want, const std::string& what)
+{
+    Check(got == want, what);
+    if (!(got == want)) std::printf("   got: [%s]\n  want: [%s]\n", ToText(got).c_str(), ToText(want).c_str());
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[4096] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string OwnFolder()
+{
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder = module;
+    folder.resize(folder.rfind('\\') + 1);
+    return folder;
+}
+
+// A key as it reaches the message loop, with the modifier keys held.
+bool PressKey(TForm1& form, HWND target, WPARAM key, bool control = false, bool shift = false)
+{
+    BYTE state[256] = {};
+    if (control) state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
+    if (shift) state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
+    SetKeyboardState(state);
+    MSG message{};
+    message.hwnd = target;
+    message.message = WM_KEYDOWN;
+    message.wParam = key;
+    message.lParam = 1;
+    const bool handled = form.PreTranslateMessage(message);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    return handled;
+}
+
+void Menu(TForm1& form, WORD id)
+{
+    SendMessageA(form.Handle, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+// Drop memory as the shell hands it over: a DROPFILES header followed by the
+// paths, each ended by a zero byte, and one more zero byte.
+HDROP MakeDrop(const std::vector<std::string>& paths)
+{
+    std::size_t size = sizeof(DROPFILES) + 1;
+    for (const auto& p : paths) size += p.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = FALSE;
+    char* out = reinterpret_cast<char*>(header + 1);
+    for (const auto& p : paths) {
+        std::memcpy(out, p.c_str(), p.size() + 1);
+        out += p.size() + 1;
+    }
+    *out = 0;
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+// Answers the file dialog in the user's place and records what it was shown.
+struct DialogAnswers {
+    int shown = 0;
+    std::vector<std::optional<std::string>> answers;  // empty: Cancel
+    std::string offered;                               // the file name filled in
+    std::string filter;                                // with its zero bytes
+    DWORD flags = 0;
+    DWORD filterIndex = 0;
+    bool defaultExtension = false;
+
+    void Attach(TForm1& form)
+    {
+        form.load1.Show = [this](OPENFILENAMEA& dialog) {
+            ++shown;
+            offered = dialog.lpstrFile;
+            const char* f = dialog.lpstrFilter;
+            std::size_t n = 0;
+            while (f[n] || f[n + 1]) ++n;
+            filter.assign(f, n + 2);
+            flags = dialog.Flags;
+            filterIndex = dialog.nFilterIndex;
+            defaultExtension = dialog.lpstrDefExt != nullptr;
+            if (answers.empty()) return FALSE;
+            const std::optional<std::string> answer = answers.front();
+            answers.erase(answers.begin());
+            if (!answer) return FALSE;
+            lstrcpynA(dialog.lpstrFile, answer->c_str(), static_cast<int>(dialog.nMaxFile));
+            dialog.nFilterIndex = 2;  // the user picked "all files"
+            return TRUE;
+        };
+    }
+};
+
+struct ErrorBoxes {
+    std::vector<std::string> texts;
+    std::string caption;
+    UINT style = 0;
+
+    void Attach(TForm1& form)
+    {
+        form.ErrorBox = [this](HWND, const char* text, const char* boxCaption, UINT boxStyle) {
+            texts.push_back(text);
+            caption = boxCaption;
+            style = boxStyle;
+            return IDOK;
+        };
+    }
+};
+
+std::vector<std::string> RecordedCommandLines(const std::string& folder, std::size_t atLeast)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i) {
+        lines.clear();
+        const std::string all = Read(folder + "pelmo-args.txt");
+        std::size_t start = 0;
+        for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(all.substr(start, end - start));
+        if (lines.size() >= atLeast) break;
+        Sleep(10);
+    }
+    return lines;
+}
+
+RECT PlaceOf(HWND form, HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void WindowAndControls(TForm1& form, const std::string& folder)
+{
+    CheckEq(form.ProgramFolder, folder, "ProgramFolder is the program's folder with one backslash");
+    CheckEq(TextOf(form.Handle), std::string("PELMO(Version1.1)"), "window caption");
+    RECT client;
+    GetClientRect(form.Handle, &client);
+    CheckEq(client.right, 519L, "client width");
+    CheckEq(client.bottom, 387L, "client height");
+    RECT outer;
+    GetWindowRect(form.Handle, &outer);
+    CheckEq(outer.left, 192L, "window left");
+    CheckEq(outer.top, 109L, "window top");
+    const LONG style = GetWindowLongA(form.Handle, GWL_STYLE);
+    Check((style & WS_SYSMENU) && (style & WS_MINIMIZEBOX), "system menu and minimise box");
+    Check(!(style & WS_MAXIMIZEBOX) && !(style & WS_THICKFRAME), "no maximise box, not resizable");
+    Check(GetWindowLongA(form.Handle, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, "the window accepts dropped files");
+    CheckEq(GetClassLongPtrA(form.Handle, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1),
+            "button-face background");
+
+    auto iconWidth = [](HICON icon) {
+        ICONINFO info{};
+        if (!icon || !GetIconInfo(icon, &info)) return 0L;
+        BITMAP bitmap{};
+        GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return bitmap.bmWidth;
+    };
+    CheckEq(iconWidth(reinterpret_cast<HICON>(GetClassLongPtrA(form.Handle, GCLP_HICON))), 32L, "32-pixel icon");
+    CheckEq(iconWidth(reinterpret_cast<HICON>(GetClassLongPtrA(form.Handle, GCLP_HICONSM))), 16L, "16-pixel icon");
+
+    struct Control {
+        HWND window;
+        const char* name;
+        LONG left, top, width, height;
+        const char* text;
+        const char* hint;  // nullptr: none
+    };
+    const Control controls[] = {
+        {form.Memo1, "Memo1", 8, 72, 505, 305, "", nullptr},
+        {form.Button1, "Button1", 16, 40, 33, 25, "ド", nullptr},
+        {form.Button2, "Button2", 56, 40, 33, 25, "レ", nullptr},
+        {form.Button3, "Button3", 96, 40, 33, 25, "ミ", nullptr},
+        {form.Button4, "Button4", 136, 40, 33, 25, "ファ", nullptr},
+        {form.Button5, "Button5", 176, 40, 33, 25, "ソ", nullptr},
+        {form.Button6, "Button6", 216, 40, 33, 25, "ラ", nullptr},
+        {form.Button7, "Button7", 256, 40, 33, 25, "シ", nullptr},
+        {form.Button8, "Button8", 296, 40, 33, 25, "休", nullptr},
+        {form.ComboBox1, "ComboBox1", 8, 8, 65, 21, "050", "曲の速さ"},
+        {form.ComboBox2, "ComboBox2", 120, 8, 65, 21, "050", "音の長さ"},
+        {form.Button9, "Button9", 80, 8, 33, 25, "M", "曲の速さ"},
+        {form.Button10, "Button10", 192, 8, 33, 25, "T", "音の長さ"},
+        {form.Edit1, "Edit1", 344, 8, 169, 21, "タイトル", "タイトル"},
+        {form.Edit2, "Edit2", 344, 40, 169, 21, "作者", "作者"},
+        {form.ComboBox3, "ComboBox3", 232, 8, 65, 21, "4", "オクターブ"},
+        {form.Button11, "Button11", 304, 8, 33, 25, "O", "オクターブ"},
+    };
+
+    std::map<HWND, std::string> hints;
+    const auto tools = static_cast<int>(SendMessageA(form.Hints, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < tools; ++i) {
+        char text[80] = {};
+        TTTOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V1_SIZE;
+        tool.lpszText = text;
+        if (SendMessageA(form.Hints, TTM_ENUMTOOLSA, i, reinterpret_cast<LPARAM>(&tool)))
+            hints[reinterpret_cast<HWND>(tool.uId)] = text;
+    }
+
+    const auto order = form.TabOrder();
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        const Control& c = controls[i];
+        const std::string name = c.name;
+        const RECT r = PlaceOf(form.Handle, c.window);
+        CheckEq(std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+                    std::to_string(r.bottom - r.top),
+                std::to_string(c.left) + "," + std::to_string(c.top) + " " + std::to_string(c.width) + "x" +
+                    std::to_string(c.height),
+                name + " place and size");
+        CheckEq(TextOf(c.window), std::string(c.text), name + " text");
+        CheckEq(hints.count(c.window) ? hints[c.window] : std::string("(none)"),
+                std::string(c.hint ? c.hint : "(none)"), name + " hint");
+        CheckEq(static_cast<const void*>(order[i]), static_cast<const void*>(c.window), name + " Tab position");
+        LOGFONTA font{};
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(c.window, WM_GETFONT, 0, 0)), sizeof font, &font);
+        CheckEq(static_cast<long>(font.lfHeight), c.window == form.Memo1 ? -19L : -13L, name + " character height");
+        CheckEq(static_cast<int>(font.lfCharSet), static_cast<int>(SHIFTJIS_CHARSET), name + " character set");
+    }
+
+    // The lists of the drop-down boxes.
+    auto item = [](HWND box, int i) {
+        char text[16] = {};
+        SendMessageA(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        return std::string(text);
+    };
+    for (HWND box : {form.ComboBox1, form.ComboBox2}) {
+        CheckEq(static_cast<long>(SendMessageA(box, CB_GETCOUNT, 0, 0)), 100L, "a hundred list items");
+        CheckEq(item(box, 0) + " " + item(box, 41) + " " + item(box, 99), std::string("001 042 100"), "list texts");
+    }
+    CheckEq(static_cast<long>(SendMessageA(form.ComboBox3, CB_GETCOUNT, 0, 0)), 0L, "ComboBox3 has no list");
+
+    // The menu.
+    auto caption = [](HMENU menu, UINT position) {
+        char text[80] = {};
+        GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+        return std::string(text);
+    };
+    HMENU bar = GetMenu(form.Handle);
+    CheckEq(GetMenuItemCount(bar), 2, "two items on the menu bar");
+    CheckEq(caption(bar, 0), std::string("ファイル"), "File1 caption");
+    CheckEq(static_cast<const void*>(GetSubMenu(bar, 0)), static_cast<const void*>(form.File1), "File1 sub-menu");
+    CheckEq(caption(bar, 1) + " " + std::to_string(GetMenuItemID(bar, 1)),
+            std::string("ヘルプ ") + std::to_string(TForm1::kHelp1), "Help1 at the top level");
+    struct Item {
+        const char* caption;
+        UINT id;
+    };
+    const Item items[] = {
+        {"開く", TForm1::kOpen1},
+        {"保存", TForm1::kSave1},
+        {"上書き保存\tCtrl+S", TForm1::kSave2},
+        {"保存＋MLD作成＋WAV作成", TForm1::kMLD2},
+        {"", 0},
+        {"編集中をWAV演奏\tF1", TForm1::kMLD1},
+    };
+    CheckEq(GetMenuItemCount(form.File1), 6, "six items under File1");
+    for (UINT i = 0; i < std::size(items); ++i) {
+        CheckEq(caption(form.File1, i), std::string(items[i].caption), "File1 item " + std::to_string(i));
+        if (items[i].id) CheckEq(GetMenuItemID(form.File1, i), items[i].id, "File1 item id " + std::to_string(i));
+    }
+    Check(GetMenuState(form.File1, 4, MF_BYPOSITION) & MF_SEPARATOR, "N1 is a separator");
+    // The full-width plus is Shift-JIS 81 7B.
+    Check(caption(form.File1, 3).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
+}
+
+void TabOrder(TForm1& form)
+{
+    const auto order = form.TabOrder();
+    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.Memo1), "the edit box has the focus");
+    auto holds = [](HWND control) {
+        HWND focus = GetFocus();
+        return focus == control || IsChild(control, focus);
+    };
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        Check(PressKey(form, GetFocus(), VK_TAB), "Tab is the window's");
+        Check(holds(order[i % order.size()]), "Tab moves to position " + std::to_string(i % order.size()));
+    }
+    PressKey(form, GetFocus(), VK_TAB, false, true);
+    Check(holds(form.Button11), "Shift+Tab from the edit box moves to Button11");
+    PressKey(form, GetFocus(), VK_TAB);
+    Check(holds(form.Memo1), "and Tab back to the edit box");
+    PressKey(form, form.Button11, 'A');
+    Check(holds(form.Memo1), "other keys pass");
+}
+
+void Buttons(TForm1& form)
+{
+    SetWindowTextA(form.Memo1, "xyz");
+    SendMessageA(form.Memo1, EM_SETSEL, 1, 2);
+    SendMessageA(form.Button1, BM_CLICK, 0, 0);
+    CheckEq(TextOf(form.Memo1), std::string("xCz"), "a note replaces the selection");
+    DWORD from = 0, to = 0;
+    SendMessageA(form.Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    CheckEq(std::to_string(from) + "-" + std::to_string(to), std::string("2-2"), "the caret follows the letter");
+    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.Button1), "the focus stays on the button");
+    Check(!SendMessageA(form.Memo1, EM_CANUNDO, 0, 0), "the edit box's undo does not record the insertion");
+
+    SendMessageA(form.Memo1, EM_SETSEL, 3, 3);
+    for (HWND b : {form.Button2, form.Button3, form.Button4, form.Button5, form.Button6, form.Button7, form.Button8})
+        SendMessageA(b, BM_CLICK, 0, 0);
+    CheckEq(TextOf(form.Memo1), std::string("xCzDEFGABR"), "the note buttons insert at the caret");
+
+    struct Case {
+        HWND button;
+        HWND box;
+        const char* boxText;  // nullptr: as it stands
+        const char* inserted;
+    };
+    const Case cases[] = {
+        {form.Button9, form.ComboBox1, nullptr, "M050"},
+        {form.Button10, form.ComboBox2, nullptr, "T050"},
+        {form.Button11, form.ComboBox3, nullptr, "O4"},
+        {form.Button9, form.ComboBox1, "120", "M120"},
+        {form.Button9, form.ComboBox1, "", "M"},
+        {form.Button10, form.ComboBox2, "ab 7", "Tab 7"},
+        {form.Button11, form.ComboBox3, "五", "O五"},
+    };
+    for (const Case& c : cases) {
+        if (c.boxText) SetWindowTextA(c.box, c.boxText);
+        SetWindowTextA(form.Memo1, "");
+        SendMessageA(c.button, BM_CLICK, 0, 0);
+        CheckEq(TextOf(form.Memo1), std::string(c.inserted), std::string("command button inserts ") + c.inserted);
+    }
+}
+
+void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
+{
+    static const char kFilter[] = "変換元ファイル(*.txt)\0*.txt\0すべてのファイル\0*.*\0";
+    const std::string dialogFilter(kFilter, sizeof kFilter);
+    // Ctrl+S with no file name yet shows the dialog; Cancel changes nothing.
+    SetWindowTextA(form.Memo1, "cde");
+    Check(PressKey(form, form.Memo1, 'S', true), "Ctrl+S is a shortcut");
+    CheckEq(dialog.shown, 1, "Ctrl+S without a file name shows the dialog");
+    CheckEq(dialog.filter, dialogFilter, "the dialog's filter");
+    CheckEq(dialog.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING), "dialog flags");
+    CheckEq(dialog.filterIndex, static_cast<DWORD>(1), "the text files' filter first");
+    Check(!dialog.defaultExtension, "no extension is added");
+    CheckEq(form.load1.FileName, std::string(), "Cancel keeps the file name empty");
+
+    const std::string source = folder + "source.txt";
+    Write(source, "t050 ドレミ\nabc\rdef\r\nghi");
+    dialog.answers = {source};
+    Menu(form, TForm1::kOpen1);
+    CheckEq(TextOf(form.Memo1), std::string("t050 ドレミ\r\nabc\r\ndef\r\nghi"), "Open shows the text with CR LF");
+    CheckEq(form.load1.FileName, source, "Open takes the chosen name");
+
+    dialog.answers = {std::nullopt};
+    SetWindowTextA(form.Memo1, "kept");
+    Menu(form, TForm1::kOpen1);
+    CheckEq(dialog.offered, source, "the dialog offers the current file name");
+    CheckEq(dialog.filterIndex, static_cast<DWORD>(2), "the dialog keeps the filter last chosen");
+    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "kept|" + source, "Cancel changes nothing");
+
+    const std::string saved = folder + "saved";
+    SetWindowTextA(form.Memo1, "m060 ドレミ\r\n\r\ncde");
+    dialog.answers = {saved};
+    Menu(form, TForm1::kSave1);
+    CheckEq(Read(saved), std::string("m060 ドレミ\r\n\r\ncde"), "Save writes the bytes as they stand");
+    Check(!Exists(saved + ".txt") && !Exists(saved + ".part"), "no extension added, nothing left beside");
+
+    const int shown = dialog.shown;
+    SetWindowTextA(form.Memo1, "efg\r\n");
+    PressKey(form, form.Memo1, 'S', true);
+    CheckEq(dialog.shown, shown, "Ctrl+S with a file name shows no dialog");
+    CheckEq(Read(saved), std::string("efg\r\n"), "Ctrl+S replaces the file");
+
+    // Failures: the error box, and nothing lost.
+    CheckEq(errors.texts.size(), static_cast<std::size_t>(0), "no error so far");
+    const std::string nowhere = folder + "no such folder\\x.txt";
+    dialog.answers = {nowhere};
+    Menu(form, TForm1::kSave1);
+    CheckEq(errors.texts.size(), static_cast<std::size_t>(1), "a failed save shows the error box");
+    CheckEq(errors.caption, std::string("PELMO(Version1.0)"), "the error box has the application title");
+    CheckEq(errors.style, static_cast<UINT>(MB_OK | MB_ICONSTOP), "one OK button and the stop icon");
+    Check(!errors.texts.empty() && errors.texts.back().find(nowhere) != std::string::npos, "the error names the file");
+    CheckEq(form.load1.FileName, nowhere, "the chosen name stays");
+
+    // A file held open by a program that does not let it be replaced.
+    const std::string locked = folder + "locked.txt";
+    Write(locked, "old");
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    dialog.answers = {locked};
+    Menu(form, TForm1::kSave1);
+    CloseHandle(holder);
+    CheckEq(errors.texts.size(), static_cast<std::size_t>(2), "a file that cannot be replaced is an error");
+    CheckEq(Read(locked), std::string("old"), "a failed save leaves the old file as it was");
+    Check(!Exists(locked + ".part"), "and nothing beside it");
+
+    dialog.answers = {folder + "missing.txt"};
+    SetWindowTextA(form.Memo1, "kept");
+    Menu(form, TForm1::kOpen1);
+    CheckEq(errors.texts.size(), static_cast<std::size_t>(3), "opening a missing file is an error");
+    CheckEq(TextOf(form.Memo1), std::string("kept"), "and the edit box keeps its text");
+}
+
+void Drops(TForm1& form, const std::string& folder, ErrorBoxes& errors)
+{
+    const std::string a = folder + "a.txt", b = folder + "b.txt", c = folder + "c.TXT";
+    Write(a, "aaa");
+    Write(b, "bbb");
+    Write(c, "c1\nc2\n");
+    SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a, b, c})), 0);
+    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "c1\r\nc2\r\n|" + c, "three files: the last one stays");
+
+    const std::size_t before = errors.texts.size();
+    SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({b, folder + "gone.txt", a})), 0);
+    CheckEq(errors.texts.size(), before + 1, "a missing dropped file is an error");
+    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "bbb|" + b, "the files after it are not read");
+
+    // A path longer than 255 bytes is refused by its whole name.
+    std::string longPath = folder;
+    while (longPath.size() < 300) longPath += "ドレミ";
+    longPath += ".txt";
+    SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({longPath, a})), 0);
+    CheckEq(errors.texts.size(), before + 2, "a long dropped path is an error");
+    Check(errors.texts.back().find(longPath) != std::string::npos, "the error names the whole path");
+    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "bbb|" + b, "nothing opened, the file name kept");
+}
+
+void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog)
+{
+    const std::string converter = folder + "pelmo.exe ";
+    form.load1.FileName = folder + "b.txt";
+    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
+    Check(PressKey(form, form.Memo1, VK_F1), "F1 is a shortcut");
+    CheckEq(Read(folder + "pelmo.txt"), std::string("o4 cde\r\nfga"), "F1 writes pelmo.txt");
+    auto lines = RecordedCommandLines(folder, 1);
+    CheckEq(lines.empty() ? std::string() : lines[0], converter + folder + "pelmo.txt タイトル 作者 /p",
+            "F1 starts the converter with the play line");
+    CheckEq(form.load1.FileName, folder + "b.txt", "playing keeps the file name");
+
+    SetWindowTextA(form.Edit1, "My Song");
+    SetWindowTextA(form.Edit2, "");
+    Menu(form, TForm1::kMLD1);
+    lines = RecordedCommandLines(folder, 2);
+    CheckEq(lines.size() > 1 ? lines[1] : std::string(), converter + folder + "pelmo.txt My Song  /p",
+            "blanks pass unquoted");
+
+    dialog.answers = {std::nullopt, folder + "made.txt"};
+    Menu(form, TForm1::kMLD2);
+    Check(!Exists(folder + "made.txt"), "a cancelled save-and-make writes nothing");
+    Menu(form, TForm1::kMLD2);
+    CheckEq(Read(folder + "made.txt"), std::string("o4 cde\r\nfga"), "save-and-make writes the chosen file");
+    lines = RecordedCommandLines(folder, 3);
+    CheckEq(lines.size(), static_cast<std::size_t>(3), "one converter each for two plays and one save-and-make");
+    CheckEq(lines.size() > 2 ? lines[2] : std::string(), converter + folder + "made.txt My Song ",
+            "save-and-make starts the converter without /p");
+    CheckEq(form.load1.FileName, folder + "made.txt", "save-and-make takes the chosen name");
+
+    std::string program = "?", line;
+    const auto start = form.StartProgram;
+    form.StartProgram = [&](const std::string& p, const std::string& l) {
+        program = p;
+        line = l;
+    };
+    Menu(form, TForm1::kHelp1);
+    form.StartProgram = start;
+    CheckEq(program + "|" + line, "|notepad.exe " + folder + "readme.txt", "help through notepad.exe, searched for");
+}
+
+void Closing(TForm1& form, const std::string& folder)
+{
+    Write(folder + "pelmo.wav", "RIFF");
+    Write(folder + "pelmo.mld", "melo");
+    Write(folder + "keep.wav", "RIFF");
+    SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+    Check(!IsWindow(form.Handle), "the window closes");
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
+        Check(!Exists(folder + name), std::string("closing deletes ") + name);
+    Check(Exists(folder + "keep.wav") && Exists(folder + "made.txt"), "closing deletes nothing else");
+}
+
+}  // namespace
+
+int main()
+{
+    if (GetACP() != 932) {
+        std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
+        return 2;
+    }
+    const std::string folder = OwnFolder();
+    DeleteFileA((folder + "pelmo-args.txt").c_str());
+    {
+        TForm1 form(GetModuleHandleA(nullptr));
+        Check(form.Handle != nullptr, "the window is created");
+        if (!form.Handle) return 1;
+        form.Show(SW_SHOW);
+        DialogAnswers dialog;
+        dialog.Attach(form);
+        ErrorBoxes errors;
+        errors.Attach(form);
+        WindowAndControls(form, folder);
+        TabOrder(form);
+        Buttons(form);
+        OpenAndSave(form, folder, dialog, errors);
+        Drops(form, folder, errors);
+        Launches(form, folder, dialog);
+        Closing(form, folder);
+    }
+    std::printf("%d checks, %d failed\n", checks, failures);
+    return failures ? 1 : 0;
+}
