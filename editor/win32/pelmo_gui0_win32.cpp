@@ -518,7 +518,11 @@ std::string TForm1::Author() const
 void TForm1::MLD1Click()
 {
     Guarded([&] {
-        SaveTo(ProgramFolder + "pelmo.txt");
+        // The working text is the editor's own and is written in place: a
+        // converter started earlier may still be reading it, and Windows
+        // lets no file that is open be replaced by another.
+        const std::string text = TextOf(Memo1);
+        platform::WriteWholeFile(ProgramFolder + "pelmo.txt", text.data(), text.size());
         StartProgram(ProgramFolder + editor::kConverterFile,
                      editor::PlayCommandLine(ProgramFolder, Title(), Author()));
     });

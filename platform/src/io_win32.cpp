@@ -1,7 +1,5 @@
 // File services on Windows: the system's own file calls, files shared for
-// reading and writing with other programs.  An open file may also be replaced
-// meanwhile (as on POSIX systems): a reader goes on with the old content while
-// the editor puts a new text in its place.
+// reading and writing with other programs.
 #include "platform/io.h"
 
 #include <windows.h>
@@ -63,8 +61,8 @@ void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     path_ = path;
     const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD disposition = mode == Mode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
-    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(static_cast<int>(GetLastError()), action);
     handle_ = h;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pelmo_gui0_win32.h"
+#include "platform/io.h"
 
 namespace {
 
@@ -500,7 +501,7 @@ void Drops(TForm1& form, const std::string& folder, ErrorBoxes& errors)
     CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "bbb|" + b, "nothing opened, the file name kept");
 }
 
-void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog)
+void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
 {
     const std::string converter = folder + "pelmo.exe ";
     form.load1.FileName = folder + "b.txt";
@@ -512,9 +513,20 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog)
             "F1 starts the converter with the play line");
     CheckEq(form.load1.FileName, folder + "b.txt", "playing keeps the file name");
 
+    // A converter still reading the last working text does not stop the next
+    // play from rewriting it.
     SetWindowTextA(form.Edit1, "My Song");
     SetWindowTextA(form.Edit2, "");
-    Menu(form, TForm1::kMLD1);
+    SetWindowTextA(form.Memo1, "o5 cde");
+    const std::size_t errorsBefore = errors.texts.size();
+    {
+        platform::BinaryFile reader;
+        reader.OpenRead(folder + "pelmo.txt");
+        Menu(form, TForm1::kMLD1);
+    }
+    CheckEq(errors.texts.size(), errorsBefore, "pelmo.txt is rewritten while a reader holds it");
+    CheckEq(Read(folder + "pelmo.txt"), std::string("o5 cde"), "the second play's text");
+    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
     lines = RecordedCommandLines(folder, 2);
     CheckEq(lines.size() > 1 ? lines[1] : std::string(), converter + folder + "pelmo.txt My Song  /p",
             "blanks pass unquoted");
@@ -557,6 +569,7 @@ void Closing(TForm1& form, const std::string& folder)
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (GetACP() != 932) {
         std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
         return 2;
@@ -577,7 +590,7 @@ int main()
         Buttons(form);
         OpenAndSave(form, folder, dialog, errors);
         Drops(form, folder, errors);
-        Launches(form, folder, dialog);
+        Launches(form, folder, dialog, errors);
         Closing(form, folder);
     }
     std::printf("%d checks, %d failed\n", checks, failures);
