@@ -15,4 +15,8 @@ std::vector<std::string> SplitUnquoted(const std::string& line);
 // program lives on its own; a failed start is not reported.
 void StartProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Shows a file in the desktop's viewer for its kind (a text file in the text
+// viewer), started as StartProgram starts programs.
+void OpenWithViewer(const std::string& path);
+
 }  // namespace platform
