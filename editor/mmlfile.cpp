@@ -1,5 +1,9 @@
 #include "mmlfile.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
 #include "platform/codepage.h"
 #include "platform/io.h"
 
@@ -7,44 +11,192 @@ namespace editor {
 
 namespace cp = platform::codepage;
 
-MmlText DecodeMmlText(const std::string& bytes)
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsRawByte(char32_t c)
 {
-    std::string lines;
-    lines.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            lines += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    return c >= kRawByteBase + 0x80u && c <= kRawByteBase + 0xFFu;
+}
+
+// A character the edit box gives back as it was read: not one of the
+// raw-byte characters, nor a line or paragraph separator, which the box
+// takes for line breaks.
+bool Keeps(char32_t c)
+{
+    return !IsRawByte(c) && c != 0x2028 && c != 0x2029;
+}
+
+struct Decoded {
+    QString text;
+    std::size_t undecoded = 0;   // bytes that stand for no character
+    std::size_t multiByte = 0;   // well-formed UTF-8 characters of two bytes or more
+};
+
+// Holds bytes as raw-byte characters.
+void AppendRawBytes(QString& text, std::string_view bytes)
+{
+    for (const char b : bytes) text += QChar(static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(b)));
+}
+
+void AppendCharacter(QString& text, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        text += QChar(QChar::highSurrogate(c));
+        text += QChar(QChar::lowSurrogate(c));
+    } else {
+        text += QChar(static_cast<char16_t>(c));
+    }
+}
+
+Decoded DecodeUtf8(std::string_view s)
+{
+    Decoded d;
+    std::size_t runStart = 0;
+    auto flush = [&](std::size_t end) {
+        if (end == runStart) return;
+        const auto run = QString::fromUtf8(s.data() + runStart, static_cast<qsizetype>(end - runStart));
+        if (d.text.isEmpty()) {
+            d.text = run;
         } else {
-            lines += bytes[i];
+            d.text += run;
         }
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        const std::size_t len = cp::Utf8Character(s.substr(i), c);
+        if (len != 0) ++d.multiByte;
+        if (len != 0 && Keeps(c)) {
+            i += len;
+            continue;
+        }
+        flush(i);
+        if (len == 0) ++d.undecoded;
+        const std::size_t held = len == 0 ? 1 : len;
+        AppendRawBytes(d.text, s.substr(i, held));
+        i += held;
+        runStart = i;
     }
-    MmlText out;
-    if (cp::IsValidUtf8(lines)) {
-        out.text = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
-        return out;
+    flush(i);
+    return d;
+}
+
+Decoded DecodeSjis(std::string_view s)
+{
+    Decoded d;
+    d.text.reserve(static_cast<qsizetype>(s.size()));
+    for (std::size_t i = 0; i < s.size();) {
+        const std::string_view one = s.substr(i, cp::SjisCharacterLength(s.substr(i)));
+        if (auto c = cp::SjisCharacter(one); c && Keeps(*c)) {
+            AppendCharacter(d.text, *c);
+        } else {
+            AppendRawBytes(d.text, one);
+            d.undecoded += one.size();
+        }
+        i += one.size();
     }
-    if (auto utf8 = cp::SjisToUtf8(lines)) {
-        out.text = QString::fromStdString(*utf8);
-        out.encoding = TextEncoding::ShiftJis;
-        return out;
+    return d;
+}
+
+bool IsLineBreak(char16_t c)
+{
+    // The edit box ends its lines with paragraph separators, and Shift+Enter
+    // gives a line separator.
+    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+// The text's bytes in one encoding, lines ended by CR LF; empty when
+// Shift-JIS cannot hold one of its characters.  Raw-byte characters split
+// the text into runs that are converted one by one.
+std::optional<std::string> Encode(QStringView text, TextEncoding encoding)
+{
+    std::string out;
+    std::string run;  // UTF-8, since the last raw byte
+    out.reserve(static_cast<std::size_t>(text.size()));
+    auto flush = [&] {
+        if (encoding == TextEncoding::Utf8) {
+            out += run;
+        } else if (!run.empty()) {
+            const auto sjis = cp::Utf8ToSjis(run, false);
+            if (!sjis) return false;
+            out += *sjis;
+        }
+        run.clear();
+        return true;
+    };
+    qsizetype from = 0;
+    auto take = [&](qsizetype to) {
+        if (to == from) return;
+        const QByteArray utf8 = text.mid(from, to - from).toUtf8();
+        run.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (IsLineBreak(c)) {
+            take(i);
+            run += "\r\n";
+        } else if (IsRawByte(c)) {
+            take(i);
+            if (!flush()) return std::nullopt;
+            out += static_cast<char>(c - kRawByteBase);
+        } else {
+            continue;
+        }
+        from = i + 1;
     }
-    // Neither: show what can be shown.
-    out.text = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+    take(text.size());
+    if (!flush()) return std::nullopt;
     return out;
 }
 
-std::string EncodeMmlText(const QString& text, TextEncoding encoding)
+}  // namespace
+
+MmlText DecodeMmlText(const std::string& bytes)
 {
-    QString crlf = text;
-    crlf.replace(QChar::ParagraphSeparator, QChar('\n'));
-    crlf.replace(QChar::LineSeparator, QChar('\n'));
-    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const std::string utf8 = crlf.toStdString();
-    if (encoding == TextEncoding::ShiftJis) {
-        if (auto sjis = cp::Utf8ToSjis(utf8, false)) return *sjis;
+    MmlText out;
+    std::string_view rest = bytes;
+    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        out.form.byteOrderMark = true;
+        rest.remove_prefix(kByteOrderMark.size());
     }
-    return utf8;
+    std::string lines;
+    lines.reserve(rest.size());
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t cr = std::min(rest.find('\r', at), rest.size());
+        lines.append(rest.substr(at, cr - at));
+        if (cr == rest.size()) break;
+        lines += '\n';
+        at = cr + 1;
+        if (at < rest.size() && rest[at] == '\n') ++at;
+    }
+    // Shift-JIS must leave fewer bytes undecoded than UTF-8 does, each
+    // well-formed multi-byte UTF-8 character counting against it: such
+    // characters seldom happen by chance in a Shift-JIS text.
+    Decoded utf8 = DecodeUtf8(lines);
+    if (utf8.undecoded > 0) {
+        Decoded sjis = DecodeSjis(lines);
+        if (sjis.undecoded + utf8.multiByte < utf8.undecoded) {
+            out.text = std::move(sjis.text);
+            out.form.encoding = TextEncoding::ShiftJis;
+            return out;
+        }
+    }
+    out.text = std::move(utf8.text);
+    return out;
+}
+
+std::string EncodeMmlText(const QString& text, const TextForm& form)
+{
+    std::optional<std::string> bytes;
+    if (form.encoding == TextEncoding::ShiftJis) bytes = Encode(text, TextEncoding::ShiftJis);
+    if (!bytes) bytes = Encode(text, TextEncoding::Utf8);
+    return form.byteOrderMark ? std::string(kByteOrderMark) + *bytes : *bytes;
 }
 
 MmlText ReadMmlFile(const std::string& path)
@@ -53,10 +205,10 @@ MmlText ReadMmlFile(const std::string& path)
     return DecodeMmlText(std::string(bytes.begin(), bytes.end()));
 }
 
-void WriteMmlFile(const std::string& path, const QString& text, TextEncoding encoding)
+void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form)
 {
-    const std::string bytes = EncodeMmlText(text, encoding);
-    platform::WriteWholeFile(path, bytes.data(), bytes.size());
+    const std::string bytes = EncodeMmlText(text, form);
+    platform::WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 }  // namespace editor

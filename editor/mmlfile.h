@@ -1,7 +1,11 @@
 // MML text files as the editor reads and writes them.  On disk a text is
 // bytes with CR LF line breaks; in the edit box it is Unicode with "\n".
-// Texts are UTF-8 (the locale's code page); a file that is no valid UTF-8 is
-// a Shift-JIS text from Windows and is saved back in Shift-JIS.
+// Texts are UTF-8 (the locale's code page), or Shift-JIS texts from Windows,
+// which are saved back in Shift-JIS.  Whatever the file holds comes back as
+// the same bytes when the text is saved unchanged, line breaks aside (every
+// lone CR or LF becomes CR LF): a byte that stands for no character is kept
+// in the text as one of the raw-byte characters below, and a UTF-8
+// byte-order mark is kept too.
 #pragma once
 
 #include <QString>
@@ -11,21 +15,34 @@ namespace editor {
 
 enum class TextEncoding { Utf8, ShiftJis };
 
+// How a text is written to its file.
+struct TextForm {
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool byteOrderMark = false;  // the UTF-8 mark EF BB BF in front
+};
+
+// Byte b (0x80 to 0xFF) that stands for no character of the text's encoding
+// is held in the text as the private-use character kRawByteBase + b.
+inline constexpr char16_t kRawByteBase = 0xF700;
+
 struct MmlText {
     QString text;  // lines separated by "\n"
-    TextEncoding encoding = TextEncoding::Utf8;
+    TextForm form;
 };
 
 // Turns file bytes into the edit box's text: CR LF, a lone CR and a lone LF
-// each become one line break.
+// each become one line break.  The text is read as UTF-8 unless Shift-JIS
+// leaves clearly fewer bytes undecoded.
 MmlText DecodeMmlText(const std::string& bytes);
 // Turns the edit box's text into file bytes: lines separated by CR LF, no
-// line break added at the end.  A Shift-JIS text that gained characters
-// Shift-JIS cannot hold is written in UTF-8 rather than losing them.
-std::string EncodeMmlText(const QString& text, TextEncoding encoding);
+// line break added at the end, raw-byte characters written as their bytes.
+// A Shift-JIS text that gained characters Shift-JIS cannot hold is written
+// in UTF-8 rather than losing them.
+std::string EncodeMmlText(const QString& text, const TextForm& form);
 
-// Raises platform::EInOutError on failure.
+// Raises platform::EInOutError on failure; a failed write leaves the old
+// file whole.
 MmlText ReadMmlFile(const std::string& path);
-void WriteMmlFile(const std::string& path, const QString& text, TextEncoding encoding);
+void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form);
 
 }  // namespace editor

@@ -1,4 +1,4 @@
-// pelmo_gui: the MML editor.
+// pelmo_gui: the MML editor.  pelmo_gui FILE opens FILE as a drop would.
 #include <QApplication>
 
 #include "pelmo_gui0.h"
@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(TForm1::kApplicationTitle);
     TForm1 Form1;
     Form1.show();
+    Form1.OpenCommandLine(QApplication::arguments());
     return app.exec();
 }

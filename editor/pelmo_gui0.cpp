@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "launch.h"
@@ -38,11 +39,6 @@ QFont MinchoFont(int pixelHeight)
 std::string Bytes(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-QString FromBytes(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 }  // namespace
@@ -84,6 +80,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
         platform::StartProgram(program, args);
     };
+    OpenWithViewer = [](const std::string& path) { platform::OpenWithViewer(path); };
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -207,6 +204,17 @@ void TForm1::BuildMenu()
     Help1 = MainMenu1->addAction(QStringLiteral("ヘルプ"));
     Help1->setObjectName(QStringLiteral("Help1"));
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+
+    // Ctrl+Z (and redo) reach the edit box while a button has the focus, so
+    // that an insertion from a button can be taken back; a field with the
+    // focus answers them itself.
+    auto* undo = new QAction(this);
+    undo->setShortcuts(QKeySequence::Undo);
+    connect(undo, &QAction::triggered, this, [this] { Memo1->undo(); });
+    auto* redo = new QAction(this);
+    redo->setShortcuts(QKeySequence::Redo);
+    connect(redo, &QAction::triggered, this, [this] { Memo1->redo(); });
+    addActions({undo, redo});
 }
 
 void TForm1::FormCreate()
@@ -214,13 +222,21 @@ void TForm1::FormCreate()
     // The folder of the running program file, with one separator appended.
     const std::string program = Bytes(QCoreApplication::applicationFilePath());
     ProgramFolder = platform::path::FolderWithSeparator(program);
+    // Files dropped anywhere on the window are read, also over the controls
+    // that take dropped text themselves.
     setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 void TForm1::InsertText(const QString& text)
 {
-    // Replaces the selection, or goes in at the caret; the focus stays where it is.
-    Memo1->insertPlainText(text);
+    // Replaces the selection, or goes in at the caret, as one step of the
+    // edit box's undo; the focus stays where it is.
+    QTextCursor cursor = Memo1->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    Memo1->setTextCursor(cursor);
 }
 
 void TForm1::Button1Click() { InsertText(QStringLiteral("C")); }
@@ -248,12 +264,12 @@ void TForm1::LoadFile(const std::string& path)
 {
     const editor::MmlText loaded = editor::ReadMmlFile(path);
     Memo1->setPlainText(loaded.text);
-    encoding_ = loaded.encoding;
+    form_ = loaded.form;
 }
 
 void TForm1::SaveTo(const std::string& path)
 {
-    editor::WriteMmlFile(path, Memo1->document()->toRawText(), encoding_);
+    editor::WriteMmlFile(path, Memo1->document()->toRawText(), form_);
 }
 
 void TForm1::Open1Click()
@@ -281,13 +297,24 @@ void TForm1::WM_DropFiles(const QStringList& paths)
 {
     Guarded([&] {
         for (const QString& p : paths) {
-            // A dropped path arrives cut to its first 255 bytes.
-            std::string bytes = Bytes(p);
-            if (bytes.size() > 255) bytes.resize(255);
+            const std::string bytes = Bytes(p);
+            if (bytes.size() > kLongestDroppedPath) {
+                // Cut short it would name some other file.
+                ShowError(kApplicationTitle,
+                          QStringLiteral("ファイル \"%1\" を開けません: パスが %2 バイトを超えています")
+                              .arg(p)
+                              .arg(kLongestDroppedPath));
+                return;
+            }
             LoadFile(bytes);
-            load1.FileName = FromBytes(bytes);
+            load1.FileName = p;
         }
     });
+}
+
+void TForm1::OpenCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() > 1) WM_DropFiles(arguments.mid(1));
 }
 
 std::string TForm1::Title() const
@@ -324,8 +351,7 @@ void TForm1::MLD2Click()
 
 void TForm1::Help1Click()
 {
-    // The desktop's default viewer of text files shows the help.
-    StartProgram("xdg-open", {ProgramFolder + "readme.txt"});
+    OpenWithViewer(ProgramFolder + "readme.txt");
 }
 
 void TForm1::FormClose()
@@ -370,8 +396,9 @@ void TForm1::dropEvent(QDropEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    // Files dropped on the edit box reach the window's drop handler too.
-    if (watched == Memo1->viewport()) {
+    // Files dropped on a control reach the window's drop handler; dropped
+    // text still goes to the control.
+    if (watched != this && watched->isWidgetType()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (!DroppedFiles(drag->mimeData()).isEmpty()) {

@@ -39,12 +39,15 @@ public:
     // The application title, the caption of error boxes.
     static inline const QString kApplicationTitle = QStringLiteral("PELMO(Version1.0)");
     static inline const QString kCaption = QStringLiteral("PELMO(Version1.1)");
+    // The longest dropped path read, in bytes.
+    static constexpr std::size_t kLongestDroppedPath = 255;
 
     explicit TForm1(QWidget* parent = nullptr);
 
     // Services of the system, replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
     std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
+    std::function<void(const std::string& path)> OpenWithViewer;
 
     // The editor's folder followed by one separator, as bytes of the file
     // system's encoding.
@@ -80,8 +83,12 @@ public:
     void MLD1Click();
     void MLD2Click();
     void Help1Click();
-    // The shell's file drop: every file in turn, each path cut to 255 bytes.
+    // The shell's file drop: every file in turn.  A path longer than 255
+    // bytes is refused, and ends the drop as a failed read does.
     void WM_DropFiles(const QStringList& paths);
+    // The program's command line: the files after the program's name are
+    // opened as a drop of those files would open them.
+    void OpenCommandLine(const QStringList& arguments);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,5 +107,5 @@ private:
     std::string Title() const;
     std::string Author() const;
 
-    editor::TextEncoding encoding_ = editor::TextEncoding::Utf8;
+    editor::TextForm form_;
 };

@@ -1,6 +1,8 @@
 // The editor window, on Qt's offscreen platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -18,6 +21,7 @@
 #include "launch.h"
 #include "mmlfile.h"
 #include "pelmo_gui0.h"
+#include "platform/codepage.h"
 #include "test_util.h"
 
 namespace {
@@ -49,6 +53,13 @@ protected:
         form->StartProgram = [this](const std::string& p, const std::vector<std::string>& a) {
             started.push_back({p, a});
         };
+        form->OpenWithViewer = [this](const std::string& path) { viewed.push_back(path); };
+    }
+    QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
+    void Open(const std::string& name)
+    {
+        answers = {Path(name)};
+        form->Open1Click();
     }
     QString Text() const { return form->Memo1->toPlainText(); }
     void SetText(const QString& t) { form->Memo1->setPlainText(t); }
@@ -59,6 +70,7 @@ protected:
     std::vector<QString> offered;
     std::vector<QString> errors;
     std::vector<Started> started;
+    std::vector<std::string> viewed;
 };
 
 TEST_F(Editor, WindowLayout)
@@ -133,7 +145,9 @@ TEST_F(Editor, Menu)
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_EQ(QString("保存＋MLD作成＋WAV作成").toUtf8().indexOf("\xEF\xBC\x8B"), 6);  // full-width plus
+    // The plus signs are full-width: Shift-JIS 81 7B.
+    EXPECT_EQ(platform::codepage::Utf8ToSjis(form->MLD2->text().toStdString(), false),
+              "\x95\xdb\x91\xb6\x81{MLD\x8d\xec\x90\xac\x81{WAV\x8d\xec\x90\xac");
 }
 
 TEST_F(Editor, ButtonsInsertLettersAndCommands)
@@ -219,6 +233,129 @@ TEST_F(Editor, ShiftJisFileKeepsItsBytes)
     EXPECT_EQ(editor::ReadMmlFile(dir / "old.txt").text, "ドレミ\ncde\nあ\n🎵");
 }
 
+TEST_F(Editor, EveryByteSurvivesAnUnchangedSave)
+{
+    std::string everyByte;  // but CR and LF, whose rule is below
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') everyByte += static_cast<char>(b);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        QString shows;  // what the edit box shows of it, raw bytes left out (when it matters)
+        std::string saved = "\x01";  // when it differs from bytes
+    } cases[] = {
+        {"Shift-JIS with a stray byte at the end", "\x83h\x83\x8c\x83~ cde\x83", "ドレミ cde"},
+        {"Shift-JIS with a byte that is no character", "\x83h\x80\x83\x8c", "ドレ"},
+        {"Shift-JIS cut in the middle of a character", "cde\r\n\x82\xa0\x82", "cde\nあ"},
+        {"Shift-JIS codes that stand for the same character", "\x87\x90\x81\xe0", "≒"},
+        {"half-width katakana", "\xc4\xde\xda\xd0", "ﾄﾞﾚﾐ"},
+        {"Latin-1", "caf\xe9 na\xefve \xa9 m100", ""},
+        {"UTF-8 with a stray byte", "\xe3\x83\x89\xe3\x83\xac\xff", "ドレ"},
+        {"UTF-8 cut in the middle of a character", "\xe3\x83\x89\xe3\x83", "ド"},
+        {"overlong UTF-8 and a surrogate", "a\xc0\xaf\xed\xa0\x80z", ""},
+        {"UTF-8 line and paragraph separators", "a\xe2\x80\xa8 b\xe2\x80\xa9 c", "a b c"},
+        {"UTF-8 of the raw-byte characters", "\xef\x9e\x80\xef\x9f\xbf", ""},
+        {"UTF-8 byte-order mark", "\xef\xbb\xbf" "cde\r\nドレミ", "cde\nドレミ"},
+        {"byte-order mark alone", "\xef\xbb\xbf", ""},
+        {"byte-order mark before Shift-JIS", "\xef\xbb\xbf\x83h\x83\x8c\x83~", "ドレミ"},
+        {"empty file", "", ""},
+        {"zero and end-of-text bytes", std::string("c\0d\x1a" "e", 5), QString("c") + QChar(0) + "d\x1a" "e"},
+        {"every byte value", everyByte, ""},
+        {"mixed line ends", "a\r\nb\nc\rd\r\r\ne\n", "a\nb\nc\nd\n\ne\n", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "t.txt", c.bytes);
+        Open("t.txt");
+        QString shown = Text();
+        shown.removeIf([](QChar ch) { return ch.unicode() >= 0xF780 && ch.unicode() <= 0xF7FF; });
+        if (!c.shows.isEmpty()) {
+            EXPECT_EQ(shown, c.shows) << c.what;
+        }
+        EXPECT_FALSE(Text().contains(QChar::ReplacementCharacter)) << c.what;
+        form->Save2Click();
+        const std::string expected = c.saved == "\x01" ? c.bytes : c.saved;
+        EXPECT_EQ(ReadFile(dir / "t.txt"), Bytes(expected.begin(), expected.end())) << c.what;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Editor, LinesNotTouchedComeBackByteForByte)
+{
+    struct Case {
+        const char* what;
+        std::string before, after;  // line 2 ends in "cde"; the user adds "ソ" to it
+    } cases[] = {
+        {"Shift-JIS", "\x83h\x83\x8c\xff\r\ncde\r\n\x82\xa0\x82", "\x83h\x83\x8c\xff\r\ncde\x83\x5c\r\n\x82\xa0\x82"},
+        {"UTF-8", "caf\xe9\r\ncde\r\n\xe3\x83\x89\xe3", "caf\xe9\r\ncde\xe3\x82\xbd\r\n\xe3\x83\x89\xe3"},
+        {"UTF-8 with a mark", "\xef\xbb\xbf" "a\xff\r\ncde", "\xef\xbb\xbf" "a\xff\r\ncde\xe3\x82\xbd"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "t.txt", c.before);
+        Open("t.txt");
+        QTextCursor cur = form->Memo1->textCursor();
+        cur.movePosition(QTextCursor::Start);
+        cur.movePosition(QTextCursor::Down);
+        cur.movePosition(QTextCursor::EndOfBlock);
+        form->Memo1->setTextCursor(cur);
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, "ソ");
+        QApplication::sendEvent(form->Memo1, &typed);
+        form->Save2Click();
+        EXPECT_EQ(ReadFile(dir / "t.txt"), Bytes(c.after.begin(), c.after.end())) << c.what;
+    }
+}
+
+TEST_F(Editor, AFailedSaveLeavesTheOldFileWhole)
+{
+    // A disk that fills up after the first 16 KB of the new text.
+    WriteFile(dir / "song.txt", "old text");
+    SetText(QString(65536, 'c'));
+    for (auto save : {&TForm1::Save2Click, &TForm1::Save1Click, &TForm1::MLD2Click}) {
+        answers = {Path("song.txt")};
+        {
+            FileSizeLimit full(16384);
+            (form.get()->*save)();
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains(Path("song.txt")));
+        errors.clear();
+        EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'o', 'l', 'd', ' ', 't', 'e', 'x', 't'}));
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"song.txt"});  // no temporary left
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(Text(), QString(65536, 'c'));
+    // With room again the same save goes through.
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "song.txt").size(), 65536u);
+}
+
+TEST_F(Editor, ButtonInsertionsAreUndoneWithCtrlZ)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    SetText("x");
+    form->Memo1->moveCursor(QTextCursor::End);
+    // Each click is one step, undone while the button keeps the focus.
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTest::mouseClick(form->Button9, Qt::LeftButton);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    EXPECT_EQ(Text(), "xCM050D");
+    EXPECT_EQ(QApplication::focusWidget(), form->Button2);
+    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "xCM050");
+    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "xC");
+    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Text(), "xCM050");
+    // A field with the focus takes back its own typing, not the edit box's.
+    form->Edit1->setFocus();
+    form->Edit1->selectAll();
+    QTest::keyClicks(form->Edit1, "Song");
+    QTest::keyClick(form->Edit1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Edit1->text(), "タイトル");
+    EXPECT_EQ(Text(), "xCM050");
+}
+
 TEST_F(Editor, FailuresShowTheErrorBox)
 {
     SetText("cde");
@@ -251,13 +388,57 @@ TEST_F(Editor, DropsReadEveryFileInTurn)
     EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "1.txt"));
     EXPECT_EQ(errors.size(), 1u);
 
-    // A path longer than 255 bytes is cut.
-    const std::string longName = dir / std::string(300, 'x');
-    WriteFile(longName.substr(0, 255), "cut");
-    form->WM_DropFiles({QString::fromStdString(longName)});
-    EXPECT_EQ(Text(), "cut");
-    EXPECT_EQ(form->load1.FileName.toStdString(), longName.substr(0, 255));
+    // A path of 255 bytes is read.
+    const std::string longest = dir / std::string(255 - (dir / "").size(), 'x');
+    ASSERT_EQ(longest.size(), 255u);
+    WriteFile(longest, "longest");
+    form->WM_DropFiles({QString::fromStdString(longest)});
+    EXPECT_EQ(Text(), "longest");
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(longest));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(Editor, ADroppedPathOver255BytesIsRefused)
+{
+    WriteFile(dir / "1.txt", "one");
+    WriteFile(dir / "2.txt", "two");
+    form->WM_DropFiles({Path("1.txt")});
+    // Cut to 255 bytes the path would name this other file.
+    const std::string tooLong = dir / std::string(256 - (dir / "").size(), 'x');
+    ASSERT_EQ(tooLong.size(), 256u);
+    WriteFile(tooLong.substr(0, 255), "some other file");
+    form->WM_DropFiles({QString::fromStdString(tooLong), Path("2.txt")});
+    // The box names the path; nothing is read, the files after it neither.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("PELMO(Version1.0)|"));
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString(tooLong)));
+    EXPECT_TRUE(errors[0].contains("開けません"));
+    EXPECT_EQ(Text(), "one");
+    EXPECT_EQ(form->load1.FileName, Path("1.txt"));
+}
+
+TEST_F(Editor, TheCommandLineOpensAFileAsADrop)
+{
+    WriteFile(dir / "song.txt", "cde");
+    form->OpenCommandLine({"pelmo_gui", Path("song.txt")});
+    EXPECT_EQ(Text(), "cde");
+    EXPECT_EQ(form->load1.FileName, Path("song.txt"));
+    // It is the current file: Ctrl+S writes there without a dialog.
+    SetText("cdefg");
+    form->Save2Click();
+    EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'c', 'd', 'e', 'f', 'g'}));
+    EXPECT_TRUE(offered.empty());
+
+    // No file: nothing happens.  A missing file: the error box, no name.
+    auto fresh = std::make_unique<TForm1>();
+    fresh->ShowError = form->ShowError;
+    fresh->OpenCommandLine({"pelmo_gui"});
+    EXPECT_TRUE(fresh->load1.FileName.isEmpty());
+    fresh->OpenCommandLine({"pelmo_gui", Path("missing.txt")});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(Path("missing.txt")));
+    EXPECT_TRUE(fresh->load1.FileName.isEmpty());
+    EXPECT_TRUE(fresh->Memo1->toPlainText().isEmpty());
 }
 
 TEST_F(Editor, BadFilesNeitherCrashNorHang)
@@ -289,7 +470,7 @@ TEST_F(Editor, BadFilesNeitherCrashNorHang)
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));
 }
 
-TEST_F(Editor, ShortcutsAndDropsReachTheirHandlers)
+TEST_F(Editor, ShortcutsReachTheirHandlers)
 {
     form->show();
     form->activateWindow();
@@ -304,21 +485,62 @@ TEST_F(Editor, ShortcutsAndDropsReachTheirHandlers)
     QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadFile(dir / "keys.txt"), (Bytes{'c', 'd', 'e'}));
 
-    // Files dropped on the edit box and on the window both arrive.
-    WriteFile(dir / "a.txt", "dropped on the box");
-    WriteFile(dir / "b.txt", "dropped on the window");
-    for (auto [target, name] : {std::pair<QWidget*, const char*>{form->Memo1->viewport(), "a.txt"},
-                                {form.get(), "b.txt"}}) {
+}
+
+// Sends a drag that enters target and drops there; true when the drag was accepted.
+bool DragAndDrop(QWidget* target, const QMimeData& mime)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+}
+
+TEST_F(Editor, FilesDroppedAnywhereOnTheWindowAreRead)
+{
+    form->show();
+    struct Target {
+        QWidget* widget;
+        const char* name;
+    } targets[] = {
+        {form->Memo1->viewport(), "Memo1"},
+        {form->Edit1, "Edit1"},
+        {form->Edit2, "Edit2"},
+        {form->ComboBox1->lineEdit(), "ComboBox1"},
+        {form->ComboBox2->lineEdit(), "ComboBox2"},
+        {form->ComboBox3->lineEdit(), "ComboBox3"},
+        {form->Button1, "Button1"},
+        {form.get(), "Form1"},
+    };
+    auto fieldTexts = [&] {
+        return QStringList{form->Edit1->text(), form->Edit2->text(), form->ComboBox1->currentText(),
+                           form->ComboBox2->currentText(), form->ComboBox3->currentText()};
+    };
+    const QStringList before = fieldTexts();
+    for (const auto& t : targets) {
+        const std::string name = std::string(t.name) + ".txt";
+        WriteFile(dir / name, "dropped on " + std::string(t.name));
+        // A file manager sends the file's address as text too.
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / name))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        EXPECT_TRUE(enter.isAccepted()) << name;
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / name));
+        const QUrl url = QUrl::fromLocalFile(Path(name));
+        mime.setUrls({url});
+        mime.setText(url.toString());
+        EXPECT_TRUE(DragAndDrop(t.widget, mime)) << t.name;
+        EXPECT_EQ(Text(), "dropped on " + QString(t.name)) << t.name;
+        EXPECT_EQ(form->load1.FileName, Path(name)) << t.name;
+        EXPECT_EQ(fieldTexts(), before) << t.name;
     }
-    EXPECT_EQ(Text(), "dropped on the window");
+    // Dropped text is still the field's own affair.
+    QMimeData words;
+    words.setText("My Song");
+    form->Edit1->clear();
+    EXPECT_TRUE(DragAndDrop(form->Edit1, words));
+    EXPECT_EQ(form->Edit1->text(), "My Song");
+    EXPECT_EQ(form->load1.FileName, Path("Form1.txt"));
 }
 
 TEST(CommandLines, PiecesJoinedAsTheyStand)
@@ -335,47 +557,65 @@ TEST(CommandLines, PiecesJoinedAsTheyStand)
     for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
 }
 
-TEST_F(Editor, PlaySaveAndMakeHelpAndClose)
+TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
 {
     const std::string folder = form->ProgramFolder;
     SetText("cde\nfg");
     form->Edit1->setText("My Song");
+    // Twice: the working text is written again, a second converter starts.
     form->MLD1Click();
+    SetText("cde\nfga");
     form->MLD1Click();
-    EXPECT_EQ(ReadFile(folder + "pelmo.txt"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g'}));
+    EXPECT_EQ(ReadFile(folder + "pelmo.txt"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g', 'a'}));
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].program, folder + "pelmo");
-    EXPECT_EQ(started[0].args, (std::vector<std::string>{folder + "pelmo.txt", "My", "Song", "作者", "/p"}));
+    for (const auto& s : started) {
+        EXPECT_EQ(s.program, folder + "pelmo");
+        EXPECT_EQ(s.args, (std::vector<std::string>{folder + "pelmo.txt", "My", "Song", "作者", "/p"}));
+    }
     EXPECT_TRUE(form->load1.FileName.isEmpty());  // playing never sets the file name
+    EXPECT_TRUE(offered.empty());
+}
 
-    // Cancelled save-and-make writes and starts nothing.
+TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
+{
+    SetText("cde");
+    form->Edit1->setText("My Song");
+    // Cancelled: nothing written, nothing started.
     form->MLD2Click();
-    EXPECT_EQ(started.size(), 2u);
-    answers = {QString::fromStdString(dir / "song.txt")};
-    form->MLD2Click();
-    EXPECT_TRUE(Exists(dir / "song.txt"));
-    ASSERT_EQ(started.size(), 3u);
-    EXPECT_EQ(started[2].args, (std::vector<std::string>{dir / "song.txt", "My", "Song", "作者"}));
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "song.txt"));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{});
 
-    form->Help1Click();
-    ASSERT_EQ(started.size(), 4u);
-    EXPECT_EQ(started[3].args, (std::vector<std::string>{folder + "readme.txt"}));
+    answers = {Path("song.txt")};
+    form->MLD2Click();
+    EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'c', 'd', 'e'}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].program, form->ProgramFolder + "pelmo");
+    EXPECT_EQ(started[0].args, (std::vector<std::string>{dir / "song.txt", "My", "Song", "作者"}));
+    EXPECT_EQ(form->load1.FileName, Path("song.txt"));
 
     // A write that fails starts nothing.
-    answers = {QString::fromStdString(dir / "no/such.txt")};
+    answers = {Path("no/such.txt")};
     form->MLD2Click();
-    EXPECT_EQ(started.size(), 4u);
+    EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(errors.size(), 1u);
+}
 
-    // Closing removes the three working files and nothing else.
-    WriteFile(folder + "pelmo.wav", "w");
-    WriteFile(folder + "pelmo.mld", "m");
-    WriteFile(folder + "readme.txt", "r");
-    WriteFile(folder + "pelmo.TXT", "keep");
+TEST_F(Editor, HelpShowsTheReadmeInTheViewer)
+{
+    form->Help1->trigger();
+    EXPECT_EQ(viewed, std::vector<std::string>{form->ProgramFolder + "readme.txt"});
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(Editor, ClosingRemovesTheWorkingFilesOnly)
+{
+    const std::string folder = form->ProgramFolder;
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld", "readme.txt", "pelmo.TXT", "song.txt"})
+        WriteFile(folder + name, "x");
     form->close();
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
     form->FormClose();  // nothing there: nothing happens
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
 }
 
 }  // namespace
@@ -431,7 +671,11 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
     const Bytes samples = Samples(wav);
     const Bytes out = ReadFile(played);
     ASSERT_GE(out.size(), samples.size());
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
+    // While the device is still paused SDL writes silence (128) to it; a
+    // busy machine lets some of it through before the samples.
+    const auto at = std::search(out.begin(), out.end(), samples.begin(), samples.end());
+    ASSERT_NE(at, out.end()) << "the samples were not played";
+    EXPECT_TRUE(std::all_of(out.begin(), at, [](std::uint8_t b) { return b == 128; }));
 
     EXPECT_TRUE(Exists(folder + "pelmo.mld"));
 

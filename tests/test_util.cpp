@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testutil {
@@ -36,6 +38,24 @@ std::vector<std::string> TempDir::Files() const
     for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+{
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    soft_ = old.rlim_cur;
+    hard_ = old.rlim_max;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower{static_cast<rlim_t>(bytes), old.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit old{static_cast<rlim_t>(soft_), static_cast<rlim_t>(hard_)};
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler_);
 }
 
 Bytes ReadFile(const std::string& path)

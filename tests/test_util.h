@@ -32,6 +32,21 @@ private:
     std::filesystem::path path_;
 };
 
+// While it lives, a write that would make a file longer than bytes fails
+// ("File too large") after writing what fits, as a write fails on a full
+// disk; the signal such a write raises is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t soft_, hard_;
+    void (*handler_)(int);
+};
+
 Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const Bytes& bytes);

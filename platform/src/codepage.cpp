@@ -1,8 +1,11 @@
 #include "platform/codepage.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <cstdint>
+#include <vector>
 
 namespace platform::codepage {
 
@@ -49,38 +52,120 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
+std::size_t Utf8Character(std::string_view s, char32_t& codePoint)
+{
+    if (s.empty()) return 0;
+    const auto c = static_cast<unsigned char>(s[0]);
+    std::size_t len;
+    char32_t cp;
+    if (c < 0x80) {
+        codePoint = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto t = static_cast<unsigned char>(s[k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    codePoint = cp;
+    return len;
+}
+
 bool IsValidUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing past U+10FFFF.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = Utf8Character(s.substr(i), cp);
+        if (len == 0) return false;
         i += len;
     }
     return true;
+}
+
+namespace {
+
+// Every one- and two-byte Shift-JIS code that stands for a character and
+// converts back to the same bytes, by its code (lead byte times 256 plus
+// trail byte, or the single byte); 0 for the others.  Made once, from the
+// system's own conversion.
+const std::vector<char32_t>& SjisTable()
+{
+    static const std::vector<char32_t> table = [] {
+        std::vector<char32_t> t(65536, 0);
+        iconv_t decode = iconv_open("UTF-8", "CP932");
+        iconv_t encode = iconv_open("CP932", "UTF-8");
+        const auto none = reinterpret_cast<iconv_t>(-1);
+        if (decode == none || encode == none) {
+            if (decode != none) iconv_close(decode);
+            if (encode != none) iconv_close(encode);
+            return t;
+        }
+        // The bytes that in gives through cd, or -1 when it gives none.
+        auto convert = [](iconv_t cd, const char* in, std::size_t inLen, char* out, std::size_t outSize) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            char* src = const_cast<char*>(in);
+            char* dst = out;
+            std::size_t dstLeft = outSize;
+            if (iconv(cd, &src, &inLen, &dst, &dstLeft) == static_cast<std::size_t>(-1) || inLen != 0) return -1;
+            return static_cast<int>(dst - out);
+        };
+        for (unsigned code = 1; code < 65536; ++code) {
+            // A pair begins with a byte of the upper half.
+            if (code > 0xFF && code < 0x8000) code = 0x8000;
+            const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            const std::size_t len = code > 0xFF ? 2 : 1;
+            const char* in = bytes + 2 - len;
+            char utf8[8];
+            const int got = convert(decode, in, len, utf8, sizeof utf8);
+            char32_t cp = 0;
+            if (got <= 0 || Utf8Character(std::string_view(utf8, static_cast<std::size_t>(got)), cp) !=
+                                static_cast<std::size_t>(got))
+                continue;
+            char back[8];
+            if (convert(encode, utf8, static_cast<std::size_t>(got), back, sizeof back) != static_cast<int>(len) ||
+                std::string_view(back, len) != std::string_view(in, len))
+                continue;
+            t[code] = cp;
+        }
+        iconv_close(decode);
+        iconv_close(encode);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::size_t SjisCharacterLength(std::string_view bytes)
+{
+    if (bytes.empty()) return 0;
+    if (bytes.size() < 2 || !path::IsSjisLeadByte(static_cast<unsigned char>(bytes[0]))) return 1;
+    const auto trail = static_cast<unsigned char>(bytes[1]);
+    return trail >= 0x40 && trail <= 0xFC && trail != 0x7F ? 2 : 1;
+}
+
+std::optional<char32_t> SjisCharacter(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.size() > 2) return std::nullopt;
+    unsigned code = static_cast<unsigned char>(bytes[0]);
+    if (bytes.size() == 2) code = code << 8 | static_cast<unsigned char>(bytes[1]);
+    // Byte 0 stands for itself (the table keeps 0 for "none").
+    if (code == 0) return U'\0';
+    const char32_t c = SjisTable()[code];
+    if (c == 0) return std::nullopt;
+    return c;
 }
 
 std::optional<std::string> SjisToUtf8(std::string_view bytes)

@@ -1,12 +1,14 @@
 // File services on POSIX systems.
 #include "platform/io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +44,106 @@ std::int64_t ModificationTime(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+namespace {
+
+// Writes all count bytes; 0, or the error code of the write that failed.
+int WriteAll(int fd, const void* buffer, std::size_t count)
+{
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::write(fd, in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (put == 0) return ENOSPC;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// The file that path finally names: each symbolic link is replaced by what
+// it holds, a relative one read from the link's own folder.  A dangling
+// link gives the name the file will get.
+std::string FollowLinks(const std::string& path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::vector<char> buffer(256);
+        ssize_t n;
+        while ((n = ::readlink(at.c_str(), buffer.data(), buffer.size())) == static_cast<ssize_t>(buffer.size()))
+            buffer.resize(buffer.size() * 2);
+        if (n < 0) throw EInOutError(errno, path, "cannot follow the link");
+        std::string target(buffer.data(), static_cast<std::size_t>(n));
+        const auto slash = at.rfind('/');
+        if (!target.starts_with('/') && slash != std::string::npos) target = at.substr(0, slash + 1) + target;
+        at = target;
+    }
+    throw EInOutError(ELOOP, path, "cannot follow the link");
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
+{
+    const std::string target = FollowLinks(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        // A device or a pipe cannot be replaced by a file: it takes the bytes.
+        try {
+            WriteWholeFile(target, data, size);
+        } catch (const EInOutError& e) {
+            throw EInOutError(e.ErrorCode(), path, "cannot write");
+        }
+        return;
+    }
+    // A file the user may not write is not replaced either.
+    if (exists && S_ISREG(old.st_mode) && ::access(target.c_str(), W_OK) != 0)
+        throw EInOutError(errno, path, "cannot create");
+
+    // The new file is hidden beside the old one, its name kept short enough
+    // for the folder whatever the old name's length.
+    static std::atomic<unsigned> counter{0};
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = target.substr(folder.size()).substr(0, 200);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        do {
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) throw EInOutError(errno, path, "cannot create");
+    }
+
+    int code = WriteAll(fd, data, size);
+    const char* action = "cannot write";
+    if (code == 0 && exists) {
+        // The owner first (giving it clears set-user-ID bits), then the
+        // permission bits.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither owner nor group may be given away: the new file stays ours.
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) code = errno;
+    }
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
+    if (code == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        code = errno;
+        action = "cannot replace";
+    }
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        throw EInOutError(code, path, action);
+    }
 }
 
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
@@ -104,17 +206,7 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count)
 void BinaryFile::Write(const void* buffer, std::size_t count)
 {
     if (fd_ < 0) Fail(EBADF, "cannot write");
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t put = ::write(fd_, in + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno, "cannot write");
-        }
-        if (put == 0) Fail(ENOSPC, "cannot write");
-        done += static_cast<std::size_t>(put);
-    }
+    if (const int code = WriteAll(fd_, buffer, count)) Fail(code, "cannot write");
 }
 
 void BinaryFile::Close()

@@ -45,6 +45,30 @@ void ReplaceFile(const std::string& from, const std::string& to)
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
 }
 
+void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
+{
+    // The new file lies in the old one's folder, so that the move is a rename.
+    const auto cut = path.find_last_of("\\/:");
+    const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
+    char temporary[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "pel", 0, temporary))
+        throw EInOutError(static_cast<int>(GetLastError()), path, "cannot create");
+    try {
+        BinaryFile f;
+        f.Create(temporary);
+        f.Write(data, size);
+        f.Close();
+    } catch (const EInOutError& e) {
+        ::DeleteFileA(temporary);
+        throw EInOutError(e.ErrorCode(), path, "cannot write");
+    }
+    if (!::MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const int code = static_cast<int>(GetLastError());
+        ::DeleteFileA(temporary);
+        throw EInOutError(code, path, "cannot replace");
+    }
+}
+
 std::int64_t ModificationTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -45,4 +45,9 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
     }).detach();
 }
 
+void OpenWithViewer(const std::string& path)
+{
+    StartProgram("xdg-open", {path});
+}
+
 }  // namespace platform

@@ -9,6 +9,19 @@
 namespace platform::codepage {
 
 bool IsValidUtf8(std::string_view bytes);
+// The length (1 to 4) of the valid UTF-8 character at the front of bytes,
+// its code point stored in codePoint; 0 when the front is no such character
+// (a stray byte, a cut or overlong sequence, a surrogate).
+std::size_t Utf8Character(std::string_view bytes, char32_t& codePoint);
+
+// The length of the Shift-JIS character that bytes begin with, by the code
+// page's byte ranges: 2 for a lead byte followed by a trail byte, else 1
+// (0 for no bytes).
+std::size_t SjisCharacterLength(std::string_view bytes);
+// The character that one Shift-JIS character's bytes (one, or a lead and a
+// trail byte) stand for, when it converts back to exactly those bytes; empty
+// otherwise (no character, or one of the code page's duplicates).
+std::optional<char32_t> SjisCharacter(std::string_view bytes);
 
 // Shift-JIS (code page 932) to UTF-8; empty when the bytes are no such text.
 std::optional<std::string> SjisToUtf8(std::string_view bytes);

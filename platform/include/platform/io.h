@@ -108,5 +108,13 @@ private:
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // Creates or replaces path with exactly these bytes, or EInOutError.
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// Replaces the file path names with exactly these bytes in one step: they
+// are written to a new file in the same folder, which then takes the name.
+// A symbolic link is followed to the file it names, and that file is
+// replaced; the replacement keeps the old file's permission bits.  On any
+// failure the old file stays whole, the new one is removed, and
+// EInOutError names path.  What is no regular file (a device) is written
+// in place.
+void WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace platform

@@ -24,4 +24,8 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
 void StartCommandLine(const std::string& program, const std::string& commandLine);
 #endif
 
+// Shows a file in the desktop's viewer for its kind (a text file in the text
+// viewer), started as StartProgram starts programs.
+void OpenWithViewer(const std::string& path);
+
 }  // namespace platform
