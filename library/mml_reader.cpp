@@ -106,9 +106,10 @@ void VoiceReader::ReadArgument(std::uint8_t* bytes, int count)
 
 std::int32_t VoiceReader::ReadNumber(std::string_view defaults, std::int32_t fallback)
 {
-    std::uint8_t arg[3];
-    const int count = static_cast<int>(defaults.size());
-    std::copy(defaults.begin(), defaults.end(), arg);
+    // An argument has at most three bytes.
+    std::uint8_t arg[3] = {};
+    const int count = std::min(static_cast<int>(defaults.size()), 3);
+    std::copy_n(defaults.begin(), count, arg);
     ReadArgument(arg, count);
     return ConvertArgument(arg, count, fallback);
 }

@@ -116,8 +116,7 @@ TEST(ConverterProgram, SignalStopsPlayingPromptly)
         _exit(127);
     }
     // Once playing has begun, ask it to stop.
-    for (int i = 0; i < 10000 && !Exists(dir / "played.raw"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitForFile(played));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, SIGTERM);
     int status = 0;

@@ -48,11 +48,8 @@ std::set<std::int32_t> InterpreterFrequencies()
         for (char letter : std::string("cdefgab"))
             for (const char* octave : {"o3", "o4", "o5"}) {
                 const std::string text = std::string(octave) + prefix + letter + "r";
-                pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-                pelmo::VoiceReader reader(src);
-                reader.Start(50, false);
-                pelmo::Tone t;
-                while (reader.Next(t) == pelmo::VoiceReader::Step::Tone) out.insert(t.frequency);
+                const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(text.begin(), text.end()));
+                for (const auto& t : melody.voices[0]) out.insert(t.frequency);
             }
     out.insert(87 * 4);
     return out;

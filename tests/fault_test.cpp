@@ -22,24 +22,46 @@ void ExpectWavFilesValid(const TempDir& dir)
 {
     for (const auto& e : fs::directory_iterator(dir.path())) {
         if (e.path().extension() != ".wav" || fs::is_symlink(e.path())) continue;
-        const Bytes b = ReadFile(e.path().string());
-        ASSERT_GE(b.size(), 44u) << e.path();
-        EXPECT_EQ(LE32(b, 4), b.size() - 8) << e.path();
-        EXPECT_EQ(LE32(b, 40), b.size() - 44) << e.path();
+        EXPECT_TRUE(HeaderStatesTrueSize(ReadFile(e.path().string()))) << e.path();
     }
 }
 
 TEST(Faults, FullDeviceUnderEachWorkingFile)
 {
-    const std::string text = "t020cdefgab=t020gabcdef";
-    for (const char* name : {"song.dat", "song.wav", "zowavS.dat", "zowavS.wav", "zoplus.wav"}) {
+    const std::string one = "cdefgab";
+    const std::string two = "t020cdefgab=t020gabcdef";
+    enum class Wav { None, FirstVoice };  // what song.wav holds afterwards
+    struct Case {
+        const std::string& text;
+        const char* full;  // the working file that lies on a full device
+        Wav expected;
+    } cases[] = {
+        {one, "song.dat", Wav::None},
+        {one, "song.wav", Wav::None},  // no lying WAV is left
+        {two, "song.dat", Wav::None},
+        {two, "song.wav", Wav::None},
+        // A failure in the second voice or the merge keeps the first voice.
+        {two, "zowavS.dat", Wav::FirstVoice},
+        {two, "zowavS.wav", Wav::FirstVoice},
+        {two, "zoplus.wav", Wav::FirstVoice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " with " + c.full + " full");
         TempDir dir;
-        WriteFile(dir / "song.txt", text);
-        fs::create_symlink("/dev/full", dir.path() / name);
+        WriteFile(dir / "song.txt", c.text);
+        fs::create_symlink("/dev/full", dir.path() / c.full);
         Convert(dir / "song.txt");
-        EXPECT_EQ(zorun(), 0) << name;
-        EXPECT_EQ(ReadFile(dir / "song.txt"), Bytes(text.begin(), text.end())) << name;
+        EXPECT_EQ(zorun(), 0);
+        EXPECT_EQ(ReadFile(dir / "song.txt"), Bytes(c.text.begin(), c.text.end()));
         ExpectWavFilesValid(dir);
+        if (c.expected == Wav::None) {
+            EXPECT_FALSE(Exists(dir / "song.wav"));
+        } else {
+            const Bytes wav = ReadFile(dir / "song.wav");
+            ASSERT_GE(wav.size(), 44u);
+            EXPECT_EQ(LE16(wav, 22), 1);
+            EXPECT_EQ(Samples(wav), SynthesizeVoice(c.text));
+        }
     }
 }
 

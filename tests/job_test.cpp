@@ -20,9 +20,7 @@ TEST(Job, OneVoiceTextBecomesItsWavFile)
     WriteFile(dir / "Song.TXT", text);
     Convert(dir / "Song.TXT");
     const Bytes wav = ReadFile(dir / "song.wav");
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(LE32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
+    EXPECT_TRUE(HeaderStatesTrueSize(wav));
     EXPECT_EQ(Samples(wav), SynthesizeVoice(text));
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Song.TXT", "song.wav"}));
 }
@@ -61,32 +59,66 @@ TEST(Job, NameWithoutExtension)
     EXPECT_TRUE(Exists(dir / "tune.wav"));
 }
 
-TEST(Job, RunFlagAndDroppedSecondStart)
+// A long text: tempo 1, length 100 gives 62.5 s (689062 samples) a note.
+const std::string kLongText = "m001t100" + std::string(200, 'c');
+
+// Starts a job on a long text and stops it once its first voice is being
+// synthesised.
+void StopLongJob(const TempDir& dir)
+{
+    WriteFile(dir / "long.txt", kLongText);
+    ASSERT_TRUE(WaitForJob());
+    zow2wav((dir / "long.txt").c_str());
+    EXPECT_TRUE(WaitForFile(dir / "long.dat"));
+    zostop();
+    ASSERT_TRUE(WaitForJob());
+}
+
+TEST(Job, RunFlag)
 {
     TempDir dir;
     EXPECT_EQ(zorun(), 0);
     zostop();  // no job: nothing happens
-    // A long text: tempo 1, length 100 gives 62.5 s (689062 samples) a note.
-    WriteFile(dir / "long.txt", "m001t100" + std::string(200, 'c'));
-    WriteFile(dir / "other.txt", "c");
+    EXPECT_EQ(zorun(), 0);
+    WriteFile(dir / "long.txt", kLongText);
     zow2wav((dir / "long.txt").c_str());
     EXPECT_EQ(zorun(), 1);  // exactly 1, all 32 bits
+    zostop();
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_EQ(zorun(), 0);
+}
+
+TEST(Job, SecondStartWhileRunningIsDropped)
+{
+    TempDir dir;
+    WriteFile(dir / "long.txt", kLongText);
+    WriteFile(dir / "other.txt", "c");
+    zow2wav((dir / "long.txt").c_str());
     zow2wav((dir / "other.txt").c_str());
-    // Stop once the first voice is being synthesised.
-    for (int i = 0; i < 10000 && !Exists(dir / "long.dat"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitForFile(dir / "long.dat"));
     zostop();
     ASSERT_TRUE(WaitForJob());
     EXPECT_FALSE(Exists(dir / "other.wav"));
+}
+
+TEST(Job, StopLeavesAValidWavOfWhatWasMade)
+{
+    TempDir dir;
+    StopLongJob(dir);
     // Stopped early: a valid WAV of what was synthesised, no raw file.
     const Bytes wav = ReadFile(dir / "long.wav");
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
+    EXPECT_TRUE(HeaderStatesTrueSize(wav));
     EXPECT_LT(wav.size(), 200u * 689062);
-    EXPECT_FALSE(Exists(dir / "long.dat"));
-    // And the next start runs normally.
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"long.txt", "long.wav"}));
+}
+
+TEST(Job, StartAfterAStopRunsNormally)
+{
+    TempDir dir;
+    StopLongJob(dir);
+    WriteFile(dir / "other.txt", "c");
     Convert(dir / "other.txt");
-    EXPECT_TRUE(Exists(dir / "other.wav"));
+    EXPECT_EQ(Samples(ReadFile(dir / "other.wav")), SynthesizeVoice("c"));
 }
 
 TEST(Job, LongPathIsCutTo255Bytes)
@@ -104,35 +136,6 @@ TEST(Job, LongPathIsCutTo255Bytes)
     zow2wav((text + std::string(45, 'x')).c_str());
     ASSERT_TRUE(WaitForJob());
     EXPECT_TRUE(Exists(text + ".wav"));
-}
-
-TEST(Job, InputOutputFailuresEndTheJob)
-{
-    TempDir dir;
-    // The raw file on a full device.
-    WriteFile(dir / "full.txt", "cdefgab");
-    std::filesystem::create_symlink("/dev/full", dir.path() / "full.dat");
-    Convert(dir / "full.txt");
-    EXPECT_EQ(zorun(), 0);
-    EXPECT_EQ(ReadFile(dir / "full.txt"), (Bytes{'c', 'd', 'e', 'f', 'g', 'a', 'b'}));
-    EXPECT_FALSE(Exists(dir / "full.wav"));
-
-    // The WAV file on a full device: no lying WAV is left.
-    WriteFile(dir / "w.txt", "cdefgab");
-    std::filesystem::create_symlink("/dev/full", dir.path() / "w.wav");
-    Convert(dir / "w.txt");
-    EXPECT_FALSE(Exists(dir / "w.wav"));
-    EXPECT_EQ(zorun(), 0);
-
-    if (::geteuid() != 0) {
-        // An unwritable folder (root may write anywhere).
-        std::filesystem::create_directory(dir.path() / "ro");
-        WriteFile(dir / "ro/t.txt", "c");
-        chmod((dir / "ro").c_str(), 0555);
-        Convert(dir / "ro/t.txt");
-        EXPECT_EQ(zorun(), 0);
-        EXPECT_EQ(ReadFile(dir / "ro/t.txt"), (Bytes{'c'}));
-    }
 }
 
 TEST(Job, ConcurrentCallersNeverReachAFreedWorker)

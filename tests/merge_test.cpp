@@ -58,8 +58,7 @@ TEST(TwoVoices, TextsThroughTheExports)
         EXPECT_EQ(LE32(wav, 24), 11025u);
         EXPECT_EQ(LE32(wav, 28), 22050u);
         EXPECT_EQ(LE16(wav, 32), 2);
-        EXPECT_EQ(LE32(wav, 4), wav.size() - 8) << c.text;
-        EXPECT_EQ(LE32(wav, 40), wav.size() - 44) << c.text;
+        EXPECT_TRUE(HeaderStatesTrueSize(wav)) << c.text;
         EXPECT_EQ(Samples(wav), Interleave(SynthesizeVoice(c.left, false), SynthesizeVoice(c.right, false))) << c.text;
     }
 }
@@ -74,6 +73,7 @@ TEST(TwoVoices, FlagStaysUpUntilTheMergedFileIsInPlace)
     bool sawTemporary = false;
     while (zorun() == 1) {
         for (const auto& f : dir.Files()) sawTemporary |= f != "s.txt" && f != "s.wav";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(sawTemporary);
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.txt", "s.wav"}));
@@ -98,8 +98,7 @@ TEST(TwoVoices, StopRequests)
         TempDir dir;
         WriteFile(dir / "s.txt", c.text);
         zow2wav((dir / "s.txt").c_str());
-        for (int i = 0; i < 20000 && !Exists(dir / c.marker); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(WaitForFile(dir / c.marker)) << c.during;
         zostop();
         ASSERT_TRUE(WaitForJob());
         // A stop in the first voice skips the second; one in the second voice
@@ -108,7 +107,7 @@ TEST(TwoVoices, StopRequests)
         const Bytes wav = ReadFile(dir / "s.wav");
         ASSERT_GE(wav.size(), 44u);
         EXPECT_EQ(LE16(wav, 22), c.channels) << c.during;
-        EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
+        EXPECT_TRUE(HeaderStatesTrueSize(wav)) << c.during;
         EXPECT_LT(wav.size(), 44u + c.channels * 200u * 689062) << c.during;
         // The short first voice is whole.
         if (c.channels == 2) {
@@ -130,19 +129,6 @@ TEST(TwoVoices, WorkingNameCollisionsStayMono)
         EXPECT_EQ(Samples(out), SynthesizeVoice("cde", false)) << name;
         EXPECT_EQ(dir.Files().size(), 2u) << name;
     }
-}
-
-TEST(TwoVoices, MergeFailureKeepsTheFirstVoice)
-{
-    TempDir dir;
-    WriteFile(dir / "f.txt", "cde=gab");
-    std::filesystem::create_symlink("/dev/full", dir.path() / "zoplus.wav");
-    Convert(dir / "f.txt");
-    EXPECT_EQ(zorun(), 0);
-    const Bytes wav = ReadFile(dir / "f.wav");
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(LE16(wav, 22), 1);
-    EXPECT_EQ(Samples(wav), SynthesizeVoice("cde", false));
 }
 
 TEST(Merge, HeaderFromTheFirstInput)

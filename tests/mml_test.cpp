@@ -11,35 +11,38 @@ namespace {
 using pelmo::Tone;
 using pelmo::VoiceReader;
 
-struct Voice {
-    std::vector<Tone> tones;
-    bool endedAtEquals = false;
-};
-
-Voice Read(const std::string& text, bool second = false)
+// The tones of the first voice of a text or, with second, of the voice after
+// the "=" that ends the first.
+std::vector<Tone> Read(const std::string& text, bool second = false)
 {
-    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    VoiceReader reader(src);
-    const auto tempo = reader.PreScanTempo();
-    reader.Start(tempo, second);
-    Voice v;
-    Tone t;
-    for (;;) {
-        auto step = reader.Next(t);
-        if (step == VoiceReader::Step::Tone) {
-            v.tones.push_back(t);
-            continue;
-        }
-        v.endedAtEquals = step == VoiceReader::Step::SecondVoice;
-        return v;
-    }
+    const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(text.begin(), text.end()));
+    const std::size_t voice = second ? 1 : 0;
+    return voice < melody.voices.size() ? melody.voices[voice] : std::vector<Tone>{};
 }
 
 std::vector<int> Frequencies(const std::string& text, bool second = false)
 {
     std::vector<int> f;
-    for (const auto& t : Read(text, second).tones) f.push_back(t.frequency);
+    for (const auto& t : Read(text, second)) f.push_back(t.frequency);
     return f;
+}
+
+// One pass of the reader, step by step: how many tones it gives and how it
+// ends.
+struct Pass {
+    std::size_t tones = 0;
+    VoiceReader::Step end = VoiceReader::Step::End;
+};
+
+Pass ReadPass(const std::string& text, bool second)
+{
+    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    VoiceReader reader(src);
+    reader.Start(reader.PreScanTempo(), second);
+    Pass pass;
+    Tone t;
+    while ((pass.end = reader.Next(t)) == VoiceReader::Step::Tone) ++pass.tones;
+    return pass;
 }
 
 TEST(Argument, Conversion)
@@ -95,11 +98,11 @@ TEST(Interpreter, PitchTableWithAccidentals)
 TEST(Interpreter, RestsTakeTheLastNotesPitch)
 {
     const auto v = Read("r+rc");
-    ASSERT_EQ(v.tones.size(), 3u);
-    EXPECT_FALSE(v.tones[0].isNote);
-    EXPECT_EQ(v.tones[0].frequency, 348);  // 87 before any note
-    EXPECT_EQ(v.tones[1].frequency, 348);  // "+" in front of a rest changes nothing
-    EXPECT_EQ(v.tones[2].frequency, 260);  // and is cleared by it
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_FALSE(v[0].isNote);
+    EXPECT_EQ(v[0].frequency, 348);  // 87 before any note
+    EXPECT_EQ(v[1].frequency, 348);  // "+" in front of a rest changes nothing
+    EXPECT_EQ(v[2].frequency, 260);  // and is cleared by it
     EXPECT_EQ(Frequencies("o5ao3r"), (std::vector<int>{1760, 440}));
     EXPECT_EQ(Frequencies("+ar"), (std::vector<int>{464, 464}));
 }
@@ -116,18 +119,29 @@ TEST(Interpreter, Octaves)
 TEST(Interpreter, LengthVolumeAndUpperCase)
 {
     const auto v = Read("T025V050O4C t1");
-    ASSERT_EQ(v.tones.size(), 1u);
-    EXPECT_EQ(v.tones[0].length, 25);
-    EXPECT_EQ(v.tones[0].volume, 50);
-    EXPECT_EQ(v.tones[0].frequency, 520);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].length, 25);
+    EXPECT_EQ(v[0].volume, 50);
+    EXPECT_EQ(v[0].frequency, 520);
 
-    EXPECT_TRUE(Read("t1c").tones.empty());  // "c" is an argument byte
-    EXPECT_EQ(Read("v000c").tones[0].volume, 1);
-    EXPECT_EQ(Read("v999c").tones[0].volume, 100);
-    EXPECT_EQ(Read("vvvXc").tones[0].volume, 100);  // "vvX" is no number: fallback
-    EXPECT_EQ(Read("vvv5c").tones[0].volume, 100);
-    EXPECT_EQ(Read("v5 0c").tones[0].volume, 100);
-    EXPECT_EQ(Read("tx1ec").tones[0].length, 30);
+    EXPECT_TRUE(Read("t1c").empty());  // "c" is an argument byte
+    struct Case {
+        const char* text;
+        int length, volume;
+    } cases[] = {
+        {"v000c", 50, 1},
+        {"v999c", 50, 100},
+        {"vvvXc", 50, 100},  // "vvX" is no number: fallback
+        {"vvv5c", 50, 100},
+        {"v5 0c", 50, 100},
+        {"tx1ec", 30, 100},
+    };
+    for (const auto& c : cases) {
+        const auto tones = Read(c.text);
+        ASSERT_EQ(tones.size(), 1u) << c.text;
+        EXPECT_EQ(tones[0].length, c.length) << c.text;
+        EXPECT_EQ(tones[0].volume, c.volume) << c.text;
+    }
 }
 
 TEST(Interpreter, TempoPreScan)
@@ -149,8 +163,8 @@ TEST(Interpreter, TempoPreScan)
     };
     for (const auto& c : cases) {
         const auto v = Read(c.text);
-        ASSERT_FALSE(v.tones.empty()) << c.text;
-        EXPECT_EQ(v.tones[0].tempo, c.tempo) << c.text;
+        ASSERT_FALSE(v.empty()) << c.text;
+        EXPECT_EQ(v[0].tempo, c.tempo) << c.text;
     }
     // In the command pass the bytes after "m" are plain bytes: a note letter plays.
     EXPECT_EQ(Frequencies("mc"), (std::vector<int>{260}));
@@ -160,19 +174,23 @@ TEST(Interpreter, EndOfTextAndVoices)
 {
     EXPECT_EQ(Frequencies("c\x1a" "d"), (std::vector<int>{260}));
     EXPECT_EQ(Frequencies("cde=gab"), (std::vector<int>{260, 292, 328}));
-    EXPECT_TRUE(Read("cde=gab").endedAtEquals);
+    EXPECT_EQ(ReadPass("cde=gab", false).end, VoiceReader::Step::SecondVoice);
     EXPECT_EQ(Frequencies("cde=gab", true), (std::vector<int>{392, 440, 492}));
     EXPECT_EQ(Frequencies("c=d=e", true), (std::vector<int>{292}));
-    EXPECT_TRUE(Read("c=d=e", true).endedAtEquals);
-    EXPECT_TRUE(Read("c=", true).tones.empty());
-    EXPECT_TRUE(Read("c", true).tones.empty());        // no "=": the second voice is empty
+    EXPECT_EQ(ReadPass("c=d=e", true).end, VoiceReader::Step::SecondVoice);
+    EXPECT_TRUE(Read("c=", true).empty());
+    // No "=": the second pass reads nothing, and the text has one voice.
+    EXPECT_EQ(ReadPass("c", true).tones, 0u);
+    EXPECT_EQ(ReadPass("c", true).end, VoiceReader::Step::End);
+    EXPECT_EQ(pelmo::ReadMelody({'c'}).voices.size(), 1u);
+    EXPECT_EQ(pelmo::ReadMelody({'c', '='}).voices.size(), 2u);
     EXPECT_EQ(Frequencies("t0=5c=d", true), (std::vector<int>{260}));  // raw "=" counts
     // Every pass starts afresh: the second voice inherits nothing.
     const auto second = Read("o5t010v010+=c", true);
-    ASSERT_EQ(second.tones.size(), 1u);
-    EXPECT_EQ(second.tones[0].frequency, 260);
-    EXPECT_EQ(second.tones[0].length, 50);
-    EXPECT_EQ(second.tones[0].volume, 100);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].frequency, 260);
+    EXPECT_EQ(second[0].length, 50);
+    EXPECT_EQ(second[0].volume, 100);
 }
 
 TEST(Interpreter, StopRequestEndsReading)

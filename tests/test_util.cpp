@@ -81,6 +81,16 @@ bool Exists(const std::string& path)
     return fs::exists(path, ec);
 }
 
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!Exists(path)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool WaitForJob(std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -109,6 +119,13 @@ std::uint16_t LE16(const Bytes& b, std::size_t at)
     return static_cast<std::uint16_t>(pelmo::bytes::GetLE16(b.data() + at));
 }
 
+::testing::AssertionResult HeaderStatesTrueSize(const Bytes& wav)
+{
+    const std::string error = WavSizeError(wav);
+    if (error.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
+}
+
 Bytes Samples(const Bytes& wav)
 {
     return wav.size() < 44 ? Bytes{} : Bytes(wav.begin() + 44, wav.end());
@@ -118,13 +135,12 @@ Bytes SynthesizeVoice(const std::string& text, bool secondVoice)
 {
     TempDir dir;
     pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    pelmo::VoiceReader reader(src);
-    reader.Start(reader.PreScanTempo(), secondVoice);
     pelmo::OpenRaw(dir / "v.dat");
     float phase = 0;
-    pelmo::Tone t;
-    while (reader.Next(t) == pelmo::VoiceReader::Step::Tone)
-        phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
+    pelmo::ReadVoices(src, [&](int voice, const pelmo::Tone& t) {
+        if (voice == (secondVoice ? 1 : 0))
+            phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
+    });
     pelmo::CloseRaw();
     return ReadFile(dir / "v.dat");
 }

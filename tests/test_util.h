@@ -1,5 +1,6 @@
 // Helpers shared by the tests: a temporary folder, whole-file reads and
-// writes, and running one conversion job to its end.
+// writes, running one conversion job to its end, and the checks of a WAV
+// file's header.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pelmo.h"
+#include "wav_check.h"
 
 namespace testutil {
 
@@ -51,6 +53,9 @@ Bytes ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const Bytes& bytes);
 bool Exists(const std::string& path);
+// Waits (bounded) until path exists, as a job's working file shows that the
+// job has got that far; false when it still does not exist after limit.
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Waits (bounded) until no job runs; false when it still runs after limit.
 bool WaitForJob(std::chrono::milliseconds limit = std::chrono::seconds(60));
@@ -60,12 +65,17 @@ void Convert(const std::string& textPath);
 std::uint32_t LE32(const Bytes& b, std::size_t at);
 std::uint16_t LE16(const Bytes& b, std::size_t at);
 
+// Succeeds when wav has a header that states the file's true size.
+::testing::AssertionResult HeaderStatesTrueSize(const Bytes& wav);
+
 // The samples of a WAV file written by the library (everything after its
 // 44-byte header).
 Bytes Samples(const Bytes& wav);
 
 // The samples the interpreter's tones of one voice give, synthesised straight
-// from the reading rules: what a WAV file of that voice must hold.
+// from the reading rules: what a WAV file of that voice must hold.  The first
+// voice, or with secondVoice the one after the "=" that ends it (empty when
+// no "=" ends the first).
 Bytes SynthesizeVoice(const std::string& text, bool secondVoice = false);
 
 }  // namespace testutil

@@ -91,7 +91,6 @@ TEST_F(ToneFile, BlocksJoinWithoutSeams)
     // 102400 samples at rate 1000 and 102400 ms; a rate with an exact count.
     const float p1 = pelmo::MakeTone(1000, 7, 102400, 90, 1, 0.25f);
     const float p2 = pelmo::MakeTone(1000, 7, 102401, 90, 1, p1);
-    (void)p2;
     const Bytes blocks = Close();
     ASSERT_EQ(blocks.size(), 102400u + 102401u);
 
@@ -104,6 +103,9 @@ TEST_F(ToneFile, BlocksJoinWithoutSeams)
     two.Fill(rest.data(), 102401);
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(blocks, expected);
+    // And the phase handed on is the one-run phase.
+    EXPECT_EQ(p1, static_cast<float>(one.Phase()));
+    EXPECT_EQ(p2, static_cast<float>(two.Phase()));
 }
 
 TEST_F(ToneFile, VoiceEndsAtTheDataLimit)

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "byte_order.h"
 #include "platform/io.h"
+#include "wav_check.h"
 #include "zosound0.h"
 
 namespace {
@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto merged = platform::ReadWholeFile(first);
     Require(merged.size() == 44 + 2 * static_cast<std::size_t>(std::max(len1, len2)));
-    Require(pelmo::bytes::GetLE32(merged.data() + 4) == merged.size() - 8);
-    Require(pelmo::bytes::GetLE32(merged.data() + 40) == merged.size() - 44);
+    Require(testutil::WavSizeError(merged).empty());
     Require(!fs::exists(Folder() / "zoplus.wav"));
     return 0;
 }

@@ -21,19 +21,17 @@ void Require(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    pelmo::MemorySource source(data, size);
-    pelmo::VoiceReader reader(source);
-    const std::int32_t tempo = reader.PreScanTempo();
+    const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(data, data + size));
+    const auto& voices = melody.voices;
+    const std::int32_t tempo = melody.tempo;
     Require(tempo >= 1 && tempo <= 100);
+    Require(voices.size() == 1 || voices.size() == 2);
 
     std::int64_t budget = 4096;  // samples compared, in all
     std::vector<std::uint8_t> fast(256), exact(256);
-    for (bool second : {false, true}) {
-        reader.Start(tempo, second);
+    for (const auto& voice : voices) {
         float phase = 0;
-        pelmo::Tone t;
-        pelmo::VoiceReader::Step step;
-        while ((step = reader.Next(t)) == pelmo::VoiceReader::Step::Tone) {
+        for (const auto& t : voice) {
             Require(t.frequency > 0 && t.length >= 1 && t.length <= 100 && t.volume >= 1 && t.volume <= 100);
             Require(t.tempo == tempo && t.lengthMs == pelmo::DurationMs(tempo, t.length));
             const auto n = static_cast<std::int32_t>(std::min<std::int64_t>({pelmo::SampleCount(11025, t.lengthMs), 256, budget}));
@@ -46,14 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(std::equal(fast.begin(), fast.begin() + n, exact.begin()));
             phase = t.isNote ? static_cast<float>(b.Phase()) : 0.0f;
         }
-        if (step != pelmo::VoiceReader::Step::SecondVoice) break;
     }
 
     // The ringtone file plays every note of both voices at the time the WAV
     // file does, two ticks a length step, and ends with the longer voice.
-    const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(data, data + size));
-    const auto& voices = melody.voices;
-    Require(melody.tempo == tempo);
     const mfi::File file = mfi::Read(converter::BuildMld(melody, "t", "a"));
     Require(file.error.empty());
     Require(file.tempo * file.timebase == 192 * tempo);

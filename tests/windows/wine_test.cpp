@@ -15,14 +15,24 @@
 
 namespace {
 
-int failures = 0;
+int passed = 0;
+int failed = 0;
 
 void Check(bool ok, const std::string& what)
 {
-    if (!ok) {
-        ++failures;
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
         std::printf("FAILED: %s\n", what.c_str());
     }
+}
+
+// The count of checks; non-zero when any failed.
+int Summary()
+{
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
 }
 
 using StopFn = void(__stdcall*)();
@@ -96,7 +106,7 @@ int main(int argc, char** argv)
 
     HMODULE lib = LoadLibraryA("pelmo.dll");
     Check(lib != nullptr, "LoadLibraryA pelmo.dll");
-    if (!lib) return 1;
+    if (!lib) return Summary();
     auto byOrdinal = [&](int n) { return reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(n))); };
     auto byName = [&](const char* n) { return reinterpret_cast<void*>(GetProcAddress(lib, n)); };
     Check(byOrdinal(1) && byOrdinal(1) == byName("zostop"), "zostop is ordinal 1");
@@ -106,7 +116,7 @@ int main(int argc, char** argv)
     auto stop = reinterpret_cast<StopFn>(byOrdinal(1));
     run = reinterpret_cast<RunFn>(byOrdinal(2));
     start = reinterpret_cast<StartFn>(byOrdinal(3));
-    if (!stop || !run || !start) return 1;
+    if (!stop || !run || !start) return Summary();
 
     Check(run() == 0, "no job at first");
     stop();
@@ -134,6 +144,5 @@ int main(int argc, char** argv)
     DeleteFileA(root.c_str());
     DeleteFileA("C:\\pelmo-root-test.wav");
 
-    std::printf("%d passed, %d failed\n", failures ? 0 : 1, failures ? 1 : 0);
-    return failures ? 1 : 0;
+    return Summary();
 }
