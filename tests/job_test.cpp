@@ -117,11 +117,12 @@ TEST(Job, InputOutputFailuresEndTheJob)
     EXPECT_EQ(ReadFile(dir / "full.txt"), (Bytes{'c', 'd', 'e', 'f', 'g', 'a', 'b'}));
     EXPECT_FALSE(Exists(dir / "full.wav"));
 
-    // The WAV file on a full device: no lying WAV is left.
+    // A WAV file that may not be replaced: it stays as it was.
     WriteFile(dir / "w.txt", "cdefgab");
-    std::filesystem::create_symlink("/dev/full", dir.path() / "w.wav");
+    WriteFile(dir / "w.wav", "from before");
+    chmod((dir / "w.wav").c_str(), 0444);
     Convert(dir / "w.txt");
-    EXPECT_FALSE(Exists(dir / "w.wav"));
+    EXPECT_EQ(ReadFile(dir / "w.wav"), (Bytes{'f', 'r', 'o', 'm', ' ', 'b', 'e', 'f', 'o', 'r', 'e'}));
     EXPECT_EQ(zorun(), 0);
 
     if (::geteuid() != 0) {
