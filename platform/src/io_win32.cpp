@@ -53,10 +53,14 @@ bool RenameFile(const std::string& from, const std::string& to)
 
 namespace {
 
-// MoveFileEx replaces a file or a link under to, and refuses a read-only file
-// and a folder by itself.
+// MoveFileEx replaces a file or a link under to.  A read-only file and a
+// folder are refused here already, whatever the file system would do.
 void MoveReplacing(const std::string& from, const std::string& to)
 {
+    const DWORD a = GetFileAttributesA(to.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw EInOutError(ERROR_ACCESS_DENIED, to, "cannot replace");
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
 }
@@ -114,6 +118,8 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             code = ERROR_CANT_RESOLVE_FILENAME;
         else if (mode == Mode::CreateWorking && info.nNumberOfLinks > 1)
             code = ERROR_TOO_MANY_LINKS;
+        else if (mode == Mode::CreateWorking && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+            code = ERROR_ACCESS_DENIED;
         else if (mode == Mode::CreateWorking && !SetEndOfFile(h))
             code = GetLastError();
         if (code != 0) {
