@@ -2,7 +2,9 @@
 
 #include <cfenv>
 
+#include "job.h"
 #include "mml_reader.h"
+#include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "zosound0.h"
@@ -58,17 +60,26 @@ Twave::Twave(const std::string& path)
 void Twave::Execute()
 {
     SetFloatingPointDefaults();
-    try {
-        ConvertVoice(TextPath, 1);
-    } catch (...) {
-        // A failed job ends quietly; the files on disk show how far it got.
-        AbandonRaw();
+    {
+        // One job at a time in a folder, also across processes: the lock is
+        // held from before the first working file is made until the last one
+        // is gone.  A stop request ends the wait, and nothing is touched.
+        platform::FolderLock folder;
+        if (folder.Acquire(path::FolderOf(TextPath), [this] { return Terminated(); })) {
+            try {
+                ConvertVoice(TextPath, 1);
+            } catch (...) {
+                // A failed job ends quietly; it has removed what it made.
+                AbandonRaw();
+            }
+        }
     }
     EndJob(this);
 }
 
 void Twave::ConvertVoice(const std::string& textPath, int mode)
 {
+    voiceWritten_ = false;
     if (!platform::FileExists(textPath)) return;
     const std::string wavName = mode == 1 ? FirstVoiceWavName(textPath) : SecondVoiceWavName(textPath);
     const std::string ext = path::LowerAZ(path::ExtractFileExt(textPath));
@@ -82,28 +93,33 @@ void Twave::ConvertVoice(const std::string& textPath, int mode)
     if (mode == 1 && reader.Stopped()) return;
 
     OpenRaw(rawName);
-    reader.Start(tempo, mode == 2);
     bool secondVoice = false;
-    float phase = 0.0f;
-    Tone tone;
-    for (;;) {
-        const VoiceReader::Step step = reader.Next(tone);
-        if (step == VoiceReader::Step::End) break;
-        if (step == VoiceReader::Step::SecondVoice) {
-            secondVoice = mode == 1;
-            break;
+    try {
+        reader.Start(tempo, mode == 2);
+        float phase = 0.0f;
+        Tone tone;
+        for (;;) {
+            const VoiceReader::Step step = reader.Next(tone);
+            if (step == VoiceReader::Step::End) break;
+            if (step == VoiceReader::Step::SecondVoice) {
+                secondVoice = mode == 1;
+                break;
+            }
+            phase = MakeTone(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote ? 1 : 0, phase);
+            if (RawFileFull()) break;
         }
-        phase = MakeTone(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote ? 1 : 0, phase);
-        if (RawFileFull()) break;
+        text.Close();
+        CloseRaw();
+        RawToWav(rawName, kSampleRate, 8, 1);
+    } catch (...) {
+        AbandonRaw();
+        platform::RemoveFile(rawName);
+        throw;
     }
-    text.Close();
-    CloseRaw();
-    RawToWav(rawName, kSampleRate, 8, 1);
-    if (platform::FileExists(rawName)) platform::RemoveFile(rawName);
+    platform::RemoveFile(rawName);
+    voiceWritten_ = true;
 
-    if (mode != 1) return;
-    if (secondVoice && !Terminated()) SecondVoiceAndMerge(textPath, wavName);
-    EndJob(this);
+    if (mode == 1 && secondVoice && !Terminated()) SecondVoiceAndMerge(textPath, wavName);
 }
 
 void Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& firstWav)
@@ -116,8 +132,15 @@ void Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& 
     if (low == path::LowerAZ(secondWav) || low == path::LowerAZ(merged)) return;
 
     ConvertVoice(textPath, 2);
-    MixToStereo(firstWav, secondWav);
-    if (platform::FileExists(secondWav)) platform::RemoveFile(secondWav);
+    // Only a second voice's file that this job wrote is removed.
+    if (!voiceWritten_) return;
+    try {
+        MixToStereo(firstWav, secondWav);
+    } catch (...) {
+        platform::RemoveFile(secondWav);
+        throw;
+    }
+    platform::RemoveFile(secondWav);
 }
 
 }  // namespace pelmo

@@ -26,6 +26,9 @@ protected:
 
 private:
     void SecondVoiceAndMerge(const std::string& path, const std::string& firstWav);
+
+    // Whether the last ConvertVoice wrote its voice's WAV file.
+    bool voiceWritten_ = false;
 };
 
 // The WAV file the first voice of the text at path is written to.

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "job.h"
 #include "pelmo.h"
+#include "platform/io.h"
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "mml_reader.h"
 #include "wave0.h"
@@ -20,25 +25,62 @@ namespace pelmo {
 namespace path = platform::path;
 
 std::atomic<std::uint8_t> JobRunning{0};
-Twave* CurrentJob = nullptr;
-platform::BinaryFile RawFile;
-std::int64_t DataByteLimit = kMaxDataBytes;
 
 namespace {
 
+// Samples are written, raw data copied and merge inputs read in blocks of this size.
+constexpr std::int32_t kBlockSize = 102400;
+// Silence: the zero line of an 8-bit sample.
+constexpr std::uint8_t kSilence = 127;
+
+// The worker of the running job; null when none runs.
+Twave* CurrentJob = nullptr;
 // Guards CurrentJob and the moments JobRunning changes, so that zostop never
 // reaches a worker that has already freed itself.
 std::mutex JobLock;
 
+// The raw sample file of the voice being synthesised, and how far it got.
+platform::BinaryFile RawFile;
 std::int64_t RawBytes = 0;
 bool RawFull = false;
+
+// The largest data part a WAV header can state truthfully: a voice's raw file
+// never grows past it, and a merge never states more.
+constexpr std::int64_t kMaxDataBytes = 0x7FFFFFFFLL - 36;
+std::int64_t DataByteLimit = kMaxDataBytes;
 
 bool IsWavExtension(const std::string& p)
 {
     return path::LowerAZ(path::ExtractFileExt(p)) == ".wav";
 }
 
+// Creates a new file in folder (which ends in a separator) under a name of
+// the form "zoXXXX.tmp", never taken from a file that exists: a name whose
+// extension no text's WAV or raw file can have, so that it is never the
+// output of any text, and one that replaces nothing.  Returns its path.
+std::string CreateTemporary(const std::string& folder, platform::BinaryFile& file)
+{
+    static std::atomic<std::uint32_t> counter{0};
+    const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0;; ++attempt) {
+        char name[16];
+        std::snprintf(name, sizeof name, "zo%04X.tmp", (seed + counter++ * 40503u) & 0xFFFFu);
+        if (file.CreateNew(folder + name)) return folder + name;
+        if (attempt == 100) throw platform::EInOutError(EEXIST, folder + name, "cannot create");
+    }
+}
+
 }  // namespace
+
+DataByteLimitGuard::DataByteLimitGuard(std::int64_t limit) : saved_(DataByteLimit)
+{
+    DataByteLimit = std::min(limit, kMaxDataBytes);
+}
+
+DataByteLimitGuard::~DataByteLimitGuard()
+{
+    DataByteLimit = saved_;
+}
 
 bool RawFileFull()
 {
@@ -47,8 +89,8 @@ bool RawFileFull()
 
 ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase,
                    double sineErrorBound)
-    : x_(phase),
-      quotient_(static_cast<long double>(rate) / static_cast<long double>(frequency)),
+    : startPhase_(phase),
+      samplesPerTurn_(static_cast<long double>(rate) / static_cast<long double>(frequency)),
       sineMargin_(std::max(sineErrorBound, kSineErrorBound) + 0x1p-52),
       volume_(volume),
       isNote_(isNote),
@@ -64,10 +106,10 @@ double ToneWave::ExactSine(double phase)
 
 double ToneWave::NextPhase()
 {
-    ++j_;
-    // Computed afresh from j, never by adding an increment.
-    const long double angle = static_cast<long double>(2 * j_) * kPi;
-    current_ = static_cast<double>(angle / quotient_ + x_);
+    ++samplesDone_;
+    // Computed afresh from the sample's number, never by adding an increment.
+    const long double angle = static_cast<long double>(2 * samplesDone_) * kPi;
+    current_ = static_cast<double>(angle / samplesPerTurn_ + startPhase_);
     return current_;
 }
 
@@ -134,7 +176,7 @@ void OpenRaw(const std::string& p)
     RawFile.CloseQuietly();
     RawBytes = 0;
     RawFull = false;
-    RawFile.Create(p);
+    RawFile.CreateWorking(p);
 }
 
 float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
@@ -179,7 +221,7 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
     if (!platform::FileExists(rawPath) || IsWavExtension(rawPath)) return;
 
     platform::BinaryFile raw;
-    raw.OpenRead(rawPath);
+    raw.OpenReadNoLink(rawPath);
     const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(raw.Size(), DataByteLimit));
 
     std::uint8_t header[wav::kHeaderSize];
@@ -190,13 +232,12 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
                     static_cast<std::uint32_t>(align * rate), static_cast<std::uint32_t>(align),
                     static_cast<std::uint32_t>(bits)});
 
+    // The WAV file takes its name only when it is whole: until then a WAV
+    // file from before stays as it was.
     platform::BinaryFile wav;
+    const std::string temp = CreateTemporary(path::FolderWithSeparator(wavPath), wav);
     try {
-        wav.Create(wavPath);
         wav.Write(header, sizeof header);
-        wav.Close();
-        wav.OpenUpdate(wavPath);
-        wav.SeekEnd();
         std::vector<std::uint8_t> block(kBlockSize);
         for (std::uint32_t left = n; left > 0;) {
             const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
@@ -205,20 +246,20 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
             left -= static_cast<std::uint32_t>(got);
         }
         wav.Close();
+        raw.Close();
+        platform::ReplaceFile(temp, wavPath);
     } catch (...) {
-        // A WAV file whose header states more than it holds is no file to keep.
         wav.CloseQuietly();
-        platform::RemoveFile(wavPath);
+        platform::RemoveFile(temp);
         throw;
     }
-    raw.Close();
 }
 
 std::int32_t WavDataSize(const std::string& p)
 {
     if (!platform::FileExists(p)) return 0;
     platform::BinaryFile f;
-    f.OpenRead(p);
+    f.OpenReadNoLink(p);
     const std::int64_t n = f.Size();
     std::int32_t result = 0;
     if (n >= 8) {
@@ -250,13 +291,14 @@ std::int32_t WavDataSize(const std::string& p)
     return result;
 }
 
-std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes)
-{
-    if (!platform::FileExists(srcPath)) return 0;
-    if (path::LowerAZ(srcPath) == path::LowerAZ(dstPath)) return 0;
+namespace {
 
+// Assembles the two-channel header for a data part of dataBytes bytes, with
+// the format taken from the mono file srcPath; returns srcPath's bits per sample.
+std::uint32_t StereoHeader(const std::string& srcPath, std::int32_t dataBytes, std::uint8_t (&header)[wav::kHeaderSize])
+{
     platform::BinaryFile src;
-    src.OpenRead(srcPath);
+    src.OpenReadNoLink(srcPath);
     // The fields from the rate to the bits per sample, at their fixed offsets.
     std::uint8_t source[wav::kHeaderSize];
     src.Seek(wav::kRate);
@@ -268,15 +310,31 @@ std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& ds
     using bytes::GetLE16;
     using bytes::GetLE32;
     const std::uint32_t bits = GetLE16(source + wav::kBits);
-    std::uint8_t header[wav::kHeaderSize];
     wav::PutHeader(header, static_cast<std::uint32_t>(dataBytes),
                    {2, GetLE32(source + wav::kRate), GetLE32(source + wav::kByteRate) * 2,
                     (GetLE16(source + wav::kBlockAlign) * 2) & 0xFFFF, bits});
+    return bits;
+}
 
+}  // namespace
+
+std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes)
+{
+    if (!platform::FileExists(srcPath)) return 0;
+    if (path::LowerAZ(srcPath) == path::LowerAZ(dstPath)) return 0;
+
+    std::uint8_t header[wav::kHeaderSize];
+    const std::uint32_t bits = StereoHeader(srcPath, dataBytes, header);
     platform::BinaryFile dst;
-    dst.Create(dstPath);
-    dst.Write(header, sizeof header);
-    dst.Close();
+    dst.CreateWorking(dstPath);
+    try {
+        dst.Write(header, sizeof header);
+        dst.Close();
+    } catch (...) {
+        dst.CloseQuietly();
+        platform::RemoveFile(dstPath);
+        throw;
+    }
     // At most 16 bits wide, so the value fits.
     return static_cast<std::int32_t>(bits);
 }
@@ -304,17 +362,18 @@ void MixToStereo(const std::string& first, const std::string& second)
     std::int64_t left2 = std::min<std::int64_t>(len2, perSide);
     const auto dataBytes = static_cast<std::int32_t>(2 * std::max(left1, left2));
 
+    std::uint8_t header[wav::kHeaderSize];
     // Any width but 16 bits, 0 included, merges byte by byte.
-    const bool wide = WriteStereoHeader(first, temp, dataBytes) == 16;
+    const bool wide = StereoHeader(first, dataBytes, header) == 16;
     const std::uint8_t fill = wide ? 0 : kSilence;
 
     platform::BinaryFile out, in1, in2;
+    out.CreateWorking(temp);
     try {
-        out.OpenUpdate(temp);
-        out.SeekEnd();
-        in1.OpenRead(first);
+        out.Write(header, sizeof header);
+        in1.OpenReadNoLink(first);
         in1.Seek(in1.Size() - len1);
-        in2.OpenRead(second);
+        in2.OpenReadNoLink(second);
         in2.Seek(in2.Size() - len2);
 
         std::vector<std::uint8_t> block1(kBlockSize), block2(kBlockSize), merged(2 * kBlockSize);
@@ -345,13 +404,13 @@ void MixToStereo(const std::string& first, const std::string& second)
         in1.Close();
         in2.Close();
         out.Close();
+        // One step: there is never a moment without a file under first.
+        platform::ReplaceFile(temp, first);
     } catch (...) {
         out.CloseQuietly();
         platform::RemoveFile(temp);
         throw;
     }
-    platform::RemoveFile(first);
-    platform::RenameFile(temp, first);
 }
 
 void EndJob(Twave* job)
@@ -386,6 +445,10 @@ PELMO_API void PELMO_CALL zow2wav(const char* path)
     // threads start exactly one job.
     std::uint8_t idle = 0;
     if (!JobRunning.compare_exchange_strong(idle, 1)) return;
+    // The worker runs the library's code: once a job has started, unloading
+    // the library must not take that code away from it.
+    static std::once_flag pinned;
+    std::call_once(pinned, [] { platform::KeepModuleLoaded(&JobRunning); });
     std::string text;
     if (path) text.assign(path, strnlen(path, 255));
     try {

@@ -1,39 +1,15 @@
 // The sound-producing end of the library: the raw sample file, the sine tone
-// generator, the mono WAV writer, the stereo merge, the job's busy flag and
-// the exported entry points.
+// generator, the mono WAV writer and the stereo merge.  The job's busy flag
+// and the exported entry points live beside them (job.h, pelmo.h).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "platform/io.h"
-
 namespace pelmo {
-
-class Twave;
 
 // Samples a second of every voice the library writes.
 inline constexpr std::int32_t kSampleRate = 11025;
-// Samples are written, raw data copied and merge inputs read in blocks of this size.
-inline constexpr std::int32_t kBlockSize = 102400;
-// Silence: the zero line of an 8-bit sample.
-inline constexpr std::uint8_t kSilence = 127;
-
-// 1 while a job runs, else 0.
-extern std::atomic<std::uint8_t> JobRunning;
-// The worker of the running job; null when none runs.
-extern Twave* CurrentJob;
-
-// The raw sample file of the voice being synthesised.
-extern platform::BinaryFile RawFile;
-
-// The largest data part a WAV header can state truthfully: a voice's raw file
-// never grows past it, and a merge never states more.  Tests lower it.
-inline constexpr std::int64_t kMaxDataBytes = 0x7FFFFFFFLL - 36;
-extern std::int64_t DataByteLimit;
-// True once the current raw file has reached DataByteLimit: the voice ends.
-bool RawFileFull();
 
 // Computes the samples of one tone: the phase in extended precision, the
 // sine of each sample's phase rounded to a double, the value rounded half to
@@ -65,34 +41,53 @@ private:
     static double ExactSine(double phase);
     std::uint8_t Sample(double sine) const;
 
-    long double x_;
-    long double quotient_;
+    long double startPhase_;
+    // rate / frequency, the length of one turn of the wave in samples.
+    long double samplesPerTurn_;
     double sineMargin_;
     std::int32_t volume_;
     bool isNote_;
-    std::int64_t j_ = 0;
+    // The samples produced so far; the next one is number samplesDone_ + 1.
+    std::int64_t samplesDone_ = 0;
     double current_;
     double previousSine_;
     bool silent_ = false;
     std::int64_t exactSamples_ = 0;
 };
 
+// Creates the raw sample file, or empties a plain file of that name; a link
+// under path is refused.
 void OpenRaw(const std::string& path);
 float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
                std::int32_t isNote, float phase);
 void CloseRaw();
 // Closes the raw file quietly after a failure.
 void AbandonRaw() noexcept;
+// True once the current raw file holds as many samples as a WAV header can
+// state: the voice ends there.
+bool RawFileFull();
+// Writes the WAV file under a temporary name and gives it the WAV name only
+// once it is whole; a failure leaves the WAV name as it was.
 void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels);
 
 std::int32_t WavDataSize(const std::string& path);
 std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes);
+// The merged file replaces first in one step; a failure leaves first as it was.
 void MixToStereo(const std::string& first, const std::string& second);
 // The temporary file a merge into first is written to, in first's folder.
 std::string MergeTempPath(const std::string& first);
 
-// Ends the bookkeeping of job, if it is still the current one: clears
-// JobRunning and CurrentJob under the lock that zostop takes.
-void EndJob(Twave* job);
+// Lowers the largest data part that a voice or a merge writes for as long as
+// it lives, and restores the limit after (tests reach it with small files).
+class DataByteLimitGuard {
+public:
+    explicit DataByteLimitGuard(std::int64_t limit);
+    ~DataByteLimitGuard();
+    DataByteLimitGuard(const DataByteLimitGuard&) = delete;
+    DataByteLimitGuard& operator=(const DataByteLimitGuard&) = delete;
+
+private:
+    std::int64_t saved_;
+};
 
 }  // namespace pelmo

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
+#include "platform/io.h"
 #include "test_util.h"
 #include "zosound0.h"
 
@@ -110,13 +112,13 @@ TEST_F(ToneFile, BlocksJoinWithoutSeams)
 
 TEST_F(ToneFile, VoiceEndsAtTheDataLimit)
 {
-    const auto saved = pelmo::DataByteLimit;
-    pelmo::DataByteLimit = 1000;
-    pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);  // 662 samples
-    EXPECT_FALSE(pelmo::RawFileFull());
-    pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);
-    EXPECT_TRUE(pelmo::RawFileFull());
-    pelmo::DataByteLimit = saved;
+    {
+        const pelmo::DataByteLimitGuard limit(1000);
+        pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);  // 662 samples
+        EXPECT_FALSE(pelmo::RawFileFull());
+        pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);
+        EXPECT_TRUE(pelmo::RawFileFull());
+    }
     EXPECT_EQ(Close().size(), 1000u);
 }
 
@@ -165,13 +167,15 @@ TEST(RawToWav, RefusalsWriteNothing)
     EXPECT_FALSE(Exists(dir / "missing.wav"));
 }
 
-TEST(RawToWav, FailedWriteLeavesNoLyingFile)
+TEST(RawToWav, FailedWriteLeavesTheOldFile)
 {
     TempDir dir;
     WriteFile(dir / "x.dat", std::string(300000, 'a'));
-    std::filesystem::create_symlink("/dev/full", dir.path() / "x.wav");
+    WriteFile(dir / "x.wav", "from before");
+    chmod((dir / "x.wav").c_str(), 0444);  // a read-only file is not replaced
     EXPECT_THROW(pelmo::RawToWav(dir / "x.dat", 11025, 8, 1), platform::EInOutError);
-    EXPECT_FALSE(Exists(dir / "x.wav"));
+    EXPECT_EQ(ReadFile(dir / "x.wav"), (Bytes{'f', 'r', 'o', 'm', ' ', 'b', 'e', 'f', 'o', 'r', 'e'}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"x.dat", "x.wav"}));
     EXPECT_EQ(ReadFile(dir / "x.dat").size(), 300000u);
 }
 

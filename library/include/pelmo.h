@@ -2,8 +2,10 @@
  *
  * zow2wav starts a conversion on a worker thread and returns at once; zorun
  * tells whether it still runs; zostop asks it to stop.  One conversion runs at
- * a time: a start while one runs is dropped.  Nothing else is reported: the
- * files on disk tell whether a conversion wrote anything. */
+ * a time: a start while one runs is dropped.  Conversions in one folder, also
+ * those of other processes, take turns: one that waits for its folder counts
+ * as running, and a stop ends the wait.  Nothing else is reported: the files
+ * on disk tell whether a conversion wrote anything. */
 #ifndef PELMO_H
 #define PELMO_H
 

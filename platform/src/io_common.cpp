@@ -40,6 +40,21 @@ void BinaryFile::OpenUpdate(const std::string& path)
     Open(path, Mode::Update, "cannot open");
 }
 
+bool BinaryFile::CreateNew(const std::string& path)
+{
+    return Open(path, Mode::CreateNew, "cannot create");
+}
+
+void BinaryFile::CreateWorking(const std::string& path)
+{
+    Open(path, Mode::CreateWorking, "cannot create");
+}
+
+void BinaryFile::OpenReadNoLink(const std::string& path)
+{
+    Open(path, Mode::ReadNoLink, "cannot open");
+}
+
 void BinaryFile::ReadExact(void* buffer, std::size_t count)
 {
     if (Read(buffer, count) != count) Fail(EIO, "cannot read past the end of");

@@ -33,8 +33,25 @@ bool RenameFile(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+// A file with no write permission at all is read-only, as the Windows
+// attribute is, even for a user whom the system lets write anything.
+bool ReadOnly(const struct stat& st, const std::string& path)
+{
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
 void ReplaceFile(const std::string& from, const std::string& to)
 {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, to, "cannot replace");
+        if (!S_ISREG(st.st_mode)) throw EInOutError(EEXIST, to, "cannot replace");
+        if (ReadOnly(st, to)) throw EInOutError(EACCES, to, "cannot replace");
+    }
     // rename replaces the name itself: a link there is replaced, never followed.
     if (std::rename(from.c_str(), to.c_str()) != 0) throw EInOutError(errno, to, "cannot replace");
 }
@@ -147,23 +164,53 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
 }
 
 void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
+
+bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
     path_ = path;
-    const int flags = mode == Mode::Create ? O_RDWR | O_CREAT | O_TRUNC : (mode == Mode::Read ? O_RDONLY : O_RDWR);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::Update: flags |= O_RDWR; break;
+    // Emptied only once it is known to be a plain file of its own; a FIFO
+    // must not block the open.
+    case Mode::CreateWorking: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK; break;
+    case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case Mode::ReadNoLink: flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK; break;
+    }
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && mode == Mode::CreateNew && errno == EEXIST) return false;
     if (fd < 0) Fail(errno, action);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int code = 0;
+    if (::fstat(fd, &st) != 0) {
+        code = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        code = EISDIR;
+    } else if (mode == Mode::CreateWorking || mode == Mode::ReadNoLink) {
+        if (!S_ISREG(st.st_mode))
+            code = EEXIST;
+        else if (mode == Mode::CreateWorking && st.st_nlink > 1)
+            code = EMLINK;
+        else if (mode == Mode::CreateWorking && ReadOnly(st, path))
+            code = EACCES;
+        else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            code = errno;
+        else if (mode == Mode::CreateWorking && ::ftruncate(fd, 0) != 0)
+            code = errno;
+    }
+    if (code != 0) {
         ::close(fd);
-        Fail(EISDIR, action);
+        Fail(code, action);
     }
     fd_ = fd;
+    return true;
 }
-
 
 std::int64_t BinaryFile::Size() const
 {

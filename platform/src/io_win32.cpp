@@ -2,9 +2,21 @@
 // reading and writing with other programs.
 #include "platform/io.h"
 
+namespace platform {
+
+namespace {
+void MoveReplacing(const std::string& from, const std::string& to);
+}  // namespace
+
+// Defined before <windows.h>, whose ReplaceFile macro would rename it.
+void ReplaceFile(const std::string& from, const std::string& to)
+{
+    MoveReplacing(from, to);
+}
+
+}  // namespace platform
+
 #include <windows.h>
-// windows.h names the system's ReplaceFileA so; ours is platform::ReplaceFile.
-#undef ReplaceFile
 
 #include <algorithm>
 
@@ -39,11 +51,21 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
 }
 
-void ReplaceFile(const std::string& from, const std::string& to)
+namespace {
+
+// MoveFileEx replaces a file or a link under to.  A read-only file and a
+// folder are refused here already, whatever the file system would do.
+void MoveReplacing(const std::string& from, const std::string& to)
 {
+    const DWORD a = GetFileAttributesA(to.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        throw EInOutError(ERROR_ACCESS_DENIED, to, "cannot replace");
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
 }
+
+}  // namespace
 
 void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
 {
@@ -79,16 +101,58 @@ std::int64_t ModificationTime(const std::string& path)
     return static_cast<std::int64_t>(ticks) * 100;
 }
 
-void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
+bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
     path_ = path;
-    const DWORD access = mode == Mode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    const DWORD disposition = mode == Mode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
-    HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail(static_cast<int>(GetLastError()), action);
+    const bool noLink = mode == Mode::CreateNew || mode == Mode::CreateWorking || mode == Mode::ReadNoLink;
+    const DWORD access = mode == Mode::Read || mode == Mode::ReadNoLink ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so that
+    // it can be refused below instead of being followed.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    auto open = [&](DWORD disposition) {
+        return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
+                           nullptr);
+    };
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool made = false;
+    switch (mode) {
+    case Mode::Create: h = open(CREATE_ALWAYS); break;
+    case Mode::Read:
+    case Mode::Update:
+    case Mode::ReadNoLink: h = open(OPEN_EXISTING); break;
+    case Mode::CreateNew:
+    case Mode::CreateWorking:
+        h = open(CREATE_NEW);
+        made = h != INVALID_HANDLE_VALUE;
+        if (!made && mode == Mode::CreateWorking && GetLastError() == ERROR_FILE_EXISTS) h = open(OPEN_EXISTING);
+        break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (mode == Mode::CreateNew && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) return false;
+        Fail(static_cast<int>(code), action);
+    }
+    if (noLink && !made) {
+        BY_HANDLE_FILE_INFORMATION info;
+        DWORD code = 0;
+        if (!GetFileInformationByHandle(h, &info))
+            code = GetLastError();
+        else if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+            code = ERROR_CANT_RESOLVE_FILENAME;
+        else if (mode == Mode::CreateWorking && info.nNumberOfLinks > 1)
+            code = ERROR_TOO_MANY_LINKS;
+        else if (mode == Mode::CreateWorking && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+            code = ERROR_ACCESS_DENIED;
+        else if (mode == Mode::CreateWorking && !SetEndOfFile(h))
+            code = GetLastError();
+        if (code != 0) {
+            CloseHandle(h);
+            Fail(static_cast<int>(code), action);
+        }
+    }
     handle_ = h;
+    return true;
 }
 
 std::int64_t BinaryFile::Size() const

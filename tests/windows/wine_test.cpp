@@ -1,8 +1,11 @@
 // The Windows test program of pelmo.dll: loads the DLL as an outside program
 // does, finds its exports by ordinal and by name, converts texts in the
-// folder given as its argument, and checks the Windows path rules.
+// folder given as its argument, and checks the Windows path rules and the
+// safety of conversions (the folder lock, a read-only WAV file, two
+// processes in one folder, unloading during a job).
 //
 //   pelmo_wintest.exe FOLDER\     (FOLDER holds one.txt, two.txt, Song.TXT)
+//   pelmo_wintest.exe /convert TEXT   (converts one text and exits)
 #include <windows.h>
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "path_cases.h"
+#include "platform/folder_lock.h"
 
 namespace {
 
@@ -93,10 +97,134 @@ void PathRules()
         if (c.rules == path::Rules::Windows) Check(path::LowerPath(c.path) == c.lowered, std::string("LowerPath ") + c.path);
 }
 
+// No working file of the text stem.txt is left in folder.
+bool NoWorkingFilesLeft(const std::string& folder, const std::string& stem)
+{
+    for (const std::string& pattern : {stem + ".dat", std::string("zo*.tmp"), std::string("zowavS.*"), std::string("zoplus.wav")}) {
+        WIN32_FIND_DATAA data;
+        HANDLE h = FindFirstFileA((folder + pattern).c_str(), &data);
+        if (h != INVALID_HANDLE_VALUE) {
+            FindClose(h);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A job that waits for its folder keeps zorun at 1; a stop ends the wait and
+// nothing is made.  Another process (here: this program's own thread) holds
+// the folder meanwhile.
+void WaitForTheFolder(const std::string& folder, void(__stdcall* stop)())
+{
+    Write(folder + "wait.txt", "cde=gab");
+    platform::FolderLock held;
+    Check(held.Acquire(folder, {}), "the test takes the folder's lock");
+    start((folder + "wait.txt").c_str());
+    Sleep(300);
+    Check(run() == 1, "a job waiting for its folder runs");
+    Check(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait"), "a waiting job makes nothing");
+    stop();
+    for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
+    Check(run() == 0, "a stop ends the wait");
+    Check(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait"), "a stopped wait makes nothing");
+    held.Release();
+    Convert(folder + "wait.txt");
+    Check(Read(folder + "wait.wav").substr(22, 2) == std::string("\x02\x00", 2), "the folder is free again");
+    DeleteFileA((folder + "wait.txt").c_str());
+    DeleteFileA((folder + "wait.wav").c_str());
+}
+
+// A read-only WAV file is not replaced, and the job leaves nothing behind.
+void ReadOnlyWav(const std::string& folder)
+{
+    const std::string wav = folder + "ro.wav";
+    Write(folder + "ro.txt", "cde=gab");
+    Write(wav, "from before");
+    SetFileAttributesA(wav.c_str(), FILE_ATTRIBUTE_READONLY);
+    Convert(folder + "ro.txt");
+    Check(Read(wav) == "from before", "a read-only WAV file stays as it was");
+    Check(NoWorkingFilesLeft(folder, "ro"), "a job that may not replace its WAV file leaves nothing");
+    SetFileAttributesA(wav.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(wav.c_str());
+    DeleteFileA((folder + "ro.txt").c_str());
+}
+
+// Two processes convert one two-voice text in one folder at once, several
+// times: each result is what the text gives alone.
+void TwoProcesses(const std::string& folder)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string text = "m100t100";
+    for (int i = 0; i < 40; ++i) text += "cdefgab";
+    text += "=t100";
+    for (int i = 0; i < 40; ++i) text += "o5gabcde";
+    Write(folder + "same.txt", text);
+    Convert(folder + "same.txt");
+    const std::string alone = Read(folder + "same.wav");
+    Check(alone.size() > 44, "same.wav made alone");
+    for (int round = 0; round < 2; ++round) {
+        DeleteFileA((folder + "same.wav").c_str());
+        PROCESS_INFORMATION children[2];
+        for (auto& child : children) {
+            std::string line = std::string("\"") + self + "\" /convert \"" + folder + "same.txt\"";
+            STARTUPINFOA info{};
+            info.cb = sizeof info;
+            if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &child)) {
+                Check(false, "start a second process");
+                return;
+            }
+        }
+        for (auto& child : children) {
+            WaitForSingleObject(child.hProcess, 120000);
+            DWORD code = 1;
+            GetExitCodeProcess(child.hProcess, &code);
+            Check(code == 0, "a converting process ends well");
+            CloseHandle(child.hProcess);
+            CloseHandle(child.hThread);
+        }
+        Check(Read(folder + "same.wav") == alone, "two processes in one folder give the text's own WAV file");
+        Check(NoWorkingFilesLeft(folder, "same"), "two processes in one folder leave no working files");
+    }
+    DeleteFileA((folder + "same.txt").c_str());
+    DeleteFileA((folder + "same.wav").c_str());
+}
+
+// Unloading the DLL while a job runs: the DLL stays, and so does the host.
+void UnloadDuringAJob(const std::string& folder)
+{
+    std::string text = "m001t100";
+    text += std::string(200, 'c');  // 62.5 s a note
+    Write(folder + "long.txt", text);
+    HMODULE again = LoadLibraryA("pelmo.dll");
+    start((folder + "long.txt").c_str());
+    Sleep(200);
+    FreeLibrary(again);
+    FreeLibrary(GetModuleHandleA("pelmo.dll"));
+    Sleep(300);
+    Check(GetModuleHandleA("pelmo.dll") != nullptr, "the DLL stays loaded while its job runs");
+    Check(run() == 1, "the job runs on after the unloading");
+    reinterpret_cast<StopFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("pelmo.dll"), "zostop")))();
+    for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
+    Check(run() == 0, "the job ends at a stop");
+    Check(Read(folder + "long.wav").size() >= 44 && NoWorkingFilesLeft(folder, "long"), "a stopped job leaves its WAV file");
+    DeleteFileA((folder + "long.txt").c_str());
+    DeleteFileA((folder + "long.wav").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "/convert") {
+        HMODULE lib = LoadLibraryA("pelmo.dll");
+        if (!lib) return 2;
+        run = reinterpret_cast<RunFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zorun")));
+        start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zow2wav")));
+        if (!run || !start) return 2;
+        Convert(argv[2]);
+        return failed ? 1 : 0;
+    }
     if (argc < 2) {
         std::printf("usage: pelmo_wintest FOLDER\\\n");
         return 2;
@@ -143,6 +271,13 @@ int main(int argc, char** argv)
     Check(!Exists("C:\\zowavS.wav") && !Exists("C:\\zoplus.wav"), "no working files left in the root");
     DeleteFileA(root.c_str());
     DeleteFileA("C:\\pelmo-root-test.wav");
+
+    // A WAV file from before is replaced whole.
+    Convert(folder + "one.txt");
+    WaitForTheFolder(folder, stop);
+    ReadOnlyWav(folder);
+    TwoProcesses(folder);
+    UnloadDuringAJob(folder);
 
     return Summary();
 }

@@ -30,8 +30,10 @@ bool FileExists(const std::string& path);
 // Unchecked: the result tells, nothing is raised.
 bool RemoveFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
-// Gives from the name to in one step, replacing a file (or a link) that
-// holds that name; raises EInOutError naming to when it fails.
+// Gives from the name to in one step, replacing a plain file or a link that
+// holds that name (a link is replaced, never followed).  A read-only file, a
+// folder or any other kind of file under to is left as it is: like every
+// failure this raises EInOutError naming to.
 void ReplaceFile(const std::string& from, const std::string& to);
 // The time of the last change of a file's content, in nanoseconds of the
 // system's clock; -1 when there is no such file.
@@ -51,6 +53,18 @@ public:
     void OpenRead(const std::string& path);   // existing file, reading only
     void OpenUpdate(const std::string& path); // existing file, reading and writing
 
+    // The opens below never reach a file through a link: a link under path
+    // raises EInOutError, and so does anything but a plain file.
+    // A new file, read and write.  False, with nothing opened, when the name
+    // is taken already (by a link too).
+    bool CreateNew(const std::string& path);
+    // A working file, read and write: made, or an existing plain file
+    // emptied.  A read-only file, or one that has other names too (hard
+    // links), raises instead of being emptied.
+    void CreateWorking(const std::string& path);
+    // An existing plain file, reading only.
+    void OpenReadNoLink(const std::string& path);
+
     const std::string& Path() const noexcept { return path_; }
 
     std::int64_t Size() const;
@@ -69,8 +83,9 @@ public:
 
 private:
     [[noreturn]] void Fail(int code, const char* action) const;
-    enum class Mode { Create, Read, Update };
-    void Open(const std::string& path, Mode mode, const char* action);
+    enum class Mode { Create, Read, Update, CreateNew, CreateWorking, ReadNoLink };
+    // False only for Mode::CreateNew when the name is taken.
+    bool Open(const std::string& path, Mode mode, const char* action);
 
 #ifdef _WIN32
     void* handle_ = nullptr;
