@@ -26,42 +26,52 @@ void ExpectWavFilesValid(const TempDir& dir)
     }
 }
 
-TEST(Faults, FullDeviceUnderEachWorkingFile)
+TEST(Faults, FullDeviceLinkedAtEachWorkingName)
 {
+    // A link to a full device at a working name: the library never writes
+    // through a link, so a working file held by one fails the job, while a
+    // WAV name held by one is simply replaced by the finished file.
     const std::string one = "cdefgab";
     const std::string two = "t020cdefgab=t020gabcdef";
-    enum class Wav { None, FirstVoice };  // what song.wav holds afterwards
+    enum class Wav { None, FirstVoice, Whole };  // what song.wav holds afterwards
     struct Case {
         const std::string& text;
-        const char* full;  // the working file that lies on a full device
+        const char* link;  // the working name that holds the link
         Wav expected;
     } cases[] = {
         {one, "song.dat", Wav::None},
-        {one, "song.wav", Wav::None},  // no lying WAV is left
+        {one, "song.wav", Wav::Whole},
         {two, "song.dat", Wav::None},
-        {two, "song.wav", Wav::None},
+        {two, "song.wav", Wav::Whole},
         // A failure in the second voice or the merge keeps the first voice.
         {two, "zowavS.dat", Wav::FirstVoice},
-        {two, "zowavS.wav", Wav::FirstVoice},
+        {two, "zowavS.wav", Wav::Whole},
         {two, "zoplus.wav", Wav::FirstVoice},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text + " with " + c.full + " full");
+        SCOPED_TRACE(c.text + " with " + c.link + " linked to /dev/full");
         TempDir dir;
         WriteFile(dir / "song.txt", c.text);
-        fs::create_symlink("/dev/full", dir.path() / c.full);
+        fs::create_symlink("/dev/full", dir.path() / c.link);
         Convert(dir / "song.txt");
         EXPECT_EQ(zorun(), 0);
         EXPECT_EQ(ReadFile(dir / "song.txt"), Bytes(c.text.begin(), c.text.end()));
         ExpectWavFilesValid(dir);
         if (c.expected == Wav::None) {
             EXPECT_FALSE(Exists(dir / "song.wav"));
-        } else {
-            const Bytes wav = ReadFile(dir / "song.wav");
-            ASSERT_GE(wav.size(), 44u);
-            EXPECT_EQ(LE16(wav, 22), 1);
-            EXPECT_EQ(Samples(wav), SynthesizeVoice(c.text));
+            continue;
         }
+        const Bytes wav = ReadFile(dir / "song.wav");
+        ASSERT_GE(wav.size(), 44u);
+        const bool stereo = c.expected == Wav::Whole && &c.text == &two;
+        ASSERT_EQ(LE16(wav, 22), stereo ? 2 : 1);
+        Bytes left = Samples(wav);
+        if (stereo) {
+            Bytes even;
+            for (std::size_t i = 0; i < left.size(); i += 2) even.push_back(left[i]);
+            left = even;
+        }
+        EXPECT_EQ(left, SynthesizeVoice(c.text));
     }
 }
 

@@ -163,8 +163,6 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     }
 }
 
-void BinaryFile::Open(const std::string& path, Mode mode, const char* action)
-
 bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
