@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "launch.h"
+#include "longlines.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -112,6 +113,7 @@ void TForm1::BuildControls()
     Memo1 = new QPlainTextEdit(client);
     place(Memo1, "Memo1", 8, 72, 505, 305);
     Memo1->setFont(MinchoFont(19));
+    editor::KeepLongLinesQuick(Memo1);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
