@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "appearance.h"
 #include "launch.h"
 #include "longlines.h"
 #include "platform/io.h"
@@ -86,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
         platform::StartProgram(program, args);
     };
     setWindowTitle(kCaption);
+    setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(MinchoFont(13));
@@ -242,7 +244,7 @@ void TForm1::Guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const platform::EInOutError& e) {
-        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
+        ShowError(kApplicationTitle, editor::ErrorText(e));
     }
 }
 

@@ -1,22 +1,159 @@
-// The editor as a desktop program: very long lines.  Qt offscreen.
+// The editor as a desktop program: its icon, Qt's own texts in Japanese, the
+// error box and very long lines.  Qt offscreen.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 
+#include <cerrno>
+
+#include "appearance.h"
 #include "longlines.h"
 #include "pelmo_gui0.h"
+#include "platform/io.h"
 #include "test_util.h"
 
 namespace {
 
 using namespace testutil;
 
+// Qt's texts in Japanese for every test of this program, as the editor's
+// main block sets them up.
+class JapaneseQtTexts : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(editor::InstallJapaneseQtTexts()) << "qt6-translations-l10n is missing"; }
+};
+[[maybe_unused]] const auto* const kJapanese = ::testing::AddGlobalTestEnvironment(new JapaneseQtTexts);
+
+// Runs check on the next modal window the code under test opens, then
+// closes it, so that code which waits for a dialog can be tested.
+void OnNextModal(std::function<void(QWidget*)> check)
+{
+    QTimer::singleShot(0, [check = std::move(check)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        check(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+}
+
+QStringList Texts(const QList<QAbstractButton*>& buttons)
+{
+    QStringList texts;
+    for (auto* b : buttons) texts << b->text();
+    return texts;
+}
+
+// The fraction of the icon's pixels that are not transparent.
+double Covered(const QImage& image)
+{
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 128;
+    return static_cast<double>(opaque) / (image.width() * image.height());
+}
+
+TEST(Desktop, IconOfItsOwnInThreeSizes)
+{
+    const QIcon icon = editor::PelmoIcon();
+    ASSERT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    for (int size : {16, 32, 48}) {
+        const QImage image = icon.pixmap(size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size));
+        // A phone standing upright: about half of the square is drawn.
+        EXPECT_GT(Covered(image), 0.4) << size;
+        EXPECT_LT(Covered(image), 0.9) << size;
+    }
+    TForm1 form;
+    EXPECT_EQ(form.windowIcon().availableSizes(), icon.availableSizes());
+    EXPECT_EQ(form.windowIcon().pixmap(32).toImage(), icon.pixmap(32).toImage());
+}
+
+TEST(Desktop, FileDialogAndContextMenuSpeakJapanese)
+{
+    TForm1 form;
+    form.show();
+    // The real dialog, as Open shows it: its title, labels and buttons.
+    QString title;
+    QStringList labels, buttons;
+    OnNextModal([&](QWidget* dialog) {
+        ASSERT_NE(qobject_cast<QFileDialog*>(dialog), nullptr);
+        title = dialog->windowTitle();
+        for (auto* l : dialog->findChildren<QLabel*>()) labels << l->text();
+        for (auto* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+    });
+    form.Open1Click();
+    EXPECT_EQ(title, "開く");
+    EXPECT_TRUE(labels.contains("ファイル名(&N):")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("ファイルの種類:")) << labels.join('|').toStdString();
+    EXPECT_TRUE(buttons.contains("開く(&O)")) << buttons.join('|').toStdString();
+    EXPECT_TRUE(buttons.contains("キャンセル")) << buttons.join('|').toStdString();
+    EXPECT_TRUE(form.load1.FileName.isEmpty());
+
+    // The edit box's context menu.
+    std::unique_ptr<QMenu> menu(form.Memo1->createStandardContextMenu());
+    QStringList items;
+    for (auto* a : menu->actions()) items << a->text().section('\t', 0, 0);
+    EXPECT_TRUE(items.contains("元に戻す(&U)")) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("貼り付け(&P)")) << items.join('|').toStdString();
+    EXPECT_TRUE(items.contains("すべてを選択")) << items.join('|').toStdString();
+}
+
+TEST(Desktop, ErrorBoxSaysInJapaneseWhatFailed)
+{
+    TempDir dir;
+    TForm1 form;
+    // The real error box: caption, stop icon and one OK button.
+    const std::string missing = dir / "無い.txt";
+    form.load1.Answer = [&](const TOpenDialog&) { return std::optional<QString>(QString::fromStdString(missing)); };
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = Texts(box->buttons());
+    });
+    form.Open1Click();
+    EXPECT_EQ(caption, "PELMO(Version1.0)");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_EQ(text, "「" + QString::fromStdString(missing) + "」を開けません。\n" +
+                        QString::fromLocal8Bit(platform::SystemMessage(ENOENT)));
+
+    // Each kind of failure in its own words.
+    struct Case {
+        const char* action;
+        int code;
+        const char* path;
+        QString expected;
+    } cases[] = {
+        {"cannot open", EACCES, "/a/b.txt", "「/a/b.txt」を開けません。"},
+        {"cannot read", EIO, "/a/b.txt", "「/a/b.txt」を読み込めません。"},
+        {"cannot create", ENOENT, "/no/such.txt", "「/no/such.txt」を保存できません。"},
+        {"cannot write", ENOSPC, "/full/x.txt", "「/full/x.txt」を保存できません。"},
+        {"cannot replace", EXDEV, "/x y/%1.txt", "「/x y/%1.txt」を保存できません。"},
+        {"cannot create the folder", EACCES, "/run/pelmo", "フォルダ「/run/pelmo」を作成できません。"},
+    };
+    for (const auto& c : cases) {
+        const QString reason = QString::fromLocal8Bit(platform::SystemMessage(c.code));
+        EXPECT_EQ(editor::ErrorText(platform::EInOutError(c.code, c.path, c.action)), c.expected + "\n" + reason);
+    }
+}
 TEST(LongLines, LongestStretchBetweenBlanks)
 {
     struct Case {
