@@ -20,9 +20,11 @@
 #include "appearance.h"
 #include "launch.h"
 #include "longlines.h"
+#include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "workfolder.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
         platform::StartProgram(program, args);
     };
+    FolderWritable = [](const std::string& folder) { return platform::FolderWritable(folder); };
     setWindowTitle(kCaption);
     setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -307,8 +310,10 @@ std::string TForm1::Author() const
 void TForm1::MLD1Click()
 {
     Guarded([&] {
-        SaveTo(ProgramFolder + "pelmo.txt");
-        const std::string line = editor::PlayCommandLine(ProgramFolder, Title(), Author());
+        const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
+        editor::CreateWorkFolder(work);
+        SaveTo(work + "pelmo.txt");
+        const std::string line = editor::PlayCommandLine(ProgramFolder, work, Title(), Author());
         const std::string program = ProgramFolder + editor::kConverterFile;
         StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
     });
@@ -334,8 +339,9 @@ void TForm1::Help1Click()
 
 void TForm1::FormClose()
 {
+    const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string p = ProgramFolder + name;
+        const std::string p = work + name;
         if (platform::FileExists(p)) platform::RemoveFile(p);
     }
 }

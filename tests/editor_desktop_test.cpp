@@ -1,5 +1,5 @@
 // The editor as a desktop program: its icon, Qt's own texts in Japanese, the
-// error box and very long lines.  Qt offscreen.
+// error box, very long lines, and where the working files go.  Qt offscreen.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,12 +17,19 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "appearance.h"
+#include "launch.h"
 #include "longlines.h"
 #include "pelmo_gui0.h"
+#include "platform/folders.h"
 #include "platform/io.h"
 #include "test_util.h"
+#include "workfolder.h"
 
 namespace {
 
@@ -154,6 +161,7 @@ TEST(Desktop, ErrorBoxSaysInJapaneseWhatFailed)
         EXPECT_EQ(editor::ErrorText(platform::EInOutError(c.code, c.path, c.action)), c.expected + "\n" + reason);
     }
 }
+
 TEST(LongLines, LongestStretchBetweenBlanks)
 {
     struct Case {
@@ -248,6 +256,141 @@ TEST_F(LongLine, WithBlanksWrapsAtBlanks)
     }
     QTest::keyClick(form.Memo1, Qt::Key_C);
     EXPECT_EQ(form.Memo1->toPlainText(), "c" + text);
+}
+
+TEST(WorkFolder, ProgramFolderWhenWritableElseTheUsersOwn)
+{
+    using Env = std::map<std::string, std::string>;
+    const std::string userHome = platform::UserHomeFolder();
+    struct Case {
+        bool writable;
+        Env env;
+        std::string expected;
+    } cases[] = {
+        {true, {{"XDG_RUNTIME_DIR", "/run/user/1000"}}, "/opt/pelmo/"},
+        {false, {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"HOME", "/home/u"}}, "/run/user/1000/pelmo/"},
+        {false, {{"XDG_RUNTIME_DIR", "/run/user/1000/"}}, "/run/user/1000/pelmo/"},
+        {false, {{"XDG_RUNTIME_DIR", "relative"}, {"HOME", "/home/u"}}, "/home/u/.cache/pelmo/"},
+        {false, {{"HOME", "/home/u/"}}, "/home/u/.cache/pelmo/"},
+        {false, {{"XDG_CACHE_HOME", "/var/cache/u"}, {"HOME", "/home/u"}}, "/var/cache/u/pelmo/"},
+        {false, {{"HOME", "/"}}, "/.cache/pelmo/"},
+        // Neither variable: the user database's home; without one, the
+        // program folder, where writing then reports the failure.
+        {false, {}, userHome.empty() ? "/opt/pelmo/" : userHome + "/.cache/pelmo/"},
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        const std::string folder = editor::WorkFolder(
+            "/opt/pelmo/",
+            [&](const std::string& f) {
+                asked = f;
+                return c.writable;
+            },
+            [&](const char* name) {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? std::string() : it->second;
+            });
+        EXPECT_EQ(asked, "/opt/pelmo/");
+        EXPECT_EQ(folder, c.expected);
+    }
+}
+
+TEST(WorkFolder, MadeForTheUserAlone)
+{
+    TempDir dir;
+    const std::string work = dir / "run/user/pelmo/";
+    editor::CreateWorkFolder(work);
+    for (const char* part : {"run", "run/user", "run/user/pelmo"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / part).c_str(), &st), 0) << part;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << part;
+    }
+    editor::CreateWorkFolder(work);  // there already: nothing happens
+
+    // A file in the way: the error names it.
+    WriteFile(dir / "file", "x");
+    try {
+        editor::CreateWorkFolder(dir / "file/pelmo/");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EInOutError& e) {
+        EXPECT_EQ(e.Path(), dir / "file");
+        EXPECT_EQ(e.ErrorCode(), ENOTDIR);
+    }
+}
+
+// The system's own check, as an ordinary user: tests may run as root, who
+// may write anywhere, so a child process gives up root first.
+TEST(WorkFolder, ReadOnlyProgramFolderOfAnOrdinaryUser)
+{
+    TempDir dir;
+    const std::string readOnly = dir / "lib/pelmo/", writable = dir / "home/";
+    std::filesystem::create_directories(readOnly);
+    std::filesystem::create_directories(writable);
+    std::filesystem::permissions(dir / "lib/pelmo", std::filesystem::perms(0555));
+    std::filesystem::permissions(dir / "home", std::filesystem::perms(0777));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        const int status = (platform::FolderWritable(readOnly) ? 1 : 0) | (platform::FolderWritable(writable) ? 0 : 2);
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the read-only folder counted as writable; "
+                                         "2: the writable one did not; 10: could not give up root";
+}
+
+// F1 and closing with a program folder the user may not write in.
+TEST(WorkFolder, PlayAndCloseUseTheUsersFolder)
+{
+    TempDir dir;
+    const std::string program = dir / "lib/pelmo/";
+    std::filesystem::create_directories(program);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+
+    TForm1 form;
+    form.ProgramFolder = program;
+    form.FolderWritable = [&](const std::string& f) { return f != program; };
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::string> programs;
+    form.StartProgram = [&](const std::string& p, const std::vector<std::string>& args) {
+        programs.push_back(p);
+        started.push_back(args);
+    };
+    form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
+    form.Memo1->setPlainText("cde");
+    form.MLD1Click();
+
+    const std::string work = dir / "run/pelmo/";
+    EXPECT_EQ(ReadFile(work + "pelmo.txt"), (Bytes{'c', 'd', 'e'}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(programs[0], program + "pelmo");  // the converter stays in the program folder
+    EXPECT_EQ(started[0], (std::vector<std::string>{work + "pelmo.txt", "タイトル", "作者", "/p"}));
+    EXPECT_TRUE(std::filesystem::is_empty(program));
+    struct stat st {};
+    ASSERT_EQ(::stat(work.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    // Closing removes the working files from there, and nothing else.
+    WriteFile(work + "pelmo.wav", "w");
+    WriteFile(work + "pelmo.mld", "m");
+    WriteFile(work + "other.txt", "keep");
+    WriteFile(program + "pelmo.wav", "not ours to remove");
+    form.close();
+    EXPECT_EQ(std::filesystem::directory_iterator(work)->path().filename(), "other.txt");
+    EXPECT_FALSE(Exists(work + "pelmo.txt") || Exists(work + "pelmo.wav") || Exists(work + "pelmo.mld"));
+    EXPECT_TRUE(Exists(program + "pelmo.wav"));
+
+    EXPECT_EQ(editor::PlayCommandLine("/opt/pelmo/", "/run/user/7/pelmo/", "t", "a"),
+              "/opt/pelmo/pelmo /run/user/7/pelmo/pelmo.txt t a /p");
+    if (old)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
