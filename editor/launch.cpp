@@ -4,7 +4,13 @@ namespace editor {
 
 std::string PlayCommandLine(const std::string& programFolder, const std::string& title, const std::string& author)
 {
-    return programFolder + kConverterFile + " " + programFolder + "pelmo.txt" + " " + title + " " + author + " /p";
+    return PlayCommandLine(programFolder, programFolder, title, author);
+}
+
+std::string PlayCommandLine(const std::string& programFolder, const std::string& workFolder, const std::string& title,
+                            const std::string& author)
+{
+    return programFolder + kConverterFile + " " + workFolder + "pelmo.txt" + " " + title + " " + author + " /p";
 }
 
 std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,

@@ -15,6 +15,10 @@ inline constexpr const char* kConverterFile = "pelmo";
 // Play the working text: folder + converter + " " + folder + "pelmo.txt"
 // + " " + title + " " + author + " /p".
 std::string PlayCommandLine(const std::string& programFolder, const std::string& title, const std::string& author);
+// The same with the working text in workFolder: folder + converter + " " +
+// workFolder + "pelmo.txt" + " " + title + " " + author + " /p".
+std::string PlayCommandLine(const std::string& programFolder, const std::string& workFolder, const std::string& title,
+                            const std::string& author);
 // Save and make: folder + converter + " " + saved path + " " + title + " " + author.
 std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
                                    const std::string& title, const std::string& author);

@@ -18,10 +18,14 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include "appearance.h"
 #include "launch.h"
+#include "longlines.h"
+#include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "workfolder.h"
 
 namespace {
 
@@ -81,7 +85,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
         platform::StartProgram(program, args);
     };
     OpenWithViewer = [](const std::string& path) { platform::OpenWithViewer(path); };
+    FolderWritable = [](const std::string& folder) { return platform::FolderWritable(folder); };
     setWindowTitle(kCaption);
+    setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(MinchoFont(13));
@@ -109,6 +115,7 @@ void TForm1::BuildControls()
     Memo1 = new QPlainTextEdit(client);
     place(Memo1, "Memo1", 8, 72, 505, 305);
     Memo1->setFont(MinchoFont(19));
+    editor::KeepLongLinesQuick(Memo1);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -256,7 +263,7 @@ void TForm1::Guarded(const std::function<void()>& work)
     try {
         work();
     } catch (const platform::EInOutError& e) {
-        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
+        ShowError(kApplicationTitle, editor::ErrorText(e));
     }
 }
 
@@ -330,8 +337,10 @@ std::string TForm1::Author() const
 void TForm1::MLD1Click()
 {
     Guarded([&] {
-        SaveTo(ProgramFolder + "pelmo.txt");
-        const std::string line = editor::PlayCommandLine(ProgramFolder, Title(), Author());
+        const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
+        editor::CreateWorkFolder(work);
+        SaveTo(work + "pelmo.txt");
+        const std::string line = editor::PlayCommandLine(ProgramFolder, work, Title(), Author());
         const std::string program = ProgramFolder + editor::kConverterFile;
         StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
     });
@@ -356,8 +365,9 @@ void TForm1::Help1Click()
 
 void TForm1::FormClose()
 {
+    const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string p = ProgramFolder + name;
+        const std::string p = work + name;
         if (platform::FileExists(p)) platform::RemoveFile(p);
     }
 }

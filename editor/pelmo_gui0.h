@@ -48,6 +48,8 @@ public:
     std::function<void(const QString& caption, const QString& message)> ShowError;
     std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
     std::function<void(const std::string& path)> OpenWithViewer;
+    // Whether the user may write in a folder: decides where the working files go.
+    std::function<bool(const std::string& folder)> FolderWritable;
 
     // The editor's folder followed by one separator, as bytes of the file
     // system's encoding.

@@ -11,7 +11,10 @@ constexpr std::size_t kTextBufferSize = 65536;
 }  // namespace
 
 EInOutError::EInOutError(int code, std::string path, const std::string& action)
-    : std::runtime_error(action + " \"" + path + "\": " + SystemMessage(code)), code_(code), path_(std::move(path))
+    : std::runtime_error(action + " \"" + path + "\": " + SystemMessage(code)),
+      code_(code),
+      path_(std::move(path)),
+      action_(action)
 {
 }
 

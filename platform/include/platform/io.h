@@ -16,10 +16,13 @@ public:
     EInOutError(int code, std::string path, const std::string& action);
     int ErrorCode() const noexcept { return code_; }
     const std::string& Path() const noexcept { return path_; }
+    // What failed, as the message words it ("cannot open", "cannot write", ...).
+    const std::string& Action() const noexcept { return action_; }
 
 private:
     int code_;
     std::string path_;
+    std::string action_;
 };
 
 // The system's text for an error code.

@@ -1,0 +1,47 @@
+// Folders and the user's environment on POSIX systems.
+#include "platform/folders.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/io.h"
+
+namespace platform {
+
+bool FolderWritable(const std::string& folder)
+{
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void CreatePrivateFolders(const std::string& folder)
+{
+    // Each prefix that ends before a "/" (and the whole path), outermost first.
+    for (std::size_t end = 1; end <= folder.size(); ++end) {
+        if (end < folder.size() && folder[end] != '/') continue;
+        if (folder[end - 1] == '/') continue;
+        const std::string part = folder.substr(0, end);
+        struct stat st {};
+        if (::stat(part.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            throw EInOutError(ENOTDIR, part, "cannot create the folder");
+        }
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError(errno, part, "cannot create the folder");
+    }
+}
+
+std::string EnvironmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string UserHomeFolder()
+{
+    const passwd* user = ::getpwuid(::getuid());
+    return user && user->pw_dir ? user->pw_dir : "";
+}
+
+}  // namespace platform
