@@ -47,6 +47,7 @@ QString ErrorText(const platform::EInOutError& error)
         {"cannot write", "「%1」を保存できません。"},
         {"cannot close", "「%1」を保存できません。"},
         {"cannot replace", "「%1」を保存できません。"},
+        {"cannot follow the link", "リンク「%1」をたどれません。"},
         {"cannot create the folder", "フォルダ「%1」を作成できません。"},
     };
     QString text = QStringLiteral("「%1」を扱えません。");
