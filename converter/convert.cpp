@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -215,12 +216,17 @@ Outcome ConvertText(const Task& task, const Session& session)
         }
     }
     std::int64_t frames[2] = {0, 0};
+    // The samples of each note length: the tempo is one for the whole text.
+    std::array<std::int32_t, 101> samplesOfLength;
+    samplesOfLength.fill(-1);
     pelmo::Melody melody;
     try {
         TextFileSource source(text);
         melody = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
             if (stopRequested()) throw StopReading{};
-            frames[voice] += pelmo::SampleCount(kRate, tone.lengthMs);
+            std::int32_t& samples = samplesOfLength[static_cast<std::size_t>(std::clamp(tone.length, 0, 100))];
+            if (samples < 0) samples = pelmo::SampleCount(kRate, tone.lengthMs);
+            frames[voice] += samples;
             if (mldFile) mldFile->Add(voice, tone);
             if (!midi) return;
             try {

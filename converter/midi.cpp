@@ -1,6 +1,7 @@
 #include "midi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -22,13 +23,24 @@ constexpr std::uint8_t kProgramChange = 0xC0;
 // The largest delta time a variable-length quantity may state.
 constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
 
-}  // namespace
-
-int MidiKey(int frequency)
+int ComputeMidiKey(int frequency)
 {
     if (frequency <= 0) return 0;
     const long key = std::lround(69.0 + 12.0 * std::log2(frequency / 440.0));
     return static_cast<int>(std::clamp<long>(key, 0, 127));
+}
+
+}  // namespace
+
+int MidiKey(int frequency)
+{
+    // Every frequency the reading rules give (up to 16 * 130 Hz) from a table.
+    static const auto table = [] {
+        std::array<std::uint8_t, 4096> keys{};
+        for (int f = 0; f < static_cast<int>(keys.size()); ++f) keys[f] = static_cast<std::uint8_t>(ComputeMidiKey(f));
+        return keys;
+    }();
+    return frequency >= 0 && frequency < static_cast<int>(table.size()) ? table[frequency] : ComputeMidiKey(frequency);
 }
 
 int MidiVelocity(int volume)

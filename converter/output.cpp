@@ -24,7 +24,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), tempora
         Fail(e, "cannot create");
     }
     open_ = true;
-    buffer_.reserve(kBufferSize);
+    buffer_.resize(kBufferSize);
 }
 
 ReplacingFile::~ReplacingFile()
@@ -47,19 +47,19 @@ void ReplacingFile::Fail(const platform::EInOutError& e, const char* action)
 
 void ReplacingFile::Flush()
 {
-    if (buffer_.empty()) return;
+    if (used_ == 0) return;
     try {
-        file_.Write(buffer_.data(), buffer_.size());
+        file_.Write(buffer_.data(), used_);
     } catch (const platform::EInOutError& e) {
         Fail(e, "cannot write");
     }
-    written_ += buffer_.size();
-    buffer_.clear();
+    written_ += used_;
+    used_ = 0;
 }
 
 void ReplacingFile::Put(const std::uint8_t* data, std::size_t size)
 {
-    if (buffer_.size() + size > kBufferSize) Flush();
+    if (used_ + size > kBufferSize) Flush();
     if (size >= kBufferSize) {
         try {
             file_.Write(data, size);
@@ -69,7 +69,8 @@ void ReplacingFile::Put(const std::uint8_t* data, std::size_t size)
         written_ += size;
         return;
     }
-    buffer_.insert(buffer_.end(), data, data + size);
+    std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
 }
 
 void ReplacingFile::Patch(std::uint64_t at, const std::uint8_t* data, std::size_t size)

@@ -58,7 +58,7 @@ public:
 
     using Sink::Put;
     void Put(const std::uint8_t* data, std::size_t size) override;
-    std::uint64_t Position() const override { return written_ + buffer_.size(); }
+    std::uint64_t Position() const override { return written_ + used_; }
     void Patch(std::uint64_t at, const std::uint8_t* data, std::size_t size) override;
     void Commit();
 
@@ -73,6 +73,7 @@ private:
     std::string temporary_;
     platform::BinaryFile file_;
     std::vector<std::uint8_t> buffer_;
+    std::size_t used_ = 0;      // bytes of buffer_ not yet written
     std::uint64_t written_ = 0;
     bool open_ = false;
 };
