@@ -143,7 +143,9 @@ std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bo
 
 Outcome ConvertText(const Task& task, const Session& session)
 {
-    auto stopRequested = [&] { return session.stop && session.stop->load(); };
+    static const std::atomic<bool> kNever{false};
+    const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
+    auto stopRequested = [&] { return stop.load(); };
     bool failed = false;
     auto fail = [&](const std::string& message) {
         session.complain(message);
@@ -300,7 +302,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         const auto withSamples = ReadWav(wav, true);
         if (!withSamples) {
             fail("the written file is no complete WAV file: " + wav);
-        } else if (!session.play || !session.play(*withSamples, *session.stop, error)) {
+        } else if (!session.play || !session.play(*withSamples, stop, error)) {
             fail("cannot play " + wav + ": " + error);
         } else if (stopRequested()) {
             return Outcome::Stopped;

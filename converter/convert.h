@@ -35,7 +35,7 @@ struct Session {
     // Plays a WAV file to its end or until stop; false with a reason when it
     // cannot.  Empty: there is no audio output.
     std::function<bool(const WavInfo&, const std::atomic<bool>& stop, std::string& error)> play;
-    const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
     std::function<void(const std::string&)> say;       // a line of the report (standard output)
     std::function<void(const std::string&)> complain;  // a failure (standard error)
 };

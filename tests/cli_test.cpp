@@ -83,11 +83,11 @@ TEST(CommandLine, BothForms)
     EXPECT_TRUE(converter::ParseCommandLine({"a.txt", "Title", "b.txt"}, exists).notes.empty());
 }
 
-Ran Pelmo(const std::vector<std::string>& args, const std::string& dir, const std::vector<std::string>& env = {})
+Ran Pelmo(const std::vector<std::string>& args, const std::string& dir, rlim_t fileSizeLimit = 0)
 {
     std::vector<std::string> argv = {PELMO_CONVERTER_FILE};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, dir, env);
+    return RunProgram(argv, dir, {}, fileSizeLimit);
 }
 
 bool Has(const std::string& text, const std::string& part)
@@ -189,28 +189,32 @@ TEST(CommandLine, WavHeldAgainstTheNotes)
         const char* name;
         std::function<void(const TempDir&)> setUp;
         const char* text;
+        rlim_t fileSizeLimit;
         std::vector<std::string> said;
     } cases[] = {
         {"a folder in the second voice's way", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "zowavS.wav"); },
-         "two.txt",
+         "two.txt", 0,
          {"two.wav: the second voice could not be made; the WAV holds the first voice only", "zowavS.wav\": Is a directory"}},
-        {"a text named like the merge's working file", [](const TempDir&) {}, "zoplus.txt",
+        {"a text named like the merge's working file", [](const TempDir&) {}, "zoplus.txt", 0,
          {"zoplus.wav: the second voice could not be made", "working file of the same name"}},
+        // The first voice's 20 673 samples fit, the second voice's 41 346 do not.
+        {"the disk full during the second voice", [](const TempDir&) {}, "two.txt", 30000,
+         {"two.wav: the second voice could not be made; the WAV holds the first voice only"}},
         {"a folder under the WAV file's name", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "two.wav"); },
-         "two.txt",
+         "two.txt", 0,
          {"no WAV file was made: ", "two.wav\": Is a directory"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.setUp(dir);
-        WriteFile(dir / c.text, "cde=gab");
-        const Ran r = Pelmo({c.text, "T", "A"}, dir.path().string());
+        WriteFile(dir / c.text, "cde=gabcde");
+        const Ran r = Pelmo({c.text, "T", "A"}, dir.path().string(), c.fileSizeLimit);
         EXPECT_EQ(r.status, 1);
         for (const auto& part : c.said) EXPECT_TRUE(Has(r.err, part)) << r.err;
         // The MLD file holds every note all the same.
         const std::string mld = dir / (std::string(c.text).substr(0, std::string(c.text).size() - 4) + ".mld");
-        EXPECT_EQ(mfi::Read(ReadFile(mld)).notes.size(), 6u);
+        EXPECT_EQ(mfi::Read(ReadFile(mld)).notes.size(), 9u);
     }
 }
 

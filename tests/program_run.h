@@ -2,9 +2,11 @@
 // it wrote, for the tests of the converter program.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -19,9 +21,10 @@ struct Ran {
 };
 
 // Runs argv[0] with the arguments argv[1...] in folder dir; env holds
-// "NAME=VALUE" entries added to the environment.
+// "NAME=VALUE" entries added to the environment.  A fileSizeLimit above 0
+// makes every write past that size of a file fail, as on a full disk.
 inline Ran RunProgram(const std::vector<std::string>& argv, const std::string& dir,
-                      const std::vector<std::string>& env = {})
+                      const std::vector<std::string>& env = {}, rlim_t fileSizeLimit = 0)
 {
     TempDir outputs;
     const std::string outPath = outputs / "out";
@@ -34,6 +37,11 @@ inline Ran RunProgram(const std::vector<std::string>& argv, const std::string& d
         dup2(out, 1);
         dup2(err, 2);
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (fileSizeLimit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
