@@ -80,7 +80,7 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
 
     r = Converter(dir / "missing.txt");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("no such file"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("missing.txt\": No such file or directory"), std::string::npos) << r.output;
 
     WriteFile(dir / "x.WAV", "c");
     r = Converter(dir / "x.WAV");
@@ -92,13 +92,15 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("no audio output"), std::string::npos) << r.output;
 
-    // A WAV file from before that the failed conversion left alone is no success.
+    // A WAV file from before that the failed conversion left alone is no
+    // success, and the failure says why.
     WriteFile(dir / "full.txt", "c");
     WriteFile(dir / "full.wav", "from before");
     std::filesystem::create_symlink("/dev/full", dir.path() / "full.dat");
     r = Converter(dir / "full.txt");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("nothing was written"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no WAV file was made: " + dir / "full.wav"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("full.dat\" is no regular file"), std::string::npos) << r.output;
 }
 
 TEST(ConverterProgram, SignalStopsPlayingPromptly)
@@ -122,7 +124,7 @@ TEST(ConverterProgram, SignalStopsPlayingPromptly)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     // Far less than the 125 s of the text was played.
     EXPECT_LT(ReadFile(played).size(), 11025u * 125 / 2);
 }

@@ -1,6 +1,10 @@
 // The ringtone (MFi) file the converter writes.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
+#include "mfi_reader.h"
 #include "mld.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
@@ -77,6 +81,29 @@ TEST(Mld, TitleOutsideShiftJis)
     EXPECT_NE(text.find(std::string("copy\0\0note", 10)), std::string::npos);
 }
 
+// Writes beyond limit bytes fail in this process while it lives, as on a
+// full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
 TEST(Mld, WriteFailureLeavesNothing)
 {
     TempDir dir;
@@ -89,9 +116,76 @@ TEST(Mld, WriteFailureLeavesNothing)
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Path(), dir / "no/a.mld");
     }
-    std::filesystem::create_symlink("/dev/full", dir.path() / "b.mld.part");
-    EXPECT_THROW(converter::WriteMld(dir / "b.mld", bytes), platform::EInOutError);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.mld"}));
+    {
+        FileSizeLimit full(bytes.size() - 1);
+        try {
+            converter::WriteMld(dir / "b.mld", bytes);
+            FAIL();
+        } catch (const platform::EInOutError& e) {
+            EXPECT_EQ(e.Path(), dir / "b.mld");
+        }
+    }
+    // A folder in the way: the error names it, the file written beside it is gone.
+    std::filesystem::create_directory(dir.path() / "c.mld");
+    EXPECT_THROW(converter::WriteMld(dir / "c.mld", bytes), platform::EInOutError);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.mld", "c.mld"}));
+
+    // A link left under the temporary name is replaced, never written through.
+    WriteFile(dir / "keep", "keep");
+    std::filesystem::create_symlink(dir.path() / "keep", dir.path() / "d.mld.part");
+    converter::WriteMld(dir / "d.mld", bytes);
+    EXPECT_EQ(ReadFile(dir / "keep"), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFile(dir / "d.mld"), bytes);
+    EXPECT_FALSE(Exists(dir / "d.mld.part"));
+}
+
+// The header's 16-bit length counts the title and the author: together they
+// are cut to fit exactly, at a character boundary, the title keeping half.
+TEST(Mld, TitleAndAuthorFitTheHeader)
+{
+    const std::string kana = "\x82\xa0";  // one double-byte character
+    auto repeat = [](const std::string& s, std::size_t n) {
+        std::string out;
+        while (out.size() < n) out += s;
+        return out.substr(0, n);
+    };
+    struct Case {
+        std::string title, author;
+        std::size_t titleKept, authorKept;
+    } cases[] = {
+        {std::string(40000, 'T'), std::string(25495, 'A'), 40000, 25495},  // fits to the byte
+        {std::string(40000, 'T'), std::string(25496, 'A'), 39999, 25496},
+        {std::string(40000, 'T'), std::string(40000, 'A'), 32748, 32747},
+        {"x" + repeat(kana, 39999), std::string(40000, 'A'), 32747, 32748},  // a character is not split
+        {repeat(kana, 70000), "", 65494, 0},
+        {"", std::string(70000, 'A'), 0, 65495},
+        {"T", std::string(70000, 'A'), 1, 65494},
+    };
+    for (const auto& c : cases) {
+        const mfi::File f = mfi::Read(converter::BuildMld(pelmo::ReadMelody(Bytes{'c'}), c.title, c.author));
+        ASSERT_EQ(f.error, "") << c.titleKept;
+        EXPECT_EQ(f.title, c.title.substr(0, c.titleKept));
+        EXPECT_EQ(f.author, c.author.substr(0, c.authorKept));
+        EXPECT_LE(13 + 40 + f.title.size() + f.author.size(), 13 + 0xFFFFu);
+    }
+}
+
+TEST(Mld, FileSizeAtItsLimit)
+{
+    const auto melody = pelmo::ReadMelody(Bytes(300, 'c'));
+    converter::MldBuilder builder("t", "a");
+    for (const auto& t : melody.voices[0]) builder.Add(0, t);
+    converter::MemorySink whole;
+    builder.Write(whole, melody.tempo);
+    ASSERT_EQ(mfi::Read(whole.bytes).error, "");
+    builder.SetMaxFileBytes(whole.bytes.size());
+    converter::MemorySink again;
+    builder.Write(again, melody.tempo);
+    EXPECT_EQ(again.bytes, whole.bytes);
+    builder.SetMaxFileBytes(whole.bytes.size() - 1);
+    converter::MemorySink none;
+    EXPECT_THROW(builder.Write(none, melody.tempo), std::length_error);
+    EXPECT_TRUE(none.bytes.empty());
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+#include "cli.h"
+
+#include <getopt.h>
+
+#include "platform/io.h"
+#include "words.h"
+
+namespace converter {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pelmo [OPTION]... FILE...\n"
+    "  or:  pelmo FILE [TITLE [AUTHOR...]] [/p]\n"
+    "\n"
+    "Converts each MML text FILE into a WAV file beside it (8-bit, 11025 Hz;\n"
+    "stereo when the text holds a second voice after \"=\") and a ringtone (MLD)\n"
+    "file of the same notes, and on request a Standard MIDI File.  They take the\n"
+    "text's name with the extension \".wav\", \".mld\" or \".mid\", the file name\n"
+    "in lower case.\n"
+    "\n"
+    "Options:\n"
+    "  -t, --title=TITLE    the title for the MLD and MIDI files\n"
+    "  -a, --author=AUTHOR  the author for the MLD and MIDI files\n"
+    "  -p, --play           play each WAV file once it is written\n"
+    "      --midi           write a Standard MIDI File (\".mid\") as well\n"
+    "      --no-mld         write no MLD file\n"
+    "  -q, --quiet          report failures only\n"
+    "  -h, --help           show this help and exit\n"
+    "      --version        show the version and exit\n"
+    "      --               every word after it is a FILE, even one beginning\n"
+    "                       with \"-\"\n"
+    "\n"
+    "The second form is the one the editor uses, its words unquoted: FILE is the\n"
+    "shortest run of leading words that names an existing file (so a path with\n"
+    "blanks needs no quotes), the next word is the title, the rest the author,\n"
+    "and a last word \"/p\" plays the WAV file.  It converts one file.\n"
+    "\n"
+    "Examples:\n"
+    "  pelmo song.txt                     write song.wav and song.mld\n"
+    "  pelmo song.txt Title Me /p         ... with a title and an author, and play\n"
+    "  pelmo --midi -t \"My song\" song.txt  write song.mid as well\n"
+    "  pelmo -q --no-mld --midi *.txt     a WAV and a MIDI file of every text\n"
+    "  pelmo -- -odd-name.txt             a file whose name begins with \"-\"\n"
+    "\n"
+    "Exit status:\n"
+    "  0    every file was converted\n"
+    "  1    a file could not be converted in full (the others still were)\n"
+    "  2    the command line is wrong\n"
+    "  130  stopped by Ctrl+C (128 + the signal; 143 after SIGTERM)\n";
+
+bool IsOptionForm(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileExists)
+{
+    return !args.empty() && !args[0].empty() && args[0][0] == '-' && !fileExists(args[0]);
+}
+
+Command ParseOptions(const std::vector<std::string>& args)
+{
+    static const option kLong[] = {
+        {"title", required_argument, nullptr, 't'}, {"author", required_argument, nullptr, 'a'},
+        {"play", no_argument, nullptr, 'p'},        {"midi", no_argument, nullptr, 'M'},
+        {"no-mld", no_argument, nullptr, 'N'},      {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    std::vector<std::string> words = {"pelmo"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    Command command;
+    Task options;
+    bool help = false;
+    bool version = false;
+    // getopt_long keeps its state in globals: 0 starts it afresh.
+    optind = 0;
+    opterr = 0;
+    const int argc = static_cast<int>(words.size());
+    int c;
+    while ((c = getopt_long(argc, argv.data(), ":t:a:pqh", kLong, nullptr)) != -1) {
+        switch (c) {
+        case 't': options.title = optarg; break;
+        case 'a': options.author = optarg; break;
+        case 'p': options.play = true; break;
+        case 'M': options.midi = true; break;
+        case 'N': options.mld = false; break;
+        case 'q': options.quiet = true; break;
+        case 'h': help = true; break;
+        case 'V': version = true; break;
+        case ':':
+            command.kind = Command::Kind::Usage;
+            command.error = "the option \"" + std::string(argv[optind - 1]) + "\" needs a value";
+            return command;
+        default:
+            command.kind = Command::Kind::Usage;
+            command.error = optopt != 0 ? "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\""
+                                        : "unknown option \"" + std::string(argv[optind - 1]) + "\"";
+            return command;
+        }
+    }
+    if (help) {
+        command.kind = Command::Kind::Help;
+        return command;
+    }
+    if (version) {
+        command.kind = Command::Kind::Version;
+        return command;
+    }
+    for (int i = optind; i < argc; ++i) {
+        Task t = options;
+        t.textPath = argv[i];
+        command.tasks.push_back(t);
+    }
+    if (command.tasks.empty()) {
+        command.kind = Command::Kind::Usage;
+        command.error = "no text file given";
+    }
+    return command;
+}
+
+Command ParseEditorWords(const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& fileExists)
+{
+    Command command;
+    const auto request = ParseWords(args, fileExists);
+    if (!request) {
+        command.kind = Command::Kind::Usage;
+        command.error = "no text file given";
+        return command;
+    }
+    Task t;
+    t.textPath = request->textPath;
+    t.title = request->title;
+    t.author = request->author;
+    t.play = request->play;
+    command.tasks.push_back(t);
+
+    // Words that look meant for another form: tell, and convert as told.
+    std::size_t textWords = 0;
+    for (std::string joined; textWords < args.size();) {
+        if (textWords > 0) joined += ' ';
+        joined += args[textWords++];
+        if (joined == request->textPath) break;
+    }
+    std::vector<std::string> files = {request->textPath};
+    for (std::size_t i = textWords; i < args.size() && fileExists(args[i]); ++i) files.push_back(args[i]);
+    if (files.size() > 1) {
+        std::string line = "pelmo --";
+        for (const auto& f : files) line += " " + f;
+        command.notes.push_back("the title \"" + request->title +
+                                "\" is the name of a file too; it is taken as the title.  To convert several "
+                                "files, put them after \"--\" (or any option): " + line);
+    }
+    for (std::size_t i = textWords; i < args.size(); ++i) {
+        if (args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
+            command.notes.push_back("\"" + args[i] + "\" is taken as a word of the title or author; options go first: pelmo " +
+                                    args[i] + " " + request->textPath);
+            break;
+        }
+    }
+    return command;
+}
+
+}  // namespace
+
+const char* UsageText()
+{
+    return kUsage;
+}
+
+std::string VersionText()
+{
+    return std::string("pelmo ") + PELMO_VERSION;
+}
+
+Command ParseCommandLine(const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& fileExists)
+{
+    if (args.empty()) {
+        Command command;
+        command.kind = Command::Kind::Usage;
+        command.error = "no text file given";
+        return command;
+    }
+    return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, fileExists);
+}
+
+int Run(const std::vector<std::string>& args, const Session& session,
+        const std::function<void(const std::string& text, bool error)>& printHelp)
+{
+    if (args.empty()) {
+        printHelp(kUsage, true);
+        return kExitUsage;
+    }
+    const Command command = ParseCommandLine(args, platform::FileExists);
+    switch (command.kind) {
+    case Command::Kind::Help: printHelp(kUsage, false); return kExitConverted;
+    case Command::Kind::Version: session.say(VersionText()); return kExitConverted;
+    case Command::Kind::Usage:
+        session.complain(command.error);
+        session.complain("Try \"pelmo --help\" for more information.");
+        return kExitUsage;
+    case Command::Kind::Convert: break;
+    }
+    for (const auto& note : command.notes) session.complain(note);
+    int status = kExitConverted;
+    for (const auto& task : command.tasks) {
+        switch (ConvertText(task, session)) {
+        case Outcome::Converted: break;
+        case Outcome::Failed: status = kExitFailed; break;
+        case Outcome::Stopped: session.complain("stopped"); return kExitStopped;
+        }
+    }
+    return status;
+}
+
+}  // namespace converter

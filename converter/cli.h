@@ -1,0 +1,45 @@
+// The converter's command line.  Two forms:
+//
+//   pelmo [OPTION]... FILE...            the standard form, read with getopt_long
+//   pelmo FILE [TITLE [AUTHOR...]] [/p]  the editor's words, unquoted (words.h)
+//
+// The standard form applies when the first word begins with "-" and names
+// no existing file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+
+namespace converter {
+
+// Exit statuses.  A stop by a signal exits with 128 + the signal.
+inline constexpr int kExitConverted = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitStopped = -1;  // Run's result after a stop; main adds the signal
+
+struct Command {
+    enum class Kind { Convert, Help, Version, Usage } kind = Kind::Convert;
+    std::vector<Task> tasks;
+    std::string error;               // what is wrong with the command line (Usage)
+    std::vector<std::string> notes;  // hints about the words, for standard error
+};
+
+Command ParseCommandLine(const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& fileExists);
+
+// The help text (--help), and "pelmo VERSION".
+const char* UsageText();
+std::string VersionText();
+
+// Reads the command line and converts every file in turn, a failed one
+// reported and the rest converted all the same.  The result is an exit
+// status, or kExitStopped when a stop was requested.
+// printHelp shows a text as it stands, on standard error when error is set.
+int Run(const std::vector<std::string>& args, const Session& session,
+        const std::function<void(const std::string& text, bool error)>& printHelp);
+
+}  // namespace converter

@@ -1,0 +1,314 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "midi.h"
+#include "mld.h"
+#include "mml_reader.h"
+#include "output.h"
+#include "platform/codepage.h"
+#include "platform/io.h"
+#include "platform/paths.h"
+
+namespace converter {
+
+namespace {
+
+namespace path = platform::path;
+
+constexpr int kRate = 11025;
+// The most data bytes the library states in a WAV header (its RIFF size,
+// data bytes + 36, is kept below 2 GiB); a longer text is cut there.
+constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
+
+// The text file as the reading rules' byte source.
+class TextFileSource final : public pelmo::ByteSource {
+public:
+    explicit TextFileSource(const std::string& p) { reader_.Open(p); }
+    bool Eof() override { return reader_.Eof(); }
+    std::uint8_t Read() override { return reader_.Read(); }
+    void Rewind() override { reader_.Rewind(); }
+
+private:
+    platform::TextReader reader_;
+};
+
+struct StopReading {};
+
+std::string FileName(const std::string& p)
+{
+    const std::size_t at = path::LastDelimiter(p, path::kHostRules == path::Rules::Windows ? "\\:" : "/");
+    return at == std::string::npos ? p : p.substr(at + 1);
+}
+
+std::string Plural(std::size_t n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+void Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+std::string FormatDuration(std::int64_t frames)
+{
+    const double seconds = static_cast<double>(frames) / kRate;
+    char buf[64];
+    if (seconds < 1000) {
+        std::snprintf(buf, sizeof buf, "%.2f s", seconds);
+        return buf;
+    }
+    // Whole seconds, the thousands set apart by blanks.
+    std::string digits = std::to_string(std::llround(seconds));
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
+    return digits + " s";
+}
+
+std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
+{
+    if (wav.channels == 1 && voices == 2) return "the second voice could not be made; the WAV holds the first voice only";
+    if (wav.channels != voices)
+        return "the WAV holds " + Plural(static_cast<std::size_t>(std::max(wav.channels, 0)), "channel") +
+               " where the text has " + Plural(static_cast<std::size_t>(voices), "voice");
+    if (wav.rate != kRate || wav.bits != 8) return "the WAV holds no 8-bit 11025 Hz samples";
+    const std::int64_t held = wav.dataBytes / wav.channels;
+    if (held == frames) return "";
+    std::string heldText = FormatDuration(held);
+    std::string fullText = FormatDuration(frames);
+    if (heldText == fullText) {
+        heldText = Plural(static_cast<std::size_t>(held), "sample");
+        fullText = Plural(static_cast<std::size_t>(frames), "sample");
+    }
+    if (held > frames) return "the WAV holds " + heldText + ", more than the " + fullText + " of the text";
+    std::string m = "the WAV holds the first " + heldText + " of " + fullText;
+    if (frames * wav.channels > kMaxWavDataBytes)
+        m += ": the text is longer than a WAV file can hold (" + FormatDuration(kMaxWavDataBytes / wav.channels) +
+             (wav.channels == 2 ? " of two voices)" : ")");
+    return m;
+}
+
+std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bool secondVoice)
+{
+    // The files the library writes: the voice's raw samples and WAV file,
+    // and for a second voice its working files in the text's folder.
+    std::vector<std::string> files = {wavPath, path::ChangeFileExt(wavPath, ".dat")};
+    const std::string folder = path::FolderWithSeparator(textPath);
+    if (secondVoice) {
+        const std::string name = path::LowerAZ(FileName(wavPath));
+        if (name == "zowavs.wav" || name == "zoplus.wav")
+            return "the library merges the two voices through a working file of the same name";
+        files.insert(files.end(), {folder + "zowavS.wav", folder + "zowavS.dat", folder + "zoplus.wav"});
+    }
+    for (const auto& f : files) {
+        // Opening for writing changes nothing, and tells why writing fails.
+        platform::BinaryFile probe;
+        try {
+            probe.OpenUpdate(f);
+        } catch (const platform::EInOutError& e) {
+            if (e.ErrorCode() == ENOENT) continue;
+            return e.what();
+        }
+        if (!platform::FileExists(f)) return "\"" + f + "\" is no regular file";
+    }
+    // The folder: can a file be made and written there?
+    const std::string check = wavPath + ".check";
+    if (platform::FileExists(check)) return "";
+    try {
+        platform::BinaryFile probe;
+        probe.Create(check);
+        const std::uint8_t byte = 0;
+        probe.Write(&byte, 1);
+        probe.Close();
+    } catch (const platform::EInOutError& e) {
+        platform::RemoveFile(check);
+        const std::string shown = folder.empty() ? "." : folder;
+        return "cannot write in \"" + shown + "\": " + platform::SystemMessage(e.ErrorCode());
+    }
+    platform::RemoveFile(check);
+    return "";
+}
+
+Outcome ConvertText(const Task& task, const Session& session)
+{
+    static const std::atomic<bool> kNever{false};
+    const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
+    auto stopRequested = [&] { return stop.load(); };
+    bool failed = false;
+    auto fail = [&](const std::string& message) {
+        session.complain(message);
+        failed = true;
+        return Outcome::Failed;
+    };
+    auto say = [&](const std::string& line) {
+        if (!task.quiet) session.say(line);
+    };
+
+    std::error_code ec;
+    const std::string text = std::filesystem::absolute(task.textPath, ec).string();
+    if (ec) return fail("cannot use the path \"" + task.textPath + "\": " + ec.message());
+    if (!platform::FileExists(text)) {
+        try {
+            platform::BinaryFile probe;
+            probe.OpenRead(text);
+        } catch (const platform::EInOutError& e) {
+            return fail(e.what());
+        }
+        return fail("\"" + text + "\" is no regular file");
+    }
+    if (text.size() > 255) return fail("the path is longer than 255 bytes, which the library cannot take: " + text);
+    // No file the converter writes may take the text's own name.
+    const std::string ext = path::LowerAZ(path::ExtractFileExt(text));
+    if (ext == ".wav" || ext == ".dat" || (ext == ".mld" && task.mld) || (ext == ".mid" && task.midi))
+        return fail("a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
+    const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
+    const std::string mld = path::LowerPath(path::ChangeFileExt(text, ".mld"));
+    const std::string mid = path::LowerPath(path::ChangeFileExt(text, ".mid"));
+
+    // The WAV file, by the library.  It reports nothing: a WAV file that
+    // appeared or changed is the first sign of success, what it holds the
+    // second.
+    const Library& library = session.library;
+    const std::int64_t before = platform::ModificationTime(wav);
+    while (library.running() != 0) {
+        if (stopRequested()) return Outcome::Stopped;
+        Pause();
+    }
+    library.start(text.c_str());
+    while (library.running() != 0) {
+        if (stopRequested()) library.stop();
+        Pause();
+    }
+    if (stopRequested()) return Outcome::Stopped;
+    const std::int64_t after = platform::ModificationTime(wav);
+
+    // The notes of the text, read once: the voices' lengths, the MLD
+    // file's events and the MIDI file.
+    namespace cp = platform::codepage;
+    const std::string title = cp::Utf8ToSjis(task.title, true).value_or("?");
+    const std::string author = cp::Utf8ToSjis(task.author, true).value_or("?");
+    std::optional<MldBuilder> mldFile;
+    if (task.mld) mldFile.emplace(title, author);
+    std::unique_ptr<ReplacingFile> midiFile;
+    std::unique_ptr<MidiWriter> midi;
+    std::string midiError;
+    auto dropMidi = [&](const std::string& why) {
+        midiError = why;
+        midi.reset();
+        midiFile.reset();
+    };
+    if (task.midi) {
+        try {
+            midiFile = std::make_unique<ReplacingFile>(mid);
+            midi = std::make_unique<MidiWriter>(*midiFile, title, author);
+        } catch (const platform::EInOutError& e) {
+            dropMidi(e.what());
+        }
+    }
+    std::int64_t frames[2] = {0, 0};
+    // The samples of each note length: the tempo is one for the whole text.
+    std::array<std::int32_t, 101> samplesOfLength;
+    samplesOfLength.fill(-1);
+    pelmo::Melody melody;
+    try {
+        TextFileSource source(text);
+        melody = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
+            if (stopRequested()) throw StopReading{};
+            std::int32_t& samples = samplesOfLength[static_cast<std::size_t>(std::clamp(tone.length, 0, 100))];
+            if (samples < 0) samples = pelmo::SampleCount(kRate, tone.lengthMs);
+            frames[voice] += samples;
+            if (mldFile) mldFile->Add(voice, tone);
+            if (!midi) return;
+            try {
+                midi->Add(voice, tone);
+            } catch (const platform::EInOutError& e) {
+                dropMidi(e.what());
+            } catch (const std::length_error& e) {
+                dropMidi(mid + ": " + e.what());
+            }
+        });
+    } catch (const StopReading&) {
+        return Outcome::Stopped;
+    } catch (const platform::EInOutError& e) {
+        // Without the notes nothing can be checked or written.
+        return fail(e.what());
+    }
+    const int voices = static_cast<int>(melody.voices.size());
+    const std::int64_t expected = std::max(frames[0], frames[1]);
+
+    // The WAV file against the notes.
+    std::optional<WavInfo> info;
+    bool wavWhole = false;
+    if (after < 0 || after == before) {
+        const std::string why = WhyNoWav(text, wav, false);
+        fail("no WAV file was made: " + wav + " (" + (why.empty() ? "no reason found: is the disk full?" : why) + ")");
+    } else if (!(info = ReadWav(wav, false))) {
+        fail("the written file is no complete WAV file: " + wav);
+    } else if (const std::string wrong = CompareWav(*info, voices, expected); !wrong.empty()) {
+        std::string why;
+        if (expected * std::max(info->channels, 1) <= kMaxWavDataBytes)
+            why = WhyNoWav(text, wav, info->channels < voices || voices == 2);
+        fail(wav + ": " + wrong + (why.empty() ? "" : " (" + why + ")"));
+    } else {
+        wavWhole = true;
+        char line[128];
+        std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info->channels == 2 ? "stereo" : "mono",
+                      info->bits, info->rate, info->Seconds());
+        say(wav + line);
+    }
+
+    // The MLD and MIDI files hold every note whatever became of the WAV file.
+    if (mldFile) {
+        try {
+            ReplacingFile out(mld);
+            mldFile->Write(out, melody.tempo);
+            out.Commit();
+            say(mld + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(mldFile->Notes(), "note"));
+        } catch (const platform::EInOutError& e) {
+            fail(e.what());
+        } catch (const std::length_error& e) {
+            fail(mld + ": " + e.what());
+        }
+    }
+    if (task.midi) {
+        try {
+            if (midi) {
+                midi->Finish(melody.tempo, voices);
+                midiFile->Commit();
+                say(mid + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(midi->Notes(), "note"));
+            }
+        } catch (const platform::EInOutError& e) {
+            dropMidi(e.what());
+        } catch (const std::length_error& e) {
+            dropMidi(mid + ": " + e.what());
+        }
+        if (!midi) fail(midiError);
+    }
+
+    if (task.play && wavWhole) {
+        std::string error = "no audio output";
+        const auto withSamples = ReadWav(wav, true);
+        if (!withSamples) {
+            fail("the written file is no complete WAV file: " + wav);
+        } else if (!session.play || !session.play(*withSamples, stop, error)) {
+            fail("cannot play " + wav + ": " + error);
+        } else if (stopRequested()) {
+            return Outcome::Stopped;
+        }
+    }
+    return failed ? Outcome::Failed : Outcome::Converted;
+}
+
+}  // namespace converter

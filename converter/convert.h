@@ -1,0 +1,59 @@
+// One text converted: the WAV file through the library, held against the
+// notes the text holds, then the MLD and, on request, the MIDI file beside
+// it, and playing.  Free of any user interface: what it has to say goes
+// through the session's callbacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "wavinfo.h"
+
+namespace converter {
+
+// The library's three entry points (zow2wav, zorun, zostop).
+struct Library {
+    std::function<void(const char* textPath)> start;
+    std::function<int()> running;
+    std::function<void()> stop;
+};
+
+struct Task {
+    std::string textPath;
+    std::string title;   // UTF-8
+    std::string author;  // UTF-8
+    bool play = false;
+    bool mld = true;
+    bool midi = false;
+    bool quiet = false;
+};
+
+struct Session {
+    Library library;
+    // Plays a WAV file to its end or until stop; false with a reason when it
+    // cannot.  Empty: there is no audio output.
+    std::function<bool(const WavInfo&, const std::atomic<bool>& stop, std::string& error)> play;
+    const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
+    std::function<void(const std::string&)> say;       // a line of the report (standard output)
+    std::function<void(const std::string&)> complain;  // a failure (standard error)
+};
+
+enum class Outcome { Converted, Failed, Stopped };
+
+Outcome ConvertText(const Task& task, const Session& session);
+
+// What the text's voices make: one channel a voice, the longer voice's
+// samples.  Empty when the WAV file holds just that; else what went wrong.
+std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames);
+
+// A duration of so many samples at 11025 Hz: "2.50 s", "194 783 s".
+std::string FormatDuration(std::int64_t frames);
+
+// Why the library could not write the WAV file of a text (or the second
+// voice of it): the system's reason for one of the files it writes, or for
+// its folder; empty when none is found.
+std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bool secondVoice);
+
+}  // namespace converter

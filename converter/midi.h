@@ -1,0 +1,82 @@
+// The Standard MIDI File the converter writes on request ("name.mid"):
+// format 1, a tempo track and one track per voice on its own channel, made
+// from the same tones as the WAV and MLD files.
+//
+// Time.  A note of length L at MML tempo T lasts L/48 of 30/T seconds, so
+// one length step lasts 625000/T microseconds.  A MIDI tempo states the
+// microseconds of a quarter note in 24 bits (at most 16.78 s), and a
+// length-48 note lasts 30 s at tempo 1: it cannot be one quarter note.  We
+// make a quarter note length 24 (an eighth is 12, a sixteenth 6), for every
+// text, which gives 15000000/T microseconds a quarter note, 15 s at tempo 1,
+// and 4T quarter notes a minute, the rate the MLD file states at tempo 50.
+// No one mapping makes that an integer for every T from 1 to 100 (T = 7
+// would need a multiple of 7 in 15000000); it is exact for every T that
+// divides 15000000 (1 to 6, 8, 10, 12, 15, 16, 20, 24, 25, 30, 32, 40, 48,
+// 50, 60, 64, 75, 80, 96, 100) and otherwise rounded to the nearest
+// microsecond, off by less than half a microsecond a quarter note (at most
+// 0.3 parts per million).  480 ticks a quarter note make a length step 20
+// ticks, so every length 1 to 100 and every sum of them is a whole number of
+// ticks, and the notes stand on the same grid as in the text.
+//
+// Sound.  The WAV file is pure sine tones; of the General MIDI programs the
+// ocarina (program 80) is the nearest to a sine: no bow, reed or breath
+// noise to speak of and little overtone content.  The first voice plays on
+// channel 1, the second on channel 2 (channel 10 would be drums).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mml_reader.h"
+#include "output.h"
+
+namespace converter {
+
+inline constexpr int kMidiDivision = 480;    // ticks a quarter note
+inline constexpr int kMidiTicksPerStep = 20; // a length step: a quarter note is length 24
+inline constexpr int kMidiProgram = 79;      // General MIDI program 80, ocarina, counted from 0
+
+// The MIDI note number (0 to 127, 69 is A4) nearest to a frequency.
+int MidiKey(int frequency);
+// The velocity (1 to 127) of an MML volume (1 to 100).
+int MidiVelocity(int volume);
+// Microseconds a quarter note at MML tempo t (1 to 100).
+std::uint32_t MidiTempo(int mmlTempo);
+
+// Writes the file while the text is read: nothing is held per note.  The
+// tones come as the reader hands them over, every tone of the first voice
+// before those of the second.  Raises std::length_error when a track would
+// outgrow its 32-bit length field (maxTrackBytes; tests lower it).
+class MidiWriter {
+public:
+    // title and author are the bytes for the sequence name and the copyright
+    // notice (Shift-JIS, as in the MLD file); an empty one is left out.
+    MidiWriter(Sink& out, const std::string& title, const std::string& author,
+               std::uint64_t maxTrackBytes = 0xFFFFFFFFull);
+    void Add(int voice, const pelmo::Tone& tone);
+    // Ends the file: voices is the number of voices of the text (a voice
+    // without tones still gets its track), mmlTempo its tempo.
+    void Finish(int mmlTempo, int voices);
+    std::size_t Notes() const { return notes_; }
+
+private:
+    void StartVoice(int voice);
+    void OpenTrack();
+    void CloseTrack();
+    void PutDelta(std::uint64_t ticks);
+    void PutVarLen(std::uint64_t value);
+    void PutMeta(std::uint8_t type, const std::string& data);
+
+    Sink& out_;
+    std::uint64_t maxTrackBytes_;
+    std::uint64_t trackCountAt_ = 0;  // where the header's track count stands
+    std::uint64_t tempoAt_ = 0;       // where the tempo's three bytes stand
+    std::uint64_t trackLengthAt_ = 0; // the open track's length field
+    int tracks_ = 0;
+    int voice_ = -1;                  // the voice whose track is open
+    std::uint64_t pending_ = 0;       // ticks since the last event
+    std::uint8_t status_ = 0;         // running status, 0 when none
+    std::size_t notes_ = 0;
+};
+
+}  // namespace converter

@@ -1,0 +1,310 @@
+// The converter's command line, its exit statuses, and the checks of a
+// conversion: the WAV file held against the text's notes, the reasons of
+// failures, the files it refuses to overwrite.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <thread>
+
+#include "cli.h"
+#include "convert.h"
+#include "mfi_reader.h"
+#include "mml_reader.h"
+#include "program_run.h"
+#include "test_util.h"
+#include "zosound0.h"
+
+namespace {
+
+using namespace testutil;
+using converter::Command;
+
+TEST(CommandLine, BothForms)
+{
+    const std::set<std::string> files = {"a.txt", "b.txt", "c.txt", "-dash.txt"};
+    auto exists = [&](const std::string& p) { return files.count(p) > 0; };
+    struct Case {
+        std::vector<std::string> args;
+        Command::Kind kind;
+        std::vector<std::string> paths;
+        std::string title, author;
+        bool play, mld, midi, quiet;
+    } cases[] = {
+        // The standard form.
+        {{"--midi", "-q", "a.txt", "b.txt"}, Command::Kind::Convert, {"a.txt", "b.txt"}, "", "", false, true, true, true},
+        {{"-t", "T", "-a", "A B", "-p", "a.txt"}, Command::Kind::Convert, {"a.txt"}, "T", "A B", true, true, false, false},
+        {{"--title=T", "--author", "A", "--play", "--no-mld", "a.txt"}, Command::Kind::Convert, {"a.txt"}, "T", "A", true, false, false, false},
+        {{"-q", "a.txt", "--midi"}, Command::Kind::Convert, {"a.txt"}, "", "", false, true, true, true},
+        {{"-q", "--", "--midi", "-x"}, Command::Kind::Convert, {"--midi", "-x"}, "", "", false, true, false, true},
+        {{"--help"}, Command::Kind::Help, {}, "", "", false, true, false, false},
+        {{"-h", "a.txt"}, Command::Kind::Help, {}, "", "", false, true, false, false},
+        {{"--version"}, Command::Kind::Version, {}, "", "", false, true, false, false},
+        {{"--bogus", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"-x"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"a.txt", "-t"}, Command::Kind::Convert, {"a.txt"}, "-t", "", false, true, false, false},
+        {{"-q", "a.txt", "-t"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"-q"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        // The editor's words: a first word that is a file, whatever it begins with.
+        {{"-dash.txt", "T"}, Command::Kind::Convert, {"-dash.txt"}, "T", "", false, true, false, false},
+        {{"a.txt", "My", "Song", "Me", "/p"}, Command::Kind::Convert, {"a.txt"}, "My", "Song Me", true, true, false, false},
+        {{"a.txt", "b.txt", "c.txt"}, Command::Kind::Convert, {"a.txt"}, "b.txt", "c.txt", false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Command command = converter::ParseCommandLine(c.args, exists);
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.error.empty(), c.kind != Command::Kind::Usage) << command.error;
+        ASSERT_EQ(command.tasks.size(), c.paths.size());
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            const auto& t = command.tasks[i];
+            EXPECT_EQ(t.textPath, c.paths[i]);
+            EXPECT_EQ(t.title, c.title);
+            EXPECT_EQ(t.author, c.author);
+            EXPECT_EQ(t.play, c.play);
+            EXPECT_EQ(t.mld, c.mld);
+            EXPECT_EQ(t.midi, c.midi);
+            EXPECT_EQ(t.quiet, c.quiet);
+        }
+    }
+    EXPECT_EQ(converter::ParseCommandLine({"--bogus"}, exists).error, "unknown option \"--bogus\"");
+    EXPECT_EQ(converter::ParseCommandLine({"-q", "-t"}, exists).error, "the option \"-t\" needs a value");
+    EXPECT_EQ(converter::ParseCommandLine({"-q"}, exists).error, "no text file given");
+
+    // Words that look meant for the standard form: converted as told, with a hint.
+    auto notes = converter::ParseCommandLine({"a.txt", "b.txt", "c.txt"}, exists).notes;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("pelmo -- a.txt b.txt c.txt"), std::string::npos) << notes[0];
+    notes = converter::ParseCommandLine({"a.txt", "--midi"}, exists).notes;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("pelmo --midi a.txt"), std::string::npos) << notes[0];
+    EXPECT_TRUE(converter::ParseCommandLine({"a.txt", "Title", "b.txt"}, exists).notes.empty());
+}
+
+Ran Pelmo(const std::vector<std::string>& args, const std::string& dir, rlim_t fileSizeLimit = 0)
+{
+    std::vector<std::string> argv = {PELMO_CONVERTER_FILE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, dir, {}, fileSizeLimit);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLine, HelpVersionAndExitStatuses)
+{
+    TempDir dir;
+    Ran r = Pelmo({"--version"}, dir.path().string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "pelmo " PELMO_VERSION "\n");
+
+    r = Pelmo({"--help"}, dir.path().string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.out, "Usage: pelmo [OPTION]... FILE...")) << r.out;
+    EXPECT_TRUE(Has(r.out, "pelmo FILE [TITLE [AUTHOR...]] [/p]")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Exit status:")) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    r = Pelmo({"--bogus"}, dir.path().string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "pelmo: unknown option \"--bogus\"\npelmo: Try \"pelmo --help\" for more information.\n");
+    EXPECT_EQ(Pelmo({}, dir.path().string()).status, 2);
+
+    // Several files: the failed one is reported, the others are converted.
+    WriteFile(dir / "a.txt", "cde");
+    WriteFile(dir / "c.txt", "c=e");
+    r = Pelmo({"--midi", "a.txt", "missing.txt", "c.txt"}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pelmo: cannot open \"" + dir / "missing.txt" + "\": No such file or directory\n");
+    for (const char* f : {"a.wav", "a.mld", "a.mid", "c.wav", "c.mld", "c.mid"}) EXPECT_TRUE(Exists(dir / f)) << f;
+    EXPECT_TRUE(Has(r.out, dir / "c.wav" + ": stereo, 8-bit, 11025 Hz, 0.63 s\n")) << r.out;
+    EXPECT_TRUE(Has(r.out, dir / "c.mid" + ": 2 voices, 2 notes\n")) << r.out;
+
+    // Quiet and without an MLD file.
+    WriteFile(dir / "d.txt", "cde");
+    r = Pelmo({"-q", "--no-mld", "d.txt"}, dir.path().string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_TRUE(Exists(dir / "d.wav"));
+    EXPECT_FALSE(Exists(dir / "d.mld"));
+
+    // The editor's words, several files given: converted as before, with a hint.
+    r = Pelmo({"a.txt", "c.txt", "d.txt"}, dir.path().string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Has(r.err, "pelmo -- a.txt c.txt d.txt")) << r.err;
+}
+
+// A stop by Ctrl+C or SIGTERM during the conversion ends the job and exits
+// with 128 + the signal.
+TEST(CommandLine, SignalDuringConversion)
+{
+    for (int signal : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        WriteFile(dir / "long.txt", "m001t100" + std::string(200, 'c'));  // 3.5 hours
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, (dir / "long.txt").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 10000 && !Exists(dir / "long.dat"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_FALSE(Exists(dir / "long.mld"));
+    }
+}
+
+// Nothing the converter writes takes the text's own name.
+TEST(CommandLine, RefusesToWriteOverTheText)
+{
+    TempDir dir;
+    WriteFile(dir / "song.mld", "cde");
+    WriteFile(dir / "Tune.MID", "cde");
+    Ran r = Pelmo({"song.mld", "T", "A"}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "refused")) << r.err;
+    r = Pelmo({"--midi", "Tune.MID"}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(dir / "song.mld"), Bytes({'c', 'd', 'e'}));
+    EXPECT_EQ(ReadFile(dir / "Tune.MID"), Bytes({'c', 'd', 'e'}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Tune.MID", "song.mld"}));
+    // Without --midi a ".mid" text is converted.
+    r = Pelmo({"--no-mld", "Tune.MID"}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "Tune.MID"), Bytes({'c', 'd', 'e'}));
+}
+
+// A WAV file short of the text's notes is a failure that says what went
+// wrong and why.
+TEST(CommandLine, WavHeldAgainstTheNotes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+        const char* text;
+        rlim_t fileSizeLimit;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a folder in the second voice's way", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "zowavS.wav"); },
+         "two.txt", 0,
+         {"two.wav: the second voice could not be made; the WAV holds the first voice only", "zowavS.wav\": Is a directory"}},
+        {"a text named like the merge's working file", [](const TempDir&) {}, "zoplus.txt", 0,
+         {"zoplus.wav: the second voice could not be made", "working file of the same name"}},
+        // The first voice's 20 673 samples fit, the second voice's 41 346 do not.
+        {"the disk full during the second voice", [](const TempDir&) {}, "two.txt", 30000,
+         {"two.wav: the second voice could not be made; the WAV holds the first voice only"}},
+        {"a folder under the WAV file's name", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "two.wav"); },
+         "two.txt", 0,
+         {"no WAV file was made: ", "two.wav\": Is a directory"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        WriteFile(dir / c.text, "cde=gabcde");
+        const Ran r = Pelmo({c.text, "T", "A"}, dir.path().string(), c.fileSizeLimit);
+        EXPECT_EQ(r.status, 1);
+        for (const auto& part : c.said) EXPECT_TRUE(Has(r.err, part)) << r.err;
+        // The MLD file holds every note all the same.
+        const std::string mld = dir / (std::string(c.text).substr(0, std::string(c.text).size() - 4) + ".mld");
+        EXPECT_EQ(mfi::Read(ReadFile(mld)).notes.size(), 9u);
+    }
+}
+
+// Forty thousand bytes of title and of author still give a sound MLD file.
+TEST(CommandLine, OverlongTitleAndAuthor)
+{
+    TempDir dir;
+    WriteFile(dir / "s.txt", "cde");
+    const Ran r = Pelmo({"s.txt", std::string(40000, 'T'), std::string(40000, 'A')}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const mfi::File f = mfi::Read(ReadFile(dir / "s.mld"));
+    EXPECT_EQ(f.error, "");
+    EXPECT_EQ(f.title.size() + f.author.size(), 0xFFFFu - 40);
+    EXPECT_EQ(f.notes.size(), 3u);
+}
+
+struct Conversion {
+    std::vector<std::string> said, complaints;
+    converter::Outcome outcome;
+};
+
+// One text converted in this process, by the library linked into the tests.
+Conversion ConvertHere(const converter::Task& task)
+{
+    static const std::atomic<bool> never{false};
+    Conversion c;
+    converter::Session s;
+    s.library = {[](const char* p) { zow2wav(p); }, [] { return static_cast<int>(zorun()); }, [] { zostop(); }};
+    s.stop = &never;
+    s.say = [&](const std::string& line) { c.said.push_back(line); };
+    s.complain = [&](const std::string& line) { c.complaints.push_back(line); };
+    c.outcome = converter::ConvertText(task, s);
+    return c;
+}
+
+// A text longer than a WAV file can hold: the library cuts it; the WAV file
+// stays and the failure says how much of it is there.  The library's limit is
+// lowered to a second here.
+TEST(Conversion, TextLongerThanAWavFileCanHold)
+{
+    TempDir dir;
+    WriteFile(dir / "long.txt", "m100t048" + std::string(10, 'c'));  // 10 notes of 0.3 s
+    const std::int64_t limit = pelmo::DataByteLimit;
+    pelmo::DataByteLimit = 11025;
+    converter::Task task;
+    task.textPath = dir / "long.txt";
+    const Conversion c = ConvertHere(task);
+    pelmo::DataByteLimit = limit;
+    EXPECT_EQ(c.outcome, converter::Outcome::Failed);
+    ASSERT_EQ(c.complaints.size(), 1u);
+    EXPECT_EQ(c.complaints[0], dir / "long.wav" + ": the WAV holds the first 1.00 s of 3.00 s");
+    EXPECT_EQ(ReadFile(dir / "long.wav").size(), 44u + 11025);
+    EXPECT_EQ(mfi::Read(ReadFile(dir / "long.mld")).notes.size(), 10u);
+}
+
+TEST(Conversion, WavAgainstTheVoices)
+{
+    auto wav = [](int channels, std::uint32_t dataBytes) {
+        converter::WavInfo w;
+        w.channels = channels;
+        w.rate = 11025;
+        w.bits = 8;
+        w.dataBytes = dataBytes;
+        return w;
+    };
+    // The text of the report: 3220 notes of 62.5 s, 201 250 s in all.
+    const std::string text = "m001t100" + std::string(3220, 'c');
+    const auto melody = pelmo::ReadMelody(Bytes(text.begin(), text.end()));
+    std::int64_t frames = 0;
+    for (const auto& t : melody.voices[0])
+        frames += pelmo::SampleCount(11025, t.lengthMs);
+    EXPECT_EQ(frames, 2218779640);
+    struct Case {
+        converter::WavInfo w;
+        int voices;
+        std::int64_t frames;
+        std::string said;
+    } cases[] = {
+        {wav(1, 2147483611), 1, frames,
+         "the WAV holds the first 194 783 s of 201 250 s: the text is longer than a WAV file can hold (194 783 s)"},
+        {wav(2, 2147483610), 2, frames,
+         "the WAV holds the first 97 392 s of 201 250 s: the text is longer than a WAV file can hold (97 392 s of two voices)"},
+        {wav(1, 20736), 2, 20736, "the second voice could not be made; the WAV holds the first voice only"},
+        {wav(2, 41472), 1, 20736, "the WAV holds 2 channels where the text has 1 voice"},
+        {wav(1, 20735), 1, 20736, "the WAV holds the first 20735 samples of 20736 samples"},
+        {wav(1, 30000), 1, 20736, "the WAV holds 2.72 s, more than the 1.88 s of the text"},
+        {wav(2, 41472), 2, 20736, ""},
+        {wav(1, 0), 1, 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(converter::CompareWav(c.w, c.voices, c.frames), c.said);
+}
+
+}  // namespace
