@@ -257,12 +257,12 @@ TEST(Conversion, TextLongerThanAWavFileCanHold)
 {
     TempDir dir;
     WriteFile(dir / "long.txt", "m100t048" + std::string(10, 'c'));  // 10 notes of 0.3 s
-    const std::int64_t limit = pelmo::DataByteLimit;
-    pelmo::DataByteLimit = 11025;
     converter::Task task;
     task.textPath = dir / "long.txt";
-    const Conversion c = ConvertHere(task);
-    pelmo::DataByteLimit = limit;
+    const Conversion c = [&] {
+        const pelmo::DataByteLimitGuard limit(11025);
+        return ConvertHere(task);
+    }();
     EXPECT_EQ(c.outcome, converter::Outcome::Failed);
     ASSERT_EQ(c.complaints.size(), 1u);
     EXPECT_EQ(c.complaints[0], dir / "long.wav" + ": the WAV holds the first 1.00 s of 3.00 s");
