@@ -99,7 +99,7 @@ void ReplacingFile::Commit()
     }
     open_ = false;
     try {
-        platform::ReplaceFile(temporary_, path_);
+        platform::RenameOver(temporary_, path_);
     } catch (const platform::EInOutError&) {
         platform::RemoveFile(temporary_);
         throw;

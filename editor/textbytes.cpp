@@ -41,7 +41,7 @@ void ReplaceTextFile(const std::string& path, std::string_view bytes)
         throw platform::EInOutError(e.ErrorCode(), path, "cannot write");
     }
     try {
-        platform::ReplaceFile(temporary, path);
+        platform::RenameOver(temporary, path);
     } catch (const platform::EInOutError&) {
         platform::RemoveFile(temporary);
         throw;

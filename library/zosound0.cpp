@@ -247,7 +247,7 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
         }
         wav.Close();
         raw.Close();
-        platform::ReplaceFile(temp, wavPath);
+        platform::RenameOver(temp, wavPath);
     } catch (...) {
         wav.CloseQuietly();
         platform::RemoveFile(temp);
@@ -405,7 +405,7 @@ void MixToStereo(const std::string& first, const std::string& second)
         in2.Close();
         out.Close();
         // One step: there is never a moment without a file under first.
-        platform::ReplaceFile(temp, first);
+        platform::RenameOver(temp, first);
     } catch (...) {
         out.CloseQuietly();
         platform::RemoveFile(temp);

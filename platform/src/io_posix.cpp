@@ -44,7 +44,7 @@ bool ReadOnly(const struct stat& st, const std::string& path)
 
 }  // namespace
 
-void ReplaceFile(const std::string& from, const std::string& to)
+void RenameOver(const std::string& from, const std::string& to)
 {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {

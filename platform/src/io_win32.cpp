@@ -2,20 +2,6 @@
 // reading and writing with other programs.
 #include "platform/io.h"
 
-namespace platform {
-
-namespace {
-void MoveReplacing(const std::string& from, const std::string& to);
-}  // namespace
-
-// Defined before <windows.h>, whose ReplaceFile macro would rename it.
-void ReplaceFile(const std::string& from, const std::string& to)
-{
-    MoveReplacing(from, to);
-}
-
-}  // namespace platform
-
 #include <windows.h>
 
 #include <algorithm>
@@ -51,11 +37,9 @@ bool RenameFile(const std::string& from, const std::string& to)
     return ::MoveFileA(from.c_str(), to.c_str()) != 0;
 }
 
-namespace {
-
 // MoveFileEx replaces a file or a link under to.  A read-only file and a
 // folder are refused here already, whatever the file system would do.
-void MoveReplacing(const std::string& from, const std::string& to)
+void RenameOver(const std::string& from, const std::string& to)
 {
     const DWORD a = GetFileAttributesA(to.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_REPARSE_POINT) &&
@@ -64,8 +48,6 @@ void MoveReplacing(const std::string& from, const std::string& to)
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
 }
-
-}  // namespace
 
 void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
 {

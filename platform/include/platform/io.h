@@ -37,7 +37,7 @@ bool RenameFile(const std::string& from, const std::string& to);
 // holds that name (a link is replaced, never followed).  A read-only file, a
 // folder or any other kind of file under to is left as it is: like every
 // failure this raises EInOutError naming to.
-void ReplaceFile(const std::string& from, const std::string& to);
+void RenameOver(const std::string& from, const std::string& to);
 // The time of the last change of a file's content, in nanoseconds of the
 // system's clock; -1 when there is no such file.
 std::int64_t ModificationTime(const std::string& path);
