@@ -107,8 +107,9 @@ void VoiceReader::ReadArgument(std::uint8_t* bytes, int count)
 std::int32_t VoiceReader::ReadNumber(std::string_view defaults, std::int32_t fallback)
 {
     std::uint8_t arg[3];
-    const int count = static_cast<int>(defaults.size());
-    std::copy(defaults.begin(), defaults.end(), arg);
+    // At most three digits; the bound also keeps GCC's -O3 overflow check quiet.
+    const int count = static_cast<int>(std::min(defaults.size(), sizeof arg));
+    std::copy_n(defaults.begin(), count, arg);
     ReadArgument(arg, count);
     return ConvertArgument(arg, count, fallback);
 }
