@@ -33,19 +33,7 @@ std::string ReadTextFile(const std::string& path, Charset charset)
 
 void ReplaceTextFile(const std::string& path, std::string_view bytes)
 {
-    const std::string temporary = path + ".part";
-    try {
-        platform::WriteWholeFile(temporary, bytes.data(), bytes.size());
-    } catch (const platform::EInOutError& e) {
-        platform::RemoveFile(temporary);
-        throw platform::EInOutError(e.ErrorCode(), path, "cannot write");
-    }
-    try {
-        platform::RenameOver(temporary, path);
-    } catch (const platform::EInOutError&) {
-        platform::RemoveFile(temporary);
-        throw;
-    }
+    platform::WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 }  // namespace editor

@@ -15,8 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,20 +22,14 @@
 
 #include "pelmo_gui0_win32.h"
 #include "platform/io.h"
+#include "win_check.h"
 
 namespace {
 
-int checks = 0;
-int failures = 0;
-
-void Check(bool ok, const std::string& what)
-{
-    ++checks;
-    if (!ok) {
-        ++failures;
-        std::printf("FAILED: %s\n", what.c_str());
-    }
-}
+using wincheck::Check;
+using wincheck::Exists;
+using wincheck::Read;
+using wincheck::Write;
 
 std::string ToText(const std::string& s)
 {
@@ -62,22 +54,6 @@ void CheckEq(const T& got, const T& want, const std::string& what)
 {
     Check(got == want, what);
     if (!(got == want)) std::printf("   got: [%s]\n  want: [%s]\n", ToText(got).c_str(), ToText(want).c_str());
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string TextOf(HWND window)
@@ -593,6 +569,5 @@ int main()
         Launches(form, folder, dialog, errors);
         Closing(form, folder);
     }
-    std::printf("%d checks, %d failed\n", checks, failures);
-    return failures ? 1 : 0;
+    return wincheck::Summary();
 }

@@ -10,34 +10,19 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "path_cases.h"
 #include "platform/folder_lock.h"
+#include "win_check.h"
 
 namespace {
 
-int passed = 0;
-int failed = 0;
-
-void Check(bool ok, const std::string& what)
-{
-    if (ok) {
-        ++passed;
-    } else {
-        ++failed;
-        std::printf("FAILED: %s\n", what.c_str());
-    }
-}
-
-// The count of checks; non-zero when any failed.
-int Summary()
-{
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
-}
+using wincheck::Check;
+using wincheck::Exists;
+using wincheck::Read;
+using wincheck::Summary;
+using wincheck::Write;
 
 using StopFn = void(__stdcall*)();
 using RunFn = std::int32_t(__stdcall*)();
@@ -51,22 +36,6 @@ void Convert(const std::string& path)
     start(path.c_str());
     for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
     Check(run() == 0, "the job ends: " + path);
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The name of a file as the file system holds it, with its case.
@@ -223,7 +192,7 @@ int main(int argc, char** argv)
         start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zow2wav")));
         if (!run || !start) return 2;
         Convert(argv[2]);
-        return failed ? 1 : 0;
+        return wincheck::failed ? 1 : 0;
     }
     if (argc < 2) {
         std::printf("usage: pelmo_wintest FOLDER\\\n");
