@@ -430,8 +430,10 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
     EXPECT_EQ(LE16(wav, 22), 2);
     const Bytes samples = Samples(wav);
     const Bytes out = ReadFile(played);
+    // SDL's driver writes silence until the device is unpaused, and with no
+    // delay it writes at once: the samples follow whatever silence came first.
     ASSERT_GE(out.size(), samples.size());
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
+    EXPECT_NE(std::search(out.begin(), out.end(), samples.begin(), samples.end()), out.end());
 
     EXPECT_TRUE(Exists(folder + "pelmo.mld"));
 
