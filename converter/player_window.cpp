@@ -282,6 +282,11 @@ int ShowWhileRunning(Status& status, std::atomic<bool>& stop, const std::functio
 
 int RunWithWindow(const char* program, Status& status, std::atomic<bool>& stop, const std::function<int()>& job)
 {
+    // A display that cannot be reached leaves the window unseen, and the
+    // job runs all the same, its messages on standard error.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb;offscreen" : "wayland;xcb;offscreen");
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};
     QApplication app(argc, argv);
