@@ -50,7 +50,7 @@ QString ProblemHeadline(Problem p)
     case Problem::NoSuchFile: return QStringLiteral("ファイルが見つかりません。");
     case Problem::PathTooLong: return QStringLiteral("ファイルのパスが長すぎます（255バイトまで）。");
     case Problem::RefusedName: return QStringLiteral("拡張子が .wav または .dat のファイルは変換できません。");
-    case Problem::NotWritten: return QStringLiteral("WAVファイルを作成できませんでした。");
+    case Problem::NotWritten: return QStringLiteral("WAVファイルを作成できませんでした（ファイルを読み書きできません）。");
     case Problem::NotWav: return QStringLiteral("作成したWAVファイルが完全ではありません。");
     case Problem::FileError: return QStringLiteral("ファイルを読み書きできませんでした。");
     case Problem::NoAudio: return QStringLiteral("音を出せません（音声出力を開けません）。");
