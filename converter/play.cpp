@@ -17,7 +17,8 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
     want.freq = w.rate;
     want.format = w.bits == 16 ? AUDIO_S16LSB : AUDIO_U8;
     want.channels = static_cast<Uint8>(w.channels);
-    want.samples = 1024;
+    // 46 ms a buffer: a stop is heard (and the device closed) that soon.
+    want.samples = 512;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes.
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);

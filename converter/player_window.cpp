@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <clocale>
 #include <cmath>
 #include <thread>
 
@@ -307,6 +308,10 @@ int RunWithWindow(const char* program, Status& status, std::atomic<bool>& stop, 
     int argc = 1;
     char* argv[] = {const_cast<char*>(program), nullptr};
     QApplication app(argc, argv);
+    // Qt takes the user's locale for everything; the report on standard
+    // output keeps its decimal points (the system's messages stay in the
+    // user's language).
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(PlayerWindow::kApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
     return ShowWhileRunning(status, stop, job);
