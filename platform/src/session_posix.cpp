@@ -2,21 +2,15 @@
 #include "platform/session.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/folders.h"
 #include "platform/io.h"
 
 namespace platform {
 
 namespace {
-
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // A folder that is ours alone: a real folder (no link), owned by us, that
 // nobody else may enter.
@@ -36,16 +30,16 @@ bool HasTerminal()
 
 bool HasDisplay()
 {
-    const std::string qpa = Environment("QT_QPA_PLATFORM");
+    const std::string qpa = EnvironmentVariable("QT_QPA_PLATFORM");
     if (qpa.rfind("offscreen", 0) == 0 || qpa.rfind("minimal", 0) == 0) return true;
-    return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
+    return !EnvironmentVariable("DISPLAY").empty() || !EnvironmentVariable("WAYLAND_DISPLAY").empty();
 }
 
 std::string RuntimeFolder()
 {
-    const std::string xdg = Environment("XDG_RUNTIME_DIR");
+    const std::string xdg = EnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.empty() && PrivateFolder(xdg)) return xdg;
-    std::string tmp = Environment("TMPDIR");
+    std::string tmp = EnvironmentVariable("TMPDIR");
     if (tmp.empty()) tmp = "/tmp";
     const std::string own = tmp + "/pelmo-" + std::to_string(::getuid());
     if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError(errno, own, "cannot create");
