@@ -26,6 +26,11 @@ constexpr const char* kUsage =
     "      --midi           write a Standard MIDI File (\".mid\") as well\n"
     "      --no-mld         write no MLD file\n"
     "  -q, --quiet          report failures only\n"
+    "      --window         show the player window: the progress, playing with a\n"
+    "                       stop button, what was made or why not\n"
+    "      --no-window      show no window; without either option the window\n"
+    "                       shows when there is no terminal but a display (as\n"
+    "                       when the editor starts pelmo)\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "      --               every word after it is a FILE, even one beginning\n"
@@ -47,7 +52,8 @@ constexpr const char* kUsage =
     "  0    every file was converted\n"
     "  1    a file could not be converted in full (the others still were)\n"
     "  2    the command line is wrong\n"
-    "  130  stopped by Ctrl+C (128 + the signal; 143 after SIGTERM)\n";
+    "  130  stopped by Ctrl+C or the window's stop button (128 + the signal;\n"
+    "       143 after SIGTERM, which a newer run for the same WAV file sends)\n";
 
 bool IsOptionForm(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileExists)
 {
@@ -61,6 +67,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         {"play", no_argument, nullptr, 'p'},        {"midi", no_argument, nullptr, 'M'},
         {"no-mld", no_argument, nullptr, 'N'},      {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+        {"window", no_argument, nullptr, 'W'},      {"no-window", no_argument, nullptr, 'w'},
         {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> words = {"pelmo"};
@@ -88,6 +95,8 @@ Command ParseOptions(const std::vector<std::string>& args)
         case 'q': options.quiet = true; break;
         case 'h': help = true; break;
         case 'V': version = true; break;
+        case 'W': command.window = true; break;
+        case 'w': command.window = false; break;
         case ':':
             command.kind = Command::Kind::Usage;
             command.error = "the option \"" + std::string(argv[optind - 1]) + "\" needs a value";
@@ -186,6 +195,21 @@ Command ParseCommandLine(const std::vector<std::string>& args,
     return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, fileExists);
 }
 
+bool ShowsWindow(const Command& command, bool hasTerminal, bool hasDisplay)
+{
+    const bool converts = command.kind == Command::Kind::Convert || command.kind == Command::Kind::Usage;
+    return converts && command.window.value_or(!hasTerminal) && hasDisplay;
+}
+
+void Describe(const Command& command, Status& status)
+{
+    if (command.tasks.empty()) return;
+    status.Update([&](Snapshot& s) {
+        s.title = command.tasks.front().title;
+        s.play = command.tasks.front().play;
+    });
+}
+
 int Run(const std::vector<std::string>& args, const Session& session,
         const std::function<void(const std::string& text, bool error)>& printHelp)
 {
@@ -193,13 +217,19 @@ int Run(const std::vector<std::string>& args, const Session& session,
         printHelp(kUsage, true);
         return kExitUsage;
     }
-    const Command command = ParseCommandLine(args, platform::FileExists);
+    return Run(ParseCommandLine(args, platform::FileExists), session, printHelp);
+}
+
+int Run(const Command& command, const Session& session,
+        const std::function<void(const std::string& text, bool error)>& printHelp)
+{
     switch (command.kind) {
     case Command::Kind::Help: printHelp(kUsage, false); return kExitConverted;
     case Command::Kind::Version: session.say(VersionText()); return kExitConverted;
     case Command::Kind::Usage:
         session.complain(command.error);
         session.complain("Try \"pelmo --help\" for more information.");
+        session.Fail(Problem::CommandLine, "", command.error);
         return kExitUsage;
     case Command::Kind::Convert: break;
     }

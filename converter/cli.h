@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Command {
     std::vector<Task> tasks;
     std::string error;               // what is wrong with the command line (Usage)
     std::vector<std::string> notes;  // hints about the words, for standard error
+    std::optional<bool> window;      // --window or --no-window; none: as the session suggests
 };
 
 Command ParseCommandLine(const std::vector<std::string>& args,
@@ -35,11 +37,22 @@ Command ParseCommandLine(const std::vector<std::string>& args,
 const char* UsageText();
 std::string VersionText();
 
+// True when the command shows the player window: --window, or neither
+// option where there is no terminal (as when the editor starts the
+// converter); and a display to show it on.
+bool ShowsWindow(const Command& command, bool hasTerminal, bool hasDisplay);
+// Gives status what is known before the run: the first file's title and
+// whether it is played.
+void Describe(const Command& command, Status& status);
+
 // Reads the command line and converts every file in turn, a failed one
 // reported and the rest converted all the same.  The result is an exit
 // status, or kExitStopped when a stop was requested.
 // printHelp shows a text as it stands, on standard error when error is set.
 int Run(const std::vector<std::string>& args, const Session& session,
+        const std::function<void(const std::string& text, bool error)>& printHelp);
+// The same for a command line already read (from words that were not none).
+int Run(const Command& command, const Session& session,
         const std::function<void(const std::string& text, bool error)>& printHelp);
 
 }  // namespace converter

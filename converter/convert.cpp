@@ -16,9 +16,11 @@
 #include "mld.h"
 #include "mml_reader.h"
 #include "output.h"
+#include "progress.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "platform/single_player.h"
 
 namespace converter {
 
@@ -147,35 +149,82 @@ Outcome ConvertText(const Task& task, const Session& session)
     const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
     auto stopRequested = [&] { return stop.load(); };
     bool failed = false;
-    auto fail = [&](const std::string& message) {
+    // message: the line for standard error; problem, where and reason: the
+    // same for the window.
+    auto fail = [&](Problem problem, const std::string& where, const std::string& reason, const std::string& message) {
         session.complain(message);
+        session.Fail(problem, where, reason);
         failed = true;
         return Outcome::Failed;
+    };
+    auto failOnFile = [&](const platform::EInOutError& e, Problem problem = Problem::FileError) {
+        return fail(problem, e.Path(), platform::SystemMessage(e.ErrorCode()), e.what());
+    };
+    auto stopped = [&] {
+        session.Report([](Snapshot& s) { s.phase = Phase::Stopped; });
+        return Outcome::Stopped;
     };
     auto say = [&](const std::string& line) {
         if (!task.quiet) session.say(line);
     };
 
+    session.Report([&](Snapshot& s) {
+        s.phase = Phase::Starting;
+        s.title = task.title;
+        s.play = task.play;
+        s.wavPath.clear();
+        s.converted = -1;
+        s.playedSeconds = s.totalSeconds = 0;
+        s.made = Made{};
+    });
     std::error_code ec;
     const std::string text = std::filesystem::absolute(task.textPath, ec).string();
-    if (ec) return fail("cannot use the path \"" + task.textPath + "\": " + ec.message());
+    if (ec)
+        return fail(Problem::NoSuchFile, task.textPath, ec.message(),
+                    "cannot use the path \"" + task.textPath + "\": " + ec.message());
     if (!platform::FileExists(text)) {
         try {
             platform::BinaryFile probe;
             probe.OpenRead(text);
         } catch (const platform::EInOutError& e) {
-            return fail(e.what());
+            return failOnFile(e, e.ErrorCode() == ENOENT ? Problem::NoSuchFile : Problem::FileError);
         }
-        return fail("\"" + text + "\" is no regular file");
+        return fail(Problem::NoSuchFile, text, "no regular file", "\"" + text + "\" is no regular file");
     }
-    if (text.size() > 255) return fail("the path is longer than 255 bytes, which the library cannot take: " + text);
+    if (text.size() > 255)
+        return fail(Problem::PathTooLong, text, "",
+                    "the path is longer than 255 bytes, which the library cannot take: " + text);
     // No file the converter writes may take the text's own name.
     const std::string ext = path::LowerAZ(path::ExtractFileExt(text));
     if (ext == ".wav" || ext == ".dat" || (ext == ".mld" && task.mld) || (ext == ".mid" && task.midi))
-        return fail("a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
+        return fail(Problem::RefusedName, text, "",
+                    "a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
     const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
     const std::string mld = path::LowerPath(path::ChangeFileExt(text, ".mld"));
     const std::string mid = path::LowerPath(path::ChangeFileExt(text, ".mid"));
+    session.Report([&](Snapshot& s) {
+        s.phase = Phase::Converting;
+        s.wavPath = wav;
+    });
+
+    // One run at a time for one WAV file: an older one (a player of the same
+    // file, most likely) is ended before this one writes or plays anything.
+    if (session.player) {
+        try {
+            switch (session.player->Take(wav, stopRequested)) {
+            case platform::PlayerLock::Outcome::Taken: break;
+            case platform::PlayerLock::Outcome::Cancelled: return stopped();
+            case platform::PlayerLock::Outcome::HolderStuck:
+                return fail(Problem::PlayerBusy, wav, "", "an older run for this WAV file does not end: " + wav);
+            }
+        } catch (const platform::EInOutError& e) {
+            // Runs of the file may overlap; the conversion itself is unharmed.
+            session.complain(std::string(e.what()) + "; an older player of " + wav + " is not ended");
+        }
+    }
+    // How far the job has got, for whoever watches.
+    std::optional<ConversionProgress> progress;
+    if (session.status && session.status->Watched()) progress.emplace(text, wav);
 
     // The WAV file, by the library.  It reports nothing: a WAV file that
     // appeared or changed is the first sign of success, what it holds the
@@ -183,15 +232,21 @@ Outcome ConvertText(const Task& task, const Session& session)
     const Library& library = session.library;
     const std::int64_t before = platform::ModificationTime(wav);
     while (library.running() != 0) {
-        if (stopRequested()) return Outcome::Stopped;
+        if (stopRequested()) return stopped();
         Pause();
     }
     library.start(text.c_str());
+    auto looked = std::chrono::steady_clock::now();
     while (library.running() != 0) {
         if (stopRequested()) library.stop();
+        if (progress && std::chrono::steady_clock::now() - looked >= std::chrono::milliseconds(25)) {
+            const double share = progress->Sample();
+            session.Report([&](Snapshot& s) { s.converted = share; });
+            looked = std::chrono::steady_clock::now();
+        }
         Pause();
     }
-    if (stopRequested()) return Outcome::Stopped;
+    if (stopRequested()) return stopped();
     const std::int64_t after = platform::ModificationTime(wav);
 
     // The notes of the text, read once: the voices' lengths, the MLD
@@ -203,18 +258,23 @@ Outcome ConvertText(const Task& task, const Session& session)
     if (task.mld) mldFile.emplace(title, author);
     std::unique_ptr<ReplacingFile> midiFile;
     std::unique_ptr<MidiWriter> midi;
+    Failure midiFailure;
     std::string midiError;
-    auto dropMidi = [&](const std::string& why) {
+    auto dropMidi = [&](Problem problem, const std::string& reason, const std::string& why) {
+        midiFailure = {problem, mid, reason};
         midiError = why;
         midi.reset();
         midiFile.reset();
+    };
+    auto midiFileError = [&](const platform::EInOutError& e) {
+        dropMidi(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
     };
     if (task.midi) {
         try {
             midiFile = std::make_unique<ReplacingFile>(mid);
             midi = std::make_unique<MidiWriter>(*midiFile, title, author);
         } catch (const platform::EInOutError& e) {
-            dropMidi(e.what());
+            midiFileError(e);
         }
     }
     std::int64_t frames[2] = {0, 0};
@@ -234,16 +294,16 @@ Outcome ConvertText(const Task& task, const Session& session)
             try {
                 midi->Add(voice, tone);
             } catch (const platform::EInOutError& e) {
-                dropMidi(e.what());
+                midiFileError(e);
             } catch (const std::length_error& e) {
-                dropMidi(mid + ": " + e.what());
+                dropMidi(Problem::Other, e.what(), mid + ": " + e.what());
             }
         });
     } catch (const StopReading&) {
-        return Outcome::Stopped;
+        return stopped();
     } catch (const platform::EInOutError& e) {
         // Without the notes nothing can be checked or written.
-        return fail(e.what());
+        return failOnFile(e);
     }
     const int voices = static_cast<int>(melody.voices.size());
     const std::int64_t expected = std::max(frames[0], frames[1]);
@@ -251,22 +311,33 @@ Outcome ConvertText(const Task& task, const Session& session)
     // The WAV file against the notes.
     std::optional<WavInfo> info;
     bool wavWhole = false;
+    Made made;
     if (after < 0 || after == before) {
-        const std::string why = WhyNoWav(text, wav, false);
-        fail("no WAV file was made: " + wav + " (" + (why.empty() ? "no reason found: is the disk full?" : why) + ")");
+        std::string why = WhyNoWav(text, wav, false);
+        if (why.empty()) why = "no reason found: is the disk full?";
+        fail(Problem::NotWritten, wav, why, "no WAV file was made: " + wav + " (" + why + ")");
     } else if (!(info = ReadWav(wav, false))) {
-        fail("the written file is no complete WAV file: " + wav);
+        fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
     } else if (const std::string wrong = CompareWav(*info, voices, expected); !wrong.empty()) {
         std::string why;
         if (expected * std::max(info->channels, 1) <= kMaxWavDataBytes)
             why = WhyNoWav(text, wav, info->channels < voices || voices == 2);
-        fail(wav + ": " + wrong + (why.empty() ? "" : " (" + why + ")"));
+        const std::string reason = wrong + (why.empty() ? "" : " (" + why + ")");
+        const Problem problem = info->channels < voices ? Problem::SecondVoice
+                                : info->channels == voices && info->dataBytes / info->channels < expected
+                                    ? Problem::CutShort
+                                    : Problem::Other;
+        fail(problem, wav, reason, wav + ": " + reason);
     } else {
         wavWhole = true;
         char line[128];
         std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info->channels == 2 ? "stereo" : "mono",
                       info->bits, info->rate, info->Seconds());
         say(wav + line);
+        made.wav = wav;
+        made.channels = info->channels;
+        made.seconds = info->Seconds();
+        made.wavBytes = platform::FileSize(wav);
     }
 
     // The MLD and MIDI files hold every note whatever became of the WAV file.
@@ -276,10 +347,14 @@ Outcome ConvertText(const Task& task, const Session& session)
             mldFile->Write(out, melody.tempo);
             out.Commit();
             say(mld + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(mldFile->Notes(), "note"));
+            made.mld = mld;
+            made.voices = voices;
+            made.notes = mldFile->Notes();
+            made.mldBytes = platform::FileSize(mld);
         } catch (const platform::EInOutError& e) {
-            fail(e.what());
+            failOnFile(e);
         } catch (const std::length_error& e) {
-            fail(mld + ": " + e.what());
+            fail(Problem::Other, mld, e.what(), mld + ": " + e.what());
         }
     }
     if (task.midi) {
@@ -290,22 +365,38 @@ Outcome ConvertText(const Task& task, const Session& session)
                 say(mid + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(midi->Notes(), "note"));
             }
         } catch (const platform::EInOutError& e) {
-            dropMidi(e.what());
+            midiFileError(e);
         } catch (const std::length_error& e) {
-            dropMidi(mid + ": " + e.what());
+            dropMidi(Problem::Other, e.what(), mid + ": " + e.what());
         }
-        if (!midi) fail(midiError);
+        if (!midi) fail(midiFailure.problem, midiFailure.path, midiFailure.reason, midiError);
     }
+    if (wavWhole)
+        session.Report([&](Snapshot& s) {
+            s.phase = Phase::Made;
+            s.converted = 1;
+            s.made = made;
+        });
 
     if (task.play && wavWhole) {
-        std::string error = "no audio output";
         const auto withSamples = ReadWav(wav, true);
-        if (!withSamples) {
-            fail("the written file is no complete WAV file: " + wav);
-        } else if (!session.play || !session.play(*withSamples, stop, error)) {
-            fail("cannot play " + wav + ": " + error);
+        if (!withSamples) return fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
+        session.Report([&](Snapshot& s) {
+            s.phase = Phase::Playing;
+            s.playedSeconds = 0;
+            s.totalSeconds = withSamples->Seconds();
+        });
+        PlayProgress played;
+        if (session.status)
+            played = [&](double seconds, double) { session.Report([&](Snapshot& s) { s.playedSeconds = seconds; }); };
+        std::string error = "no audio output";
+        if (!session.play || !session.play(*withSamples, stop, error, played)) {
+            // The window's headline says that there is no audio output.
+            const std::string prefix = "no audio output: ";
+            fail(Problem::NoAudio, wav, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,
+                 "cannot play " + wav + ": " + error);
         } else if (stopRequested()) {
-            return Outcome::Stopped;
+            return stopped();
         }
     }
     return failed ? Outcome::Failed : Outcome::Converted;

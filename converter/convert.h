@@ -1,7 +1,8 @@
 // One text converted: the WAV file through the library, held against the
 // notes the text holds, then the MLD and, on request, the MIDI file beside
 // it, and playing.  Free of any user interface: what it has to say goes
-// through the session's callbacks.
+// through the session's callbacks, and to the session's status when it has
+// one (the player window reads it).
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "status.h"
 #include "wavinfo.h"
+
+namespace platform {
+class PlayerLock;
+}
 
 namespace converter {
 
@@ -30,14 +36,35 @@ struct Task {
     bool quiet = false;
 };
 
+// How far playing has got, in seconds.
+using PlayProgress = std::function<void(double played, double total)>;
+
 struct Session {
     Library library;
-    // Plays a WAV file to its end or until stop; false with a reason when it
-    // cannot.  Empty: there is no audio output.
-    std::function<bool(const WavInfo&, const std::atomic<bool>& stop, std::string& error)> play;
+    // Plays a WAV file to its end or until stop, handing the time played to
+    // progress as it goes; false with a reason when it cannot.  Empty: there
+    // is no audio output.
+    std::function<bool(const WavInfo&, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)>
+        play;
     const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
     std::function<void(const std::string&)> say;       // a line of the report (standard output)
     std::function<void(const std::string&)> complain;  // a failure (standard error)
+    // What the conversion does, for a window to show; none: nobody watches.
+    Status* status = nullptr;
+    // One run at a time for one WAV file: taken for each file before it is
+    // converted, it ends an older run (a player of the same file).  None: no
+    // such care is taken.
+    platform::PlayerLock* player = nullptr;
+
+    // Reports to the status, when there is one.
+    void Report(const std::function<void(Snapshot&)>& change) const
+    {
+        if (status) status->Update(change);
+    }
+    void Fail(Problem problem, const std::string& path, const std::string& reason) const
+    {
+        if (status) status->Fail(problem, path, reason);
+    }
 };
 
 enum class Outcome { Converted, Failed, Stopped };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -81,6 +82,36 @@ TEST(CommandLine, BothForms)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("pelmo --midi a.txt"), std::string::npos) << notes[0];
     EXPECT_TRUE(converter::ParseCommandLine({"a.txt", "Title", "b.txt"}, exists).notes.empty());
+}
+
+// The player window: chosen by option, else shown where there is no
+// terminal but a display; the editor's words take no option.
+TEST(CommandLine, WindowOrNot)
+{
+    auto exists = [](const std::string& p) { return p == "a.txt"; };
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<bool> window;
+        bool terminal, display, shown;
+    } cases[] = {
+        {{"a.txt", "T", "A", "/p"}, std::nullopt, false, true, true},  // as the editor starts it
+        {{"a.txt", "T", "A", "/p"}, std::nullopt, true, true, false},
+        {{"a.txt", "--window"}, std::nullopt, true, true, false},      // a word of the author
+        {{"--window", "a.txt"}, true, true, true, true},
+        {{"--window", "a.txt"}, true, false, false, false},             // nowhere to show it
+        {{"--no-window", "-p", "a.txt"}, false, false, true, false},
+        {{"--window", "--no-window", "a.txt"}, false, false, true, false},
+        {{"--window", "--bogus"}, std::nullopt, true, true, true},      // the failure in a box
+        {{"--window", "--help"}, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Command command = converter::ParseCommandLine(c.args, exists);
+        if (command.kind != Command::Kind::Usage) {
+            EXPECT_EQ(command.window, c.window);
+        }
+        EXPECT_EQ(converter::ShowsWindow(command, c.terminal, c.display), c.shown);
+    }
 }
 
 Ran Pelmo(const std::vector<std::string>& args, const std::string& dir, rlim_t fileSizeLimit = 0)
@@ -237,11 +268,12 @@ struct Conversion {
 };
 
 // One text converted in this process, by the library linked into the tests.
-Conversion ConvertHere(const converter::Task& task)
+Conversion ConvertHere(const converter::Task& task, converter::Status* status = nullptr)
 {
     static const std::atomic<bool> never{false};
     Conversion c;
     converter::Session s;
+    s.status = status;
     s.library = {[](const char* p) { zow2wav(p); }, [] { return static_cast<int>(zorun()); }, [] { zostop(); }};
     s.stop = &never;
     s.say = [&](const std::string& line) { c.said.push_back(line); };
@@ -305,6 +337,74 @@ TEST(Conversion, WavAgainstTheVoices)
         {wav(1, 0), 1, 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(converter::CompareWav(c.w, c.voices, c.frames), c.said);
+}
+
+}  // namespace
+
+namespace {
+
+// What a window would show of a conversion: the files made, or each failure
+// with its kind, file and reason.
+TEST(Conversion, ReportsToTheWindow)
+{
+    TempDir dir;
+    WriteFile(dir / "two.txt", "cde=gabcde");
+    converter::Task task;
+    task.textPath = dir / "two.txt";
+    task.title = "曲";
+    {
+        converter::Status status(true);
+        ASSERT_EQ(ConvertHere(task, &status).outcome, converter::Outcome::Converted);
+        const converter::Snapshot s = status.Get();
+        EXPECT_EQ(s.phase, converter::Phase::Made);
+        EXPECT_EQ(s.title, "曲");
+        EXPECT_EQ(s.wavPath, dir / "two.wav");
+        EXPECT_EQ(s.converted, 1.0);
+        EXPECT_TRUE(s.failures.empty());
+        EXPECT_EQ(s.made.wav, dir / "two.wav");
+        EXPECT_EQ(s.made.channels, 2);
+        EXPECT_EQ(s.made.wavBytes, static_cast<std::int64_t>(ReadFile(dir / "two.wav").size()));
+        EXPECT_EQ(s.made.mld, dir / "two.mld");
+        EXPECT_EQ(s.made.voices, 2);
+        EXPECT_EQ(s.made.notes, 9u);
+        EXPECT_EQ(s.made.mldBytes, static_cast<std::int64_t>(ReadFile(dir / "two.mld").size()));
+    }
+
+    using converter::Problem;
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string text;
+        std::vector<Problem> problems;
+        std::string path, reason;  // of the first failure; the reason in part
+    } cases[] = {
+        {"refused name", [&] { WriteFile(dir / "x.wav", "c"); }, "x.wav", {Problem::RefusedName}, dir / "x.wav", ""},
+        {"missing", [] {}, "none.txt", {Problem::NoSuchFile}, dir / "none.txt", "No such file"},
+        {"second voice", [&] { std::filesystem::create_directory(dir.path() / "zowavS.wav"); }, "two.txt",
+         {Problem::SecondVoice}, dir / "two.wav", "the second voice could not be made"},
+        {"no WAV and no MLD",
+         [&] {
+             std::filesystem::remove(dir.path() / "zowavS.wav");
+             std::filesystem::remove(dir.path() / "two.wav");
+             std::filesystem::remove(dir.path() / "two.mld");
+             std::filesystem::create_directory(dir.path() / "two.wav");
+             std::filesystem::create_directory(dir.path() / "two.mld");
+         },
+         "two.txt", {Problem::NotWritten, Problem::FileError}, dir / "two.wav", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        task.textPath = dir / c.text;
+        converter::Status status(true);
+        EXPECT_EQ(ConvertHere(task, &status).outcome, converter::Outcome::Failed);
+        const converter::Snapshot s = status.Get();
+        EXPECT_EQ(s.phase, converter::Phase::Failed);
+        ASSERT_EQ(s.failures.size(), c.problems.size());
+        for (std::size_t i = 0; i < c.problems.size(); ++i) EXPECT_EQ(s.failures[i].problem, c.problems[i]) << i;
+        EXPECT_EQ(s.failures[0].path, c.path);
+        EXPECT_TRUE(Has(s.failures[0].reason, c.reason)) << s.failures[0].reason;
+    }
 }
 
 }  // namespace

@@ -163,6 +163,13 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     }
 }
 
+std::int64_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
 bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();

@@ -83,6 +83,14 @@ std::int64_t ModificationTime(const std::string& path)
     return static_cast<std::int64_t>(ticks) * 100;
 }
 
+std::int64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
 bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();

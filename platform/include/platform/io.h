@@ -41,6 +41,8 @@ void RenameOver(const std::string& from, const std::string& to);
 // The time of the last change of a file's content, in nanoseconds of the
 // system's clock; -1 when there is no such file.
 std::int64_t ModificationTime(const std::string& path);
+// The size of a file in bytes; -1 when there is no such file.
+std::int64_t FileSize(const std::string& path);
 
 // A binary file opened for block reads and writes.  Every failure, a short
 // write included, raises EInOutError.  Other programs may open the same file

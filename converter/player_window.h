@@ -1,0 +1,83 @@
+// The converter's own small window, shown when it runs without a terminal:
+// the conversion's progress, then playing with its time and a stop button,
+// then what was made, or the reason of a failure in an error box.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "status.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace converter {
+
+class PlayerWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static inline const QString kApplicationTitle = QStringLiteral("PELMO");
+
+    // Shows status as the job writes it; the stop button and closing the
+    // window set stop.
+    PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidget* parent = nullptr);
+
+    // Shows what the status holds now.  The window's timer calls it; once the
+    // job has finished it closes the window, at once or after a while.
+    void Refresh();
+
+    // The error box; replaceable in tests.
+    std::function<void(const QString& caption, const QString& message)> ShowError;
+    // How long the summary of what was made stays.
+    std::chrono::milliseconds CloseDelay{5000};
+
+    // The window's caption for a piece's title.
+    static QString Caption(const std::string& title);
+    // The failures' text: for each a headline for the problem, the path, the
+    // reason.
+    static QString FailureText(const std::vector<Failure>& failures);
+    // "1:05" or "1:02:03".
+    static QString Clock(double seconds);
+
+    QLabel* Headline;
+    QLabel* Detail;
+    QProgressBar* Bar;
+    QLabel* Time;
+    QPushButton* Button;
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void ButtonClick();
+    void ShowMade(const Snapshot& s);
+
+    const Status& status_;
+    std::atomic<bool>& stop_;
+    QTimer timer_;
+    bool finished_ = false;  // the job's end has been shown
+    bool lingering_ = false; // the summary stays until closeAt_
+    std::chrono::steady_clock::time_point closeAt_;
+};
+
+// Runs job on a worker thread while a PlayerWindow shows status, and returns
+// the job's exit status once the window has closed.  The application object
+// must exist.  When window is given it receives the window once shown.
+int ShowWhileRunning(Status& status, std::atomic<bool>& stop, const std::function<int()>& job,
+                     const std::function<void(PlayerWindow&)>& window = {});
+
+// The same with the program's own application object.  Qt sees none of the
+// program's arguments (a title such as "-reverse" is no Qt option).
+int RunWithWindow(const char* program, Status& status, std::atomic<bool>& stop, const std::function<int()>& job);
+
+}  // namespace converter

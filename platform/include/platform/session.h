@@ -1,0 +1,22 @@
+// What the user's session offers a program: a terminal, a display, a folder
+// for files that live as long as the session.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// True when standard input, output or error is a terminal.
+bool HasTerminal();
+
+// True when a window can be shown: an X or Wayland display is named, or Qt
+// is told to draw without one (QT_QPA_PLATFORM "offscreen" or "minimal").
+bool HasDisplay();
+
+// The user's own folder for files that live as long as the session:
+// $XDG_RUNTIME_DIR, or else a folder of the user's own under the temporary
+// folder, made when missing (open to the user alone).  Raises EInOutError
+// when neither can be had.
+std::string RuntimeFolder();
+
+}  // namespace platform

@@ -1,0 +1,498 @@
+// The converter's player window on Qt's offscreen platform, one player at a
+// time for one WAV file, and F1 pressed twice in the editor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <set>
+#include <thread>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "pelmo_gui0.h"
+#include "platform/io.h"
+#include "play.h"
+#include "player_window.h"
+#include "progress.h"
+#include "mml_reader.h"
+#include "test_util.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace testutil;
+using converter::Phase;
+using converter::PlayerWindow;
+using converter::Problem;
+using converter::Snapshot;
+using converter::Status;
+
+// Waits (bounded) until done answers true.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The window of one job, its error boxes answered by the test.
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        status.Update([](Snapshot& s) {
+            s.title = "きらきら星";
+            s.wavPath = "/music/song.wav";
+        });
+        window = std::make_unique<PlayerWindow>(status, stop);
+        window->ShowError = [this](const QString& caption, const QString& message) {
+            errors.push_back(caption + "|" + message);
+        };
+        QObject::connect(window.get(), &PlayerWindow::Closed, [this] { closed = true; });
+        window->show();
+    }
+    void Set(const std::function<void(Snapshot&)>& change)
+    {
+        status.Update(change);
+        window->Refresh();
+    }
+    // The job has returned.
+    void Finish(Phase phase, int exitStatus)
+    {
+        Set([&](Snapshot& s) {
+            s.phase = phase;
+            s.finished = true;
+            s.exitStatus = exitStatus;
+        });
+    }
+
+    Status status{true};
+    std::atomic<bool> stop{false};
+    std::unique_ptr<PlayerWindow> window;
+    std::vector<QString> errors;
+    bool closed = false;
+};
+
+TEST_F(Window, ConvertingThenPlayingThenStopped)
+{
+    EXPECT_EQ(window->windowTitle(), "きらきら星 - PELMO");
+    EXPECT_EQ(window->Headline->text(), "準備中…");
+
+    Set([](Snapshot& s) { s.phase = Phase::Converting; });
+    EXPECT_EQ(window->Headline->text(), "WAVファイルを作成中…");
+    EXPECT_EQ(window->Detail->text(), "song.wav");
+    EXPECT_EQ(window->Bar->maximum(), 0);  // busy while the length is unknown
+    Set([](Snapshot& s) { s.converted = 0.42; });
+    EXPECT_EQ(window->Bar->maximum(), 1000);
+    EXPECT_EQ(window->Bar->value(), 420);
+    EXPECT_EQ(window->Time->text(), "42%");
+
+    Set([](Snapshot& s) {
+        s.phase = Phase::Playing;
+        s.playedSeconds = 12.5;
+        s.totalSeconds = 65;
+    });
+    EXPECT_EQ(window->Headline->text(), "演奏中");
+    EXPECT_EQ(window->Time->text(), "0:12 / 1:05");
+    EXPECT_EQ(window->Bar->value(), 192);
+    EXPECT_EQ(window->Button->text(), "停止");
+
+    window->Button->click();
+    EXPECT_TRUE(stop.load());
+    EXPECT_FALSE(window->Button->isEnabled());
+    EXPECT_FALSE(closed);  // until the job has stopped
+    Finish(Phase::Stopped, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Window, ClosesWhenPlayingEnds)
+{
+    Set([](Snapshot& s) {
+        s.play = true;
+        s.phase = Phase::Playing;
+    });
+    EXPECT_FALSE(closed);
+    Finish(Phase::Playing, 0);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(stop.load());
+}
+
+TEST_F(Window, ClosingTheWindowStopsTheJob)
+{
+    Set([](Snapshot& s) { s.phase = Phase::Playing; });
+    window->close();
+    EXPECT_TRUE(stop.load());
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(Window, WhatWasMadeStaysAWhile)
+{
+    converter::Made made;
+    made.wav = "/music/song.wav";
+    made.channels = 2;
+    made.seconds = 1.875;
+    made.wavBytes = 41388;
+    made.mld = "/music/song.mld";
+    made.voices = 2;
+    made.notes = 6;
+    made.mldBytes = 120;
+    window->CloseDelay = std::chrono::milliseconds(300);
+    Set([&](Snapshot& s) {
+        s.phase = Phase::Made;
+        s.made = made;
+    });
+    Finish(Phase::Made, 0);
+    EXPECT_EQ(window->Headline->text(), "作成しました");
+    EXPECT_EQ(window->Detail->text(), "song.wav（ステレオ、1.9秒、40 KB）\nsong.mld（2声、6音、0.1 KB）");
+    EXPECT_EQ(window->Button->text(), "閉じる");
+    EXPECT_EQ(window->Time->text(), "1秒後に閉じます");
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(WaitFor([&] { return closed; }));
+    EXPECT_FALSE(stop.load());
+}
+
+TEST_F(Window, WhatWasMadeClosesAtAClickOrAStop)
+{
+    for (int way = 0; way < 3; ++way) {
+        status.Update([](Snapshot& s) { s = Snapshot{}; });
+        stop = false;
+        closed = false;
+        SetUp();
+        Finish(Phase::Made, 0);
+        ASSERT_FALSE(closed);
+        if (way == 0) window->Button->click();
+        if (way == 1) QTest::mouseClick(window->Detail, Qt::LeftButton);
+        if (way == 2) stop = true;  // a signal, or a newer player of the file
+        window->Refresh();
+        EXPECT_TRUE(closed) << way;
+    }
+}
+
+TEST_F(Window, FailureShowsItsReasonInABox)
+{
+    status.Fail(Problem::NoAudio, "/music/song.wav", "Audio target 'x' not available");
+    window->Refresh();
+    EXPECT_TRUE(errors.empty());  // not before the job has ended
+    Finish(Phase::Failed, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "きらきら星 - PELMO|音を出せません（音声出力を開けません）。\n/music/song.wav\nAudio target 'x' not available");
+    EXPECT_TRUE(closed);
+}
+
+// A failure of one file does not hide the files that follow it, and the box
+// tells every failure; a stop closes the window without any box.
+TEST_F(Window, EveryFailureIsToldUnlessStopped)
+{
+    status.Fail(Problem::CutShort, "/music/a.wav", "the WAV holds the first 1.00 s of 3.00 s");
+    Set([](Snapshot& s) { s.phase = Phase::Converting; });
+    EXPECT_EQ(window->Headline->text(), "WAVファイルを作成中…");
+    status.Fail(Problem::FileError, "/music/b.mld", "Permission denied");
+    Finish(Phase::Failed, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "きらきら星 - PELMO|WAVファイルが途中までしか作成できませんでした。\n/music/a.wav\n"
+                         "the WAV holds the first 1.00 s of 3.00 s\n\n"
+                         "ファイルを読み書きできませんでした。\n/music/b.mld\nPermission denied");
+
+    errors.clear();
+    closed = false;
+    status.Update([](Snapshot& s) { s = Snapshot{}; });
+    SetUp();
+    status.Fail(Problem::NoAudio, "/music/song.wav", "");
+    Finish(Phase::Stopped, -1);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(PlayerWindowTexts, ClockCaptionAndFailures)
+{
+    EXPECT_EQ(PlayerWindow::Clock(0), "0:00");
+    EXPECT_EQ(PlayerWindow::Clock(65.9), "1:05");
+    EXPECT_EQ(PlayerWindow::Clock(3723), "1:02:03");
+    EXPECT_EQ(PlayerWindow::Caption(""), "PELMO");
+    // Every problem has its own headline; the path and reason follow it.
+    std::set<QString> headlines;
+    const Problem problems[] = {Problem::CommandLine, Problem::NoSuchFile,  Problem::PathTooLong,
+                                Problem::RefusedName, Problem::NotWritten,  Problem::NotWav,
+                                Problem::SecondVoice, Problem::CutShort,    Problem::FileError,
+                                Problem::NoAudio,     Problem::PlayerBusy,  Problem::Other};
+    for (Problem p : problems) headlines.insert(PlayerWindow::FailureText({{p, "", ""}}));
+    EXPECT_EQ(headlines.size(), std::size(problems));
+    EXPECT_EQ(PlayerWindow::FailureText({{Problem::FileError, "/x/曲.mld", "Permission denied"}}),
+              "ファイルを読み書きできませんでした。\n/x/曲.mld\nPermission denied");
+}
+
+// SDL's file-writing audio driver, in real time.
+class DiskAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+    TempDir dir;
+    const std::string played = dir / "played.raw";
+};
+
+TEST_F(DiskAudio, StopButtonEndsThePlay)
+{
+    converter::WavInfo wav;
+    wav.channels = 1;
+    wav.rate = 11025;
+    wav.bits = 8;
+    wav.samples.assign(60 * 11025, 127);
+    wav.dataBytes = static_cast<std::uint32_t>(wav.samples.size());
+
+    Status status(true);
+    std::atomic<bool> stop{false};
+    QString shownTime;
+    bool clicked = false;
+    const int exitStatus = converter::ShowWhileRunning(
+        status, stop,
+        [&] {
+            status.Update([](Snapshot& s) {
+                s.phase = Phase::Playing;
+                s.totalSeconds = 60;
+            });
+            std::string error;
+            const bool played = converter::Play(wav, stop, error, [&](double seconds, double) {
+                status.Update([&](Snapshot& s) { s.playedSeconds = seconds; });
+            });
+            EXPECT_TRUE(played) << error;
+            return stop.load() ? 1 : 0;
+        },
+        [&](PlayerWindow& window) {
+            auto* timer = new QTimer(&window);
+            QObject::connect(timer, &QTimer::timeout, [&] {
+                if (clicked || status.Get().playedSeconds < 0.3) return;
+                shownTime = window.Time->text();
+                window.Button->click();
+                clicked = true;
+            });
+            timer->start(5);
+        });
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_TRUE(shownTime.endsWith(" / 1:00")) << shownTime.toStdString();
+    // Far less than the minute was played.
+    EXPECT_LT(ReadFile(played).size(), 11025u * 10);
+}
+
+TEST(ConversionProgress, TotalsAreTheSamplesTheLibraryWrites)
+{
+    TempDir dir;
+    WriteFile(dir / "one.txt", "m077 t031 cdefg r e");
+    WriteFile(dir / "two.txt", "m060 t024 cde = t048 gab r c");
+    Convert(dir / "one.txt");
+    Convert(dir / "two.txt");
+    const converter::ConversionProgress one(dir / "one.txt", dir / "one.wav");
+    EXPECT_EQ(one.SecondVoice(), 0);
+    EXPECT_EQ(static_cast<std::size_t>(one.FirstVoice()), Samples(ReadFile(dir / "one.wav")).size());
+    const converter::ConversionProgress two(dir / "two.txt", dir / "two.wav");
+    EXPECT_EQ(static_cast<std::size_t>(2 * std::max(two.FirstVoice(), two.SecondVoice())),
+              Samples(ReadFile(dir / "two.wav")).size());
+
+    // Half of the first voice's raw samples written: half done, and never
+    // less after that.
+    converter::ConversionProgress watch(dir / "one.txt", dir / "one.wav");
+    WriteFile(dir / "one.dat", Bytes(static_cast<std::size_t>(one.FirstVoice() / 2)));
+    EXPECT_NEAR(watch.Sample(), 0.5, 0.01);
+    WriteFile(dir / "one.dat", Bytes(1));
+    EXPECT_NEAR(watch.Sample(), 0.5, 0.01);
+    std::filesystem::remove(dir.path() / "one.dat");
+    EXPECT_EQ(watch.Sample(), 1.0);  // the raw file is gone: the voice is done
+    EXPECT_LT(converter::ConversionProgress(dir / "none.txt", dir / "none.wav").Sample(), 0);
+}
+
+// Converters started as the editor starts them: no terminal (standard input,
+// output and error are no terminal), Qt's offscreen display, SDL's disk
+// driver in real time, and a runtime folder of the test's own.
+class Players : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : pids)
+            if (!Ended(pid)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+    }
+
+    pid_t Start(const std::string& program, const std::vector<std::string>& args, const std::string& played)
+    {
+        std::vector<std::string> vars = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + played,
+                                         "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            const std::string name = v.substr(0, v.find('=') + 1);
+            if (name != "SDL_DISKAUDIODELAY=" &&
+                std::none_of(vars.begin(), vars.end(), [&](const std::string& o) { return o.rfind(name, 0) == 0; }))
+                vars.push_back(v);
+        }
+        std::vector<char*> envp;
+        for (auto& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+
+        const std::string log = played + ".log";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_EQ(rc, 0);
+        pids.push_back(pid);
+        return pid;
+    }
+    pid_t Play(const std::string& text, const std::string& played)
+    {
+        return Start(PELMO_CONVERTER_FILE, {text, "t", "a", "/p"}, played);
+    }
+    bool Ended(pid_t pid)
+    {
+        if (exits.count(pid)) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        exits[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    // Waits for the end of pid and gives its exit status.
+    int ExitStatus(pid_t pid)
+    {
+        EXPECT_TRUE(WaitFor([&] { return Ended(pid); }));
+        return exits.count(pid) ? exits[pid] : -1;
+    }
+    static std::int64_t Size(const std::string& path) { return platform::FileSize(path); }
+    // A voice of 20 notes of 6.25 seconds.
+    static std::string LongText() { return "m010t100" + std::string(20, 'c'); }
+
+    TempDir dir;
+    const std::string runtime = dir / "runtime";
+    std::vector<pid_t> pids;
+    std::map<pid_t, int> exits;
+};
+
+TEST_F(Players, NewPlayOfTheSameWavEndsTheOlderFirst)
+{
+    WriteFile(dir / "long.txt", LongText());
+    std::filesystem::create_directory(dir.path() / "sub");
+    const pid_t first = Play(dir / "long.txt", dir / "first.raw");
+    ASSERT_TRUE(WaitFor([&] { return Size(dir / "first.raw") > 0; }));
+
+    // The same file by another spelling.
+    const pid_t second = Play(dir / "sub/../long.txt", dir / "second.raw");
+    ASSERT_TRUE(WaitFor([&] { return Exists(dir / "second.raw"); }));
+    const std::int64_t firstPlayed = Size(dir / "first.raw");
+    EXPECT_EQ(ExitStatus(first), 128 + SIGTERM);
+    // The second plays on; the first has played nothing since it began.
+    ASSERT_TRUE(WaitFor([&] { return Size(dir / "second.raw") > 11025 / 2; }));
+    EXPECT_EQ(Size(dir / "first.raw"), firstPlayed);
+    EXPECT_LT(firstPlayed, 11025 * 60);
+    EXPECT_FALSE(Ended(second));
+
+    kill(second, SIGTERM);
+    EXPECT_EQ(ExitStatus(second), 128 + SIGTERM);
+    // Nothing is left behind, neither beside the text nor in the runtime folder.
+    EXPECT_TRUE(std::filesystem::is_empty(runtime));
+    EXPECT_FALSE(Exists(dir / "long.dat"));
+}
+
+TEST_F(Players, PlayersOfOtherFilesPlaySideBySide)
+{
+    for (const char* folder : {"x", "y"}) {
+        std::filesystem::create_directory(dir.path() / folder);
+        WriteFile(dir / folder + "/long.txt", LongText());
+    }
+    const pid_t x = Play(dir / "x/long.txt", dir / "x.raw");
+    const pid_t y = Play(dir / "y/long.txt", dir / "y.raw");
+    // Both have played a second, and both play on.
+    ASSERT_TRUE(WaitFor([&] { return Size(dir / "x.raw") > 11025 && Size(dir / "y.raw") > 11025; }));
+    EXPECT_FALSE(Ended(x));
+    EXPECT_FALSE(Ended(y));
+    kill(x, SIGTERM);
+    kill(y, SIGINT);
+    EXPECT_EQ(ExitStatus(x), 128 + SIGTERM);
+    EXPECT_EQ(ExitStatus(y), 128 + SIGINT);
+}
+
+// A failure ends the run with its reason on standard error; drawn offscreen,
+// no box waits for a click that nobody can give.
+TEST_F(Players, FailureEndsTheRun)
+{
+    WriteFile(dir / "song.wav", "c");
+    EXPECT_EQ(ExitStatus(Play(dir / "song.wav", dir / "played.raw")), 1);
+    const Bytes log = ReadFile(dir / "played.raw.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("is refused"), std::string::npos);
+}
+
+// F1 in the editor starts the real converter each time; pressed twice, it
+// leaves one player.
+TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
+{
+    const std::string folder = dir.path().string() + "/";
+    std::filesystem::copy_file(PELMO_CONVERTER_FILE, folder + "pelmo");
+    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so");
+    TForm1 form;
+    form.ProgramFolder = folder;
+    std::vector<pid_t> players;
+    form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
+        players.push_back(Start(program, args, dir / ("played" + std::to_string(players.size()) + ".raw")));
+    };
+    form.Memo1->setPlainText(QString::fromStdString(LongText()));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    QTest::keyClick(form.Memo1, Qt::Key_F1);
+    ASSERT_EQ(players.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return Size(dir / "played0.raw") > 0; }));
+    QTest::keyClick(form.Memo1, Qt::Key_F1);
+    ASSERT_EQ(players.size(), 2u);
+    ASSERT_TRUE(WaitFor([&] { return Size(dir / "played1.raw") > 0; }));
+    EXPECT_EQ(ExitStatus(players[0]), 128 + SIGTERM);
+    EXPECT_FALSE(Ended(players[1]));
+
+    // The player lives on after the editor has closed, until it is stopped.
+    form.close();
+    EXPECT_FALSE(Ended(players[1]));
+    kill(players[1], SIGTERM);
+    EXPECT_EQ(ExitStatus(players[1]), 128 + SIGTERM);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
