@@ -195,10 +195,13 @@ int main(int argc, char** argv)
         return wincheck::failed ? 1 : 0;
     }
     if (argc < 2) {
-        std::printf("usage: pelmo_wintest FOLDER\\\n");
+        std::printf("usage: pelmo_wintest FOLDER\\ [/one-process]\n");
         return 2;
     }
     const std::string folder = argv[1];
+    // Where no second process of the test program can be started (a 32-bit
+    // Wine under an emulator), the two-process case is left to another run.
+    const bool oneProcess = argc >= 3 && std::string(argv[2]) == "/one-process";
     PathRules();
 
     HMODULE lib = LoadLibraryA("pelmo.dll");
@@ -245,7 +248,7 @@ int main(int argc, char** argv)
     Convert(folder + "one.txt");
     WaitForTheFolder(folder, stop);
     ReadOnlyWav(folder);
-    TwoProcesses(folder);
+    if (!oneProcess) TwoProcesses(folder);
     UnloadDuringAJob(folder);
 
     return Summary();
