@@ -6,12 +6,18 @@
 //   pelmo_gui_wintest.exe    run from a folder of its own that also holds
 //                            pelmo.exe, the stub converter that records each
 //                            command line it is started with in pelmo-args.txt
+//   pelmo_gui_wintest.exe --real-converter
+//                            run beside the real pelmo.exe and pelmo.dll: F1
+//                            makes and plays pelmo.wav, or with no audio
+//                            device the converter reports the failure in its
+//                            error box
 //
 // Built like the editor, its Japanese literals are Shift-JIS bytes; it needs
 // the Japanese code page (932) as the system's ANSI code page.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -541,9 +547,114 @@ void Closing(TForm1& form, const std::string& folder)
     Check(Exists(folder + "keep.wav") && Exists(folder + "made.txt"), "closing deletes nothing else");
 }
 
+// The first running process of that program file name, or 0.
+DWORD ProcessNamed(const char* name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// A dialog box shown by process, as the system's error box is one.
+HWND BoxOf(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        HWND box;
+    } search{process, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[16] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, "#32770") == 0) {
+                s->box = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
+
+// All the texts of a window's controls, in the system's code page.
+std::string TextsIn(HWND window)
+{
+    std::string all;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t wide[1024] = {};
+            GetWindowTextW(child, wide, 1024);
+            char text[2048] = {};
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+            *reinterpret_cast<std::string*>(data) += std::string(text) + "\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// F1 with the real converter beside the editor: the working text becomes
+// pelmo.wav and pelmo.mld, which are played, or, with no audio device, the
+// converter's own error box names pelmo.wav and the reason.
+void RealConverter(TForm1& form, const std::string& folder)
+{
+    // The editor is a window program: it hands no standard handles on, and
+    // the converter gets a console of its own, which nobody reads.  (This
+    // program's own output keeps the handles the runtime took at its start.)
+    for (DWORD handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(handle, nullptr);
+    SetWindowTextA(form.Memo1, "m080 t024 cdefgab");
+    Check(PressKey(form, form.Memo1, VK_F1), "F1 is a shortcut");
+    DWORD converter = 0;
+    for (int i = 0; i < 500 && !converter; ++i, Sleep(20)) converter = ProcessNamed("pelmo.exe");
+    Check(converter != 0, "F1 starts pelmo.exe");
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, converter);
+    HWND box = nullptr;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !box && !ended; ++i) {
+        ended = !process || WaitForSingleObject(process, 20) == WAIT_OBJECT_0;
+        if (!ended) box = BoxOf(converter);
+    }
+    Check(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"), "pelmo.wav and pelmo.mld are made");
+    if (box) {
+        Sleep(200);  // the box is complete
+        const std::string texts = TextsIn(box);
+        std::printf("the converter's error box: %s\n", texts.c_str());
+        Check(TextOf(box) == "PELMO", "the box has the application title");
+        Check(texts.find("演奏できません") != std::string::npos, "the box says that nothing could be played");
+        // The converter names the WAV file as the library does, lower-cased.
+        std::string wav = folder + "pelmo.wav";
+        CharLowerBuffA(wav.data(), static_cast<DWORD>(wav.size()));
+        Check(texts.find(wav) != std::string::npos, "the box names pelmo.wav");
+        Check(texts.find("no audio output") != std::string::npos, "the box gives the reason");
+        PostMessageA(box, WM_CLOSE, 0, 0);
+        ended = process && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+        Check(ended, "the converter ends when its box is closed");
+    } else {
+        Check(ended, "the converter plays and ends");
+    }
+    DWORD status = 999;
+    if (process) GetExitCodeProcess(process, &status);
+    Check(status == (box ? 1u : 0u), "the converter's exit status: " + std::to_string(status));
+    if (process) CloseHandle(process);
+
+    SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
+        Check(!Exists(folder + name), std::string("closing deletes ") + name);
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (GetACP() != 932) {
@@ -561,6 +672,11 @@ int main()
         dialog.Attach(form);
         ErrorBoxes errors;
         errors.Attach(form);
+        if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
+            RealConverter(form, folder);
+            std::printf("%d checks, %d failed\n", checks, failures);
+            return failures ? 1 : 0;
+        }
         WindowAndControls(form, folder);
         TabOrder(form);
         Buttons(form);

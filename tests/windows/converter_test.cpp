@@ -1,0 +1,194 @@
+// The Windows test program of pelmo.exe: how the converter finds its words
+// in a Windows command line and its files by Windows paths, and runs of the
+// real converter started as the editor starts it: unquoted, from a folder
+// with blanks, with Japanese titles in Shift-JIS.
+//
+//   pelmo_converter_wintest.exe TEXTS\    (a folder, with its final backslash)
+//
+// It lies beside pelmo.exe and pelmo.dll in a folder whose path holds a
+// blank; TEXTS holds one.txt, two.txt and Song.TXT, which it converts (the
+// calling script compares what they became with the Linux build's files).
+// Built with Shift-JIS literals, it needs the Japanese code page (932).
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "command_line_cases.h"
+#include "platform/io.h"
+#include "platform/process.h"
+#include "words.h"
+
+namespace {
+
+int checks = 0;
+int failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string OwnFolder()
+{
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder = module;
+    folder.resize(folder.rfind('\\') + 1);
+    return folder;
+}
+
+struct Run {
+    DWORD status = 0;
+    std::string output;  // standard output and standard error
+};
+
+// Starts program with the command line as it stands, as the editor does (no
+// quotes), its output sent to a file, and waits for it.
+Run Start(const std::string& program, const std::string& line)
+{
+    const std::string outFile = OwnFolder() + "converter-output.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION process{};
+    std::string commandLine = line;
+    Run r;
+    r.status = 999;
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 998);
+        GetExitCodeProcess(process.hProcess, &r.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    r.output = Read(outFile);
+    DeleteFileA(outFile.c_str());
+    return r;
+}
+
+bool Holds(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void CommandLines()
+{
+    for (const auto& c : commandlinecases::kCases)
+        Check(platform::UnquotedArguments(c.line, commandlinecases::kProgram) == c.words,
+              std::string("words of: ") + c.line);
+}
+
+// The text's path found among the words by the system's own file checks:
+// folders with blanks, a name whose second byte is "\".
+void WordsNamingFiles(const std::string& folder)
+{
+    const std::string blanks = folder + "a b.txt";
+    const std::string table = folder + "表.txt";  // 95 5C
+    Write(blanks, "cde");
+    Write(table, "cde");
+    struct Case {
+        std::string line;
+        std::string path, title, author;
+        bool play;
+    } cases[] = {
+        {blanks + " タイトル 作者 /p", blanks, "タイトル", "作者", true},
+        {table + " My Song  /p", table, "My", "Song", true},
+        {blanks + " タイトル", blanks, "タイトル", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto r = converter::ParseWords(platform::SplitUnquoted(c.line), platform::FileExists);
+        Check(r && r->textPath == c.path && r->title == c.title && r->author == c.author && r->play == c.play,
+              "the words of " + c.line);
+    }
+}
+
+void Conversions(const std::string& texts)
+{
+    const std::string folder = OwnFolder();
+    const std::string converter = folder + "pelmo.exe";
+
+    // The files the calling script compares with the Linux build's.
+    Run r = Start(converter, converter + " " + texts + "one.txt タイトル 作者");
+    Check(r.status == 0, "one.txt converts: " + r.output);
+    Check(Holds(r.output, "one.wav: mono, 8-bit, 11025 Hz, 2.44 s"), "the report of one.wav: " + r.output);
+    for (const char* name : {"two.txt", "Song.TXT"}) {
+        r = Start(converter, converter + " " + texts + name);
+        Check(r.status == 0, std::string(name) + " converts: " + r.output);
+    }
+
+    // The editor's play line: the working text in the program folder, whose
+    // path holds a blank.  With no audio device the failure to play is
+    // reported, naming the WAV file; the files are made all the same.
+    Write(folder + "pelmo.txt", "m080 t024 cdefgab\r\n");
+    DeleteFileA((folder + "pelmo.wav").c_str());
+    r = Start(converter, converter + " " + folder + "pelmo.txt タイトル 作者 /p");
+    Check(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"), "the play line makes pelmo.wav and pelmo.mld");
+    Check(r.status == 0 || (r.status == 1 && Holds(r.output, "pelmo.wav") && Holds(r.output, "no audio output")),
+          "played, or the failure reported: " + std::to_string(r.status) + " " + r.output);
+
+    // A name whose second byte is "\" keeps its folder.
+    r = Start(converter, converter + " " + folder + "表.txt");
+    Check(r.status == 0 && Exists(folder + "表.wav") && Exists(folder + "表.mld"), "表.txt converts: " + r.output);
+
+    r = Start(converter, converter + " " + texts + "missing.txt T A");
+    Check(r.status == 1 && Holds(r.output, texts + "missing.txt"), "a missing text is named: " + r.output);
+
+    // Without pelmo.dll beside it the converter names the library it lacks.
+    const std::string alone = folder + "alone\\";
+    CreateDirectoryA(alone.c_str(), nullptr);
+    CopyFileA(converter.c_str(), (alone + "pelmo.exe").c_str(), FALSE);
+    r = Start(alone + "pelmo.exe", alone + "pelmo.exe " + folder + "a b.txt");
+    Check(r.status == 1 && Holds(r.output, alone + "pelmo.dll"), "a missing library is named: " + r.output);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2) {
+        std::printf("usage: pelmo_converter_wintest TEXTS\\\n");
+        return 2;
+    }
+    if (GetACP() != 932) {
+        std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
+        return 2;
+    }
+    CommandLines();
+    WordsNamingFiles(OwnFolder());
+    Conversions(argv[1]);
+    std::printf("%d checks, %d failed\n", checks, failures);
+    return failures ? 1 : 0;
+}
