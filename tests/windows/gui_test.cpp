@@ -561,45 +561,48 @@ DWORD ProcessNamed(const char* name)
     return found;
 }
 
+struct BoxSearch {
+    DWORD process;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM data)
+{
+    auto* s = reinterpret_cast<BoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, "#32770") == 0) {
+        s->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A dialog box shown by process, as the system's error box is one.
 HWND BoxOf(DWORD process)
 {
-    struct Search {
-        DWORD process;
-        HWND box;
-    } search{process, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char name[16] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, "#32770") == 0) {
-                s->box = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{process, nullptr};
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
     return search.box;
+}
+
+BOOL CALLBACK AddText(HWND child, LPARAM data)
+{
+    wchar_t wide[1024] = {};
+    GetWindowTextW(child, wide, 1024);
+    char text[2048] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    *reinterpret_cast<std::string*>(data) += std::string(text) + "\n";
+    return TRUE;
 }
 
 // All the texts of a window's controls, in the system's code page.
 std::string TextsIn(HWND window)
 {
     std::string all;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            wchar_t wide[1024] = {};
-            GetWindowTextW(child, wide, 1024);
-            char text[2048] = {};
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-            *reinterpret_cast<std::string*>(data) += std::string(text) + "\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(window, AddText, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
@@ -613,7 +616,18 @@ void RealConverter(TForm1& form, const std::string& folder)
     // program's own output keeps the handles the runtime took at its start.)
     for (DWORD handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(handle, nullptr);
     SetWindowTextA(form.Memo1, "m080 t024 cdefgab");
-    Check(PressKey(form, form.Memo1, VK_F1), "F1 is a shortcut");
+    // A fresh window gets the keyboard once the display has shown it.
+    for (int i = 0; i < 500 && GetActiveWindow() != form.Handle; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    SetFocus(form.Memo1);
+    if (!PressKey(form, form.Memo1, VK_F1)) {
+        std::printf("active %p focus %p form %p memo %p\n", static_cast<void*>(GetActiveWindow()),
+                    static_cast<void*>(GetFocus()), static_cast<void*>(form.Handle), static_cast<void*>(form.Memo1));
+        Check(false, "F1 is a shortcut");
+    }
     DWORD converter = 0;
     for (int i = 0; i < 500 && !converter; ++i, Sleep(20)) converter = ProcessNamed("pelmo.exe");
     Check(converter != 0, "F1 starts pelmo.exe");
