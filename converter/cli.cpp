@@ -118,9 +118,11 @@ Command ParseOptions(const std::vector<std::string>& args)
         return command;
     }
     for (int i = optind; i < argc; ++i) {
-        Task t = options;
-        t.textPath = argv[i];
-        command.tasks.push_back(t);
+        for (const auto& file : platform::MatchingFiles(argv[i])) {
+            Task t = options;
+            t.textPath = file;
+            command.tasks.push_back(t);
+        }
     }
     if (command.tasks.empty()) {
         command.kind = Command::Kind::Usage;

@@ -36,6 +36,11 @@ std::string AbsolutePath(const std::string& path)
     return ec ? std::string() : absolute.string();
 }
 
+std::vector<std::string> MatchingFiles(const std::string& word)
+{
+    return {word};
+}
+
 bool RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 std::string SystemMessage(int code)
@@ -47,6 +49,25 @@ std::string AbsolutePath(const std::string& path)
         full.assign(n, '\0');
     }
     return {};
+}
+
+std::vector<std::string> MatchingFiles(const std::string& word)
+{
+    const std::size_t nameAt = path::LastDelimiter(word, "\\/:") + 1;  // npos + 1 is 0
+    if (word.find_first_of("*?", nameAt) == std::string::npos) return {word};
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(word.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(word.substr(0, nameAt) + found.cFileName);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    if (files.empty()) return {word};
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 bool RemoveFile(const std::string& path)

@@ -165,6 +165,15 @@ void Conversions(const std::string& texts)
     r = Start(converter, converter + " " + texts + "missing.txt T A");
     Check(r.status == 1 && Holds(r.output, texts + "missing.txt"), "a missing text is named: " + r.output);
 
+    // The standard form, quoted as at a prompt: a pattern names the files
+    // that match it, as the command shell leaves patterns to the program.
+    Write(folder + "w1.txt", "cde");
+    Write(folder + "w2.txt", "efg");
+    r = Start(converter, "pelmo.exe -q --no-mld \"" + folder + "w*.txt\"");
+    Check(r.status == 0 && r.output.empty() && Exists(folder + "w1.wav") && Exists(folder + "w2.wav") &&
+              !Exists(folder + "w1.mld"),
+          "a pattern converts every text it matches: " + r.output);
+
     // Without pelmo.dll beside it the converter names the library it lacks.
     const std::string alone = folder + "alone\\";
     CreateDirectoryA(alone.c_str(), nullptr);

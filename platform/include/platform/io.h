@@ -50,6 +50,11 @@ std::int64_t FileSize(const std::string& path);
 // "." and ".." steps resolved); the file need not exist.  Empty when the
 // current folder cannot be had.
 std::string AbsolutePath(const std::string& path);
+// The files a command-line word names.  On Windows, whose command shell
+// leaves patterns to the program, a word whose file name holds "*" or "?"
+// names the plain files that match it, sorted by name (the word itself
+// when none does); elsewhere the shell has done that, and a word is itself.
+std::vector<std::string> MatchingFiles(const std::string& word);
 
 // A binary file opened for block reads and writes.  Every failure, a short
 // write included, raises EInOutError.  Other programs may open the same file
