@@ -12,45 +12,21 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "command_line_cases.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "win_check.h"
 #include "words.h"
 
 namespace {
 
-int checks = 0;
-int failures = 0;
-
-void Check(bool ok, const std::string& what)
-{
-    ++checks;
-    if (!ok) {
-        ++failures;
-        std::printf("FAILED: %s\n", what.c_str());
-    }
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using wincheck::Check;
+using wincheck::Exists;
+using wincheck::Read;
+using wincheck::Write;
 
 std::string OwnFolder()
 {
@@ -198,6 +174,5 @@ int main(int argc, char** argv)
     CommandLines();
     WordsNamingFiles(OwnFolder());
     Conversions(argv[1]);
-    std::printf("%d checks, %d failed\n", checks, failures);
-    return failures ? 1 : 0;
+    return wincheck::Summary();
 }

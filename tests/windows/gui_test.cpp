@@ -688,8 +688,7 @@ int main(int argc, char** argv)
         errors.Attach(form);
         if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
             RealConverter(form, folder);
-            std::printf("%d checks, %d failed\n", checks, failures);
-            return failures ? 1 : 0;
+            return wincheck::Summary();
         }
         WindowAndControls(form, folder);
         TabOrder(form);
