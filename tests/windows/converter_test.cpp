@@ -8,22 +8,33 @@
 // It lies beside pelmo.exe and pelmo.dll in a folder whose path holds a
 // blank; TEXTS holds one.txt, two.txt and Song.TXT, which it converts (the
 // calling script compares what they became with the Linux build's files).
-// Built with Shift-JIS literals, it needs the Japanese code page (932).
+// Its Japanese words are Shift-JIS bytes; it needs the Japanese code page
+// (932).
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command_line_cases.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "platform/single_player.h"
+#include "platform/stop.h"
 #include "win_check.h"
 #include "words.h"
 
 namespace {
 
 using wincheck::Check;
+// Shift-JIS words: a title, an author, and a name whose second byte is "\".
+const std::string kTitle = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
+const std::string kAuthor = "\x8D\xEC\x8E\xD2";                  // 作者
+const std::string kTable = "\x95\x5C";                            // 表
 using wincheck::Exists;
 using wincheck::Read;
 using wincheck::Write;
@@ -91,7 +102,7 @@ void CommandLines()
 void WordsNamingFiles(const std::string& folder)
 {
     const std::string blanks = folder + "a b.txt";
-    const std::string table = folder + "表.txt";  // 95 5C
+    const std::string table = folder + kTable + ".txt";
     Write(blanks, "cde");
     Write(table, "cde");
     struct Case {
@@ -99,9 +110,9 @@ void WordsNamingFiles(const std::string& folder)
         std::string path, title, author;
         bool play;
     } cases[] = {
-        {blanks + " タイトル 作者 /p", blanks, "タイトル", "作者", true},
+        {blanks + " " + kTitle + " " + kAuthor + " /p", blanks, kTitle, kAuthor, true},
         {table + " My Song  /p", table, "My", "Song", true},
-        {blanks + " タイトル", blanks, "タイトル", "", false},
+        {blanks + " " + kTitle, blanks, kTitle, "", false},
     };
     for (const auto& c : cases) {
         const auto r = converter::ParseWords(platform::SplitUnquoted(c.line), platform::FileExists);
@@ -116,7 +127,7 @@ void Conversions(const std::string& texts)
     const std::string converter = folder + "pelmo.exe";
 
     // The files the calling script compares with the Linux build's.
-    Run r = Start(converter, converter + " " + texts + "one.txt タイトル 作者");
+    Run r = Start(converter, converter + " " + texts + "one.txt " + kTitle + " " + kAuthor);
     Check(r.status == 0, "one.txt converts: " + r.output);
     Check(Holds(r.output, "one.wav: mono, 8-bit, 11025 Hz, 2.44 s"), "the report of one.wav: " + r.output);
     for (const char* name : {"two.txt", "Song.TXT"}) {
@@ -129,14 +140,15 @@ void Conversions(const std::string& texts)
     // reported, naming the WAV file; the files are made all the same.
     Write(folder + "pelmo.txt", "m080 t024 cdefgab\r\n");
     DeleteFileA((folder + "pelmo.wav").c_str());
-    r = Start(converter, converter + " " + folder + "pelmo.txt タイトル 作者 /p");
+    r = Start(converter, converter + " " + folder + "pelmo.txt " + kTitle + " " + kAuthor + " /p");
     Check(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"), "the play line makes pelmo.wav and pelmo.mld");
     Check(r.status == 0 || (r.status == 1 && Holds(r.output, "pelmo.wav") && Holds(r.output, "no audio output")),
           "played, or the failure reported: " + std::to_string(r.status) + " " + r.output);
 
     // A name whose second byte is "\" keeps its folder.
-    r = Start(converter, converter + " " + folder + "表.txt");
-    Check(r.status == 0 && Exists(folder + "表.wav") && Exists(folder + "表.mld"), "表.txt converts: " + r.output);
+    r = Start(converter, converter + " " + folder + kTable + ".txt");
+    Check(r.status == 0 && Exists(folder + kTable + ".wav") && Exists(folder + kTable + ".mld"),
+          "a name whose second byte is a backslash converts: " + r.output);
 
     r = Start(converter, converter + " " + texts + "missing.txt T A");
     Check(r.status == 1 && Holds(r.output, texts + "missing.txt"), "a missing text is named: " + r.output);
@@ -158,6 +170,42 @@ void Conversions(const std::string& texts)
     Check(r.status == 1 && Holds(r.output, alone + "pelmo.dll"), "a missing library is named: " + r.output);
 }
 
+std::atomic<int> StopSignal{0};
+
+void OnStop(int signal)
+{
+    StopSignal.store(signal);
+}
+
+// One player for one WAV file: a newer player asks the holder to end, which
+// its program hears as SIGTERM, and holds the lock once the holder lets go.
+void OnePlayer(const std::string& folder)
+{
+    using platform::PlayerLock;
+    using namespace std::chrono_literals;
+    platform::CatchStopRequests(OnStop);
+    const std::string wav = folder + "one player.wav";
+    PlayerLock first, second, third;
+    Check(first.Take(wav, {}) == PlayerLock::Outcome::Taken && first.Held(), "the first player takes the lock");
+    const std::string lockFile = PlayerLock::LockPath(wav);
+    Check(Exists(lockFile), "the lock file is there while it is held");
+    std::thread holder([&] {
+        for (int i = 0; i < 500 && StopSignal.load() == 0; ++i) Sleep(10);
+        first.Release();
+    });
+    // Another spelling of the same file meets the same lock.
+    Check(second.Take(folder + "ONE PLAYER.WAV", {}, 3s) == PlayerLock::Outcome::Taken,
+          "a newer player takes the lock once the holder lets go");
+    holder.join();
+    Check(StopSignal.load() == SIGTERM, "the holder was asked to end as by SIGTERM");
+    // A holder that does not end (this very program is never ended).
+    Check(third.Take(wav, {}, 50ms) == PlayerLock::Outcome::HolderStuck, "a holder that stays is reported");
+    Check(third.Take(wav, [] { return true; }) == PlayerLock::Outcome::Cancelled, "a wait can be cancelled");
+    second.Release();
+    Check(!Exists(lockFile), "the lock file goes with the lock");
+    Check(third.Take(wav, {}) == PlayerLock::Outcome::Taken, "a free lock is taken at once");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -173,6 +221,7 @@ int main(int argc, char** argv)
     }
     CommandLines();
     WordsNamingFiles(OwnFolder());
+    OnePlayer(OwnFolder());
     Conversions(argv[1]);
     return wincheck::Summary();
 }

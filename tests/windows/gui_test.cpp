@@ -606,10 +606,66 @@ std::string TextsIn(HWND window)
     return all;
 }
 
+struct WindowSearch {
+    DWORD process;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, s->className) == 0) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of that class shown by process.
+HWND WindowOf(DWORD process, const char* className)
+{
+    WindowSearch search{process, className, nullptr};
+    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK FindButton(HWND child, LPARAM data)
+{
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Button") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(data) = child;
+    return FALSE;
+}
+
+// The text of a window's caption, in the system's code page.
+std::string CaptionOf(HWND window)
+{
+    wchar_t wide[256] = {};
+    GetWindowTextW(window, wide, 256);
+    char text[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// Waits for the converter that the editor has just started.
+DWORD StartedConverter()
+{
+    DWORD converter = 0;
+    for (int i = 0; i < 500 && !converter; ++i, Sleep(20)) converter = ProcessNamed("pelmo.exe");
+    return converter;
+}
+
 // F1 with the real converter beside the editor: the working text becomes
 // pelmo.wav and pelmo.mld, which are played, or, with no audio device, the
-// converter's own error box names pelmo.wav and the reason.
-void RealConverter(TForm1& form, const std::string& folder)
+// converter's own error box names pelmo.wav and the reason.  Save-and-make:
+// the converter's window tells what it made, and its button closes it.
+void RealConverter(TForm1& form, const std::string& folder, DialogAnswers& dialog)
 {
     // The editor is a window program: it hands no standard handles on, and
     // the converter gets a console of its own, which nobody reads.  (This
@@ -628,8 +684,7 @@ void RealConverter(TForm1& form, const std::string& folder)
                     static_cast<void*>(GetFocus()), static_cast<void*>(form.Handle), static_cast<void*>(form.Memo1));
         Check(false, "F1 is a shortcut");
     }
-    DWORD converter = 0;
-    for (int i = 0; i < 500 && !converter; ++i, Sleep(20)) converter = ProcessNamed("pelmo.exe");
+    const DWORD converter = StartedConverter();
     Check(converter != 0, "F1 starts pelmo.exe");
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, converter);
     HWND box = nullptr;
@@ -643,13 +698,12 @@ void RealConverter(TForm1& form, const std::string& folder)
         Sleep(200);  // the box is complete
         const std::string texts = TextsIn(box);
         std::printf("the converter's error box: %s\n", texts.c_str());
-        Check(TextOf(box) == "PELMO", "the box has the application title");
-        Check(texts.find("演奏できません") != std::string::npos, "the box says that nothing could be played");
+        Check(CaptionOf(box) == "タイトル - PELMO", "the box has the title and the application title");
+        Check(texts.find("音を出せません") != std::string::npos, "the box says that there is no sound");
         // The converter names the WAV file as the library does, lower-cased.
         std::string wav = folder + "pelmo.wav";
         CharLowerBuffA(wav.data(), static_cast<DWORD>(wav.size()));
         Check(texts.find(wav) != std::string::npos, "the box names pelmo.wav");
-        Check(texts.find("no audio output") != std::string::npos, "the box gives the reason");
         PostMessageA(box, WM_CLOSE, 0, 0);
         ended = process && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
         Check(ended, "the converter ends when its box is closed");
@@ -659,6 +713,32 @@ void RealConverter(TForm1& form, const std::string& folder)
     DWORD status = 999;
     if (process) GetExitCodeProcess(process, &status);
     Check(status == (box ? 1u : 0u), "the converter's exit status: " + std::to_string(status));
+    if (process) CloseHandle(process);
+
+    dialog.answers = {folder + "made.txt"};
+    Menu(form, TForm1::kMLD2);
+    const DWORD maker = StartedConverter();
+    Check(maker != 0, "save-and-make starts pelmo.exe");
+    process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker);
+    HWND window = nullptr;
+    std::string texts;
+    for (int i = 0; i < 1500 && texts.find("作成しました") == std::string::npos; ++i, Sleep(20)) {
+        window = WindowOf(maker, "PelmoConverterWindow");
+        texts = window ? TextsIn(window) : "";
+    }
+    std::printf("the converter's window: %s\n", texts.c_str());
+    Check(texts.find("作成しました") != std::string::npos, "the converter's window says that it made the files");
+    Check(texts.find("made.wav") != std::string::npos && texts.find("made.mld") != std::string::npos,
+          "and names them");
+    Check(window && CaptionOf(window) == "タイトル - PELMO", "its caption holds the title");
+    HWND button = nullptr;
+    if (window) EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&button));
+    Check(button && CaptionOf(button) == "閉じる", "its button closes it");
+    if (button) SendMessageA(button, BM_CLICK, 0, 0);
+    Check(process && WaitForSingleObject(process, 3000) == WAIT_OBJECT_0, "the converter ends at the click");
+    status = 999;
+    if (process) GetExitCodeProcess(process, &status);
+    Check(status == 0, "the converter made the files: " + std::to_string(status));
     if (process) CloseHandle(process);
 
     SendMessageA(form.Handle, WM_CLOSE, 0, 0);
@@ -687,7 +767,7 @@ int main(int argc, char** argv)
         ErrorBoxes errors;
         errors.Attach(form);
         if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
-            RealConverter(form, folder);
+            RealConverter(form, folder, dialog);
             return wincheck::Summary();
         }
         WindowAndControls(form, folder);
