@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "platform/codepage.h"
 #include "platform/io.h"
 #include "words.h"
 
@@ -87,8 +88,8 @@ Command ParseOptions(const std::vector<std::string>& args)
     int c;
     while ((c = getopt_long(argc, argv.data(), ":t:a:pqh", kLong, nullptr)) != -1) {
         switch (c) {
-        case 't': options.title = optarg; break;
-        case 'a': options.author = optarg; break;
+        case 't': options.title = platform::codepage::SystemToUtf8(optarg); break;
+        case 'a': options.author = platform::codepage::SystemToUtf8(optarg); break;
         case 'p': options.play = true; break;
         case 'M': options.midi = true; break;
         case 'N': options.mld = false; break;
@@ -117,9 +118,11 @@ Command ParseOptions(const std::vector<std::string>& args)
         return command;
     }
     for (int i = optind; i < argc; ++i) {
-        Task t = options;
-        t.textPath = argv[i];
-        command.tasks.push_back(t);
+        for (const auto& file : platform::MatchingFiles(argv[i])) {
+            Task t = options;
+            t.textPath = file;
+            command.tasks.push_back(t);
+        }
     }
     if (command.tasks.empty()) {
         command.kind = Command::Kind::Usage;
@@ -140,8 +143,8 @@ Command ParseEditorWords(const std::vector<std::string>& args,
     }
     Task t;
     t.textPath = request->textPath;
-    t.title = request->title;
-    t.author = request->author;
+    t.title = platform::codepage::SystemToUtf8(request->title);
+    t.author = platform::codepage::SystemToUtf8(request->author);
     t.play = request->play;
     command.tasks.push_back(t);
 

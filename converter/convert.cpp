@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,9 +72,14 @@ std::string FormatDuration(std::int64_t frames)
         return buf;
     }
     // Whole seconds, the thousands set apart by blanks.
-    std::string digits = std::to_string(std::llround(seconds));
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, " ");
-    return digits + " s";
+    // (Appended, not inserted: GCC 12 at -O3 warns falsely about inserts.)
+    const std::string digits = std::to_string(std::llround(seconds));
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        grouped += digits[i];
+    }
+    return grouped + " s";
 }
 
 std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
@@ -120,7 +123,7 @@ std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bo
         try {
             probe.OpenUpdate(f);
         } catch (const platform::EInOutError& e) {
-            if (e.ErrorCode() == ENOENT) continue;
+            if (platform::IsNotFound(e.ErrorCode())) continue;
             return e.what();
         }
         if (!platform::FileExists(f)) return "\"" + f + "\" is no regular file";
@@ -177,17 +180,16 @@ Outcome ConvertText(const Task& task, const Session& session)
         s.playedSeconds = s.totalSeconds = 0;
         s.made = Made{};
     });
-    std::error_code ec;
-    const std::string text = std::filesystem::absolute(task.textPath, ec).string();
-    if (ec)
-        return fail(Problem::NoSuchFile, task.textPath, ec.message(),
-                    "cannot use the path \"" + task.textPath + "\": " + ec.message());
+    const std::string text = platform::AbsolutePath(task.textPath);
+    if (text.empty())
+        return fail(Problem::NoSuchFile, task.textPath, "no such file can be named",
+                    "cannot use the path \"" + task.textPath + "\": no such file can be named");
     if (!platform::FileExists(text)) {
         try {
             platform::BinaryFile probe;
             probe.OpenRead(text);
         } catch (const platform::EInOutError& e) {
-            return failOnFile(e, e.ErrorCode() == ENOENT ? Problem::NoSuchFile : Problem::FileError);
+            return failOnFile(e, platform::IsNotFound(e.ErrorCode()) ? Problem::NoSuchFile : Problem::FileError);
         }
         return fail(Problem::NoSuchFile, text, "no regular file", "\"" + text + "\" is no regular file");
     }

@@ -1,9 +1,9 @@
 // pelmo: turns MML text files into WAV files through the synthesis library,
 // writes their MLD (and on request MIDI) files, and plays them on request.
 // The command line and the conversion live in cli and convert; this is the
-// program around them: the library's entry points, signals, sound output,
-// and the player window when it runs without a terminal (as the editor
-// starts it).
+// program around them: the library's entry points, stop requests, sound
+// output, and the player window when nobody reads its messages (as when the
+// editor starts it): Qt's on POSIX systems, the system's own on Windows.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -11,14 +11,20 @@
 #include <vector>
 
 #include "cli.h"
-#include "pelmo.h"
+#include "library_entries.h"
 #include "platform/io.h"
+#include "platform/process.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
+#include "platform/stop.h"
 #include "play.h"
 #include "status.h"
-#ifdef PELMO_CONVERTER_WINDOW
+#if defined(_WIN32)
+#include "window_win32.h"
+#define PELMO_HAS_WINDOW
+#elif defined(PELMO_CONVERTER_WINDOW)
 #include "player_window.h"
+#define PELMO_HAS_WINDOW
 #endif
 
 namespace {
@@ -36,12 +42,14 @@ void OnSignal(int signal)
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    platform::CatchStopRequests(OnSignal);
 
     converter::Session session;
-    session.library = {[](const char* text) { zow2wav(text); }, [] { return static_cast<int>(zorun()); },
-                       [] { zostop(); }};
+    converter::LibraryEntries entries;
+    std::string libraryError;
+    const bool haveLibrary = converter::FindLibrary(entries, libraryError);
+    session.library = {[&](const char* text) { entries.start(text); },
+                       [&] { return static_cast<int>(entries.running()); }, [&] { entries.stop(); }};
     session.play = converter::Play;
     session.stop = &StopRequested;
     session.say = [](const std::string& line) {
@@ -55,21 +63,30 @@ int main(int argc, char** argv)
     platform::PlayerLock player;
     session.player = &player;
 
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    int status;
-#ifdef PELMO_CONVERTER_WINDOW
+    const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
     const converter::Command command = converter::ParseCommandLine(args, platform::FileExists);
+    auto run = [&] {
+        // Without the library (pelmo.dll missing on Windows) only the help
+        // and the version can be had.
+        if (!haveLibrary && !args.empty() && command.kind == converter::Command::Kind::Convert) {
+            session.complain("the library cannot be loaded: " + libraryError);
+            session.Fail(converter::Problem::Other, "", "the library cannot be loaded: " + libraryError);
+            return converter::kExitFailed;
+        }
+        return args.empty() ? converter::Run(args, session, printHelp) : converter::Run(command, session, printHelp);
+    };
+    int status;
+#ifdef PELMO_HAS_WINDOW
     if (!args.empty() && converter::ShowsWindow(command, platform::HasTerminal(), platform::HasDisplay())) {
         converter::Status shown(true);
         converter::Describe(command, shown);
         session.status = &shown;
-        status = converter::RunWithWindow(argv[0], shown, StopRequested,
-                                          [&] { return converter::Run(command, session, printHelp); });
+        status = converter::RunWithWindow(argv[0], shown, StopRequested, run);
     } else {
-        status = converter::Run(args, session, printHelp);
+        status = run();
     }
 #else
-    status = converter::Run(args, session, printHelp);
+    status = run();
 #endif
     // A stop from the window is the user's, as Ctrl+C is.
     if (status == converter::kExitStopped) return 128 + (StopSignal.load() != 0 ? StopSignal.load() : SIGINT);

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <thread>
 
+#include "status_texts.h"
+
 namespace converter {
 
 namespace {
@@ -43,27 +45,6 @@ QString Length(double seconds)
 {
     if (seconds < 60) return QString::number(seconds, 'f', 1) + QStringLiteral("秒");
     return PlayerWindow::Clock(seconds);
-}
-
-QString ProblemHeadline(Problem p)
-{
-    switch (p) {
-    case Problem::CommandLine: return QStringLiteral("コマンドラインが正しくありません。");
-    case Problem::NoSuchFile: return QStringLiteral("ファイルが見つかりません。");
-    case Problem::PathTooLong: return QStringLiteral("ファイルのパスが長すぎます（255バイトまで）。");
-    case Problem::RefusedName:
-        return QStringLiteral("拡張子が .wav .dat .mld .mid のファイルは、作成するファイルと名前が重なるため変換できません。");
-    case Problem::NotWritten: return QStringLiteral("WAVファイルを作成できませんでした。");
-    case Problem::NotWav: return QStringLiteral("作成したWAVファイルが完全ではありません。");
-    case Problem::SecondVoice: return QStringLiteral("2声目を作成できませんでした（WAVファイルには1声目だけが入っています）。");
-    case Problem::CutShort: return QStringLiteral("WAVファイルが途中までしか作成できませんでした。");
-    case Problem::FileError: return QStringLiteral("ファイルを読み書きできませんでした。");
-    case Problem::NoAudio: return QStringLiteral("音を出せません（音声出力を開けません）。");
-    case Problem::PlayerBusy: return QStringLiteral("前の演奏を止められませんでした。");
-    case Problem::None:
-    case Problem::Other: break;
-    }
-    return QStringLiteral("エラーが発生しました。");
 }
 
 }  // namespace
@@ -147,7 +128,7 @@ QString PlayerWindow::FailureText(const std::vector<Failure>& failures)
 {
     QStringList parts;
     for (const Failure& f : failures) {
-        QString text = ProblemHeadline(f.problem);
+        QString text = QString::fromUtf8(ProblemHeadline(f.problem));
         if (!f.path.empty()) text += QStringLiteral("\n") + FromBytes(f.path);
         if (!f.reason.empty()) text += QStringLiteral("\n") + QString::fromLocal8Bit(f.reason);
         parts << text;
@@ -174,11 +155,11 @@ void PlayerWindow::Refresh()
     const QString file = FileName(s.wavPath);
     switch (s.phase) {
     case Phase::Starting:
-        Headline->setText(QStringLiteral("準備中…"));
+        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Starting)));
         Bar->setRange(0, 0);
         break;
     case Phase::Converting:
-        Headline->setText(QStringLiteral("WAVファイルを作成中…"));
+        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Converting)));
         Detail->setText(file);
         if (s.converted < 0) {
             Bar->setRange(0, 0);
@@ -193,7 +174,7 @@ void PlayerWindow::Refresh()
         ShowMade(s);
         break;
     case Phase::Playing:
-        Headline->setText(QStringLiteral("演奏中"));
+        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Playing)));
         Detail->setText(file);
         Bar->setRange(0, 1000);
         Bar->setValue(s.totalSeconds > 0 ? static_cast<int>(1000 * std::min(1.0, s.playedSeconds / s.totalSeconds)) : 0);
@@ -211,7 +192,7 @@ void PlayerWindow::Refresh()
     const bool stopped = s.phase == Phase::Stopped || stop_.load();
     if (!stopped && !s.failures.empty()) {
         timer_.stop();
-        Headline->setText(QStringLiteral("失敗しました"));
+        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Failed)));
         Bar->setRange(0, 1000);
         Bar->setValue(0);
         Button->setEnabled(false);
@@ -232,7 +213,7 @@ void PlayerWindow::Refresh()
 void PlayerWindow::ShowMade(const Snapshot& s)
 {
     const Made& m = s.made;
-    Headline->setText(QStringLiteral("作成しました"));
+    Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Made)));
     QString text = QStringLiteral("%1（%2、%3、%4）")
                        .arg(FileName(m.wav), m.channels == 2 ? QStringLiteral("ステレオ") : QStringLiteral("モノラル"),
                             Length(m.seconds), Size(m.wavBytes));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,10 +18,27 @@ std::string SystemMessage(int code)
     return std::strerror(code);
 }
 
+bool IsNotFound(int code)
+{
+    return code == ENOENT;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? std::string() : absolute.string();
+}
+
+std::vector<std::string> MatchingFiles(const std::string& word)
+{
+    return {word};
 }
 
 bool RemoveFile(const std::string& path)

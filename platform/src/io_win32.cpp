@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 std::string SystemMessage(int code)
@@ -21,10 +23,51 @@ std::string SystemMessage(int code)
     return message;
 }
 
+bool IsNotFound(int code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 bool FileExists(const std::string& path)
 {
     const DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    // The system's own reading of the path, in the ANSI code page like every
+    // path here; a path too long for the first buffer is asked for again.
+    std::string full(MAX_PATH, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD n = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return {};
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.assign(n, '\0');
+    }
+    return {};
+}
+
+std::vector<std::string> MatchingFiles(const std::string& word)
+{
+    const std::size_t nameAt = path::LastDelimiter(word, "\\/:") + 1;  // npos + 1 is 0
+    if (word.find_first_of("*?", nameAt) == std::string::npos) return {word};
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(word.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(word.substr(0, nameAt) + found.cFileName);
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    if (files.empty()) return {word};
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 bool RemoveFile(const std::string& path)
@@ -77,10 +120,12 @@ std::int64_t ModificationTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    // FILETIME counts 100-nanosecond steps.
+    // FILETIME counts 100-nanosecond steps from 1601, too many to count in
+    // nanoseconds from there in 64 bits: they are counted from 1970.
+    constexpr std::int64_t kTicksTo1970 = 116444736000000000;
     const std::uint64_t ticks =
         (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return static_cast<std::int64_t>(ticks) * 100;
+    return (static_cast<std::int64_t>(ticks) - kTicksTo1970) * 100;
 }
 
 std::int64_t FileSize(const std::string& path)

@@ -9,22 +9,6 @@ extern char** environ;
 
 namespace platform {
 
-std::vector<std::string> SplitUnquoted(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
-}
-
 void StartProgram(const std::string& program, const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -48,6 +32,11 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
 void OpenWithViewer(const std::string& path)
 {
     StartProgram("xdg-open", {path});
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 }  // namespace platform

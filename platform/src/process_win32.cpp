@@ -21,4 +21,19 @@ void StartCommandLine(const std::string& program, const std::string& commandLine
     }
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    std::string own(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
+        if (n < own.size()) {
+            own.resize(n);
+            break;
+        }
+        own.resize(own.size() * 2);
+    }
+    if (auto words = UnquotedArguments(GetCommandLineA(), own)) return *words;
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace platform

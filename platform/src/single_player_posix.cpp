@@ -72,6 +72,11 @@ PlayerLock::~PlayerLock()
     Release();
 }
 
+bool PlayerLock::Held() const noexcept
+{
+    return fd_ >= 0;
+}
+
 void PlayerLock::Release() noexcept
 {
     // The file goes while it is still locked; a player that waits on it

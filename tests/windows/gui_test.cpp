@@ -6,12 +6,18 @@
 //   pelmo_gui_wintest.exe    run from a folder of its own that also holds
 //                            pelmo.exe, the stub converter that records each
 //                            command line it is started with in pelmo-args.txt
+//   pelmo_gui_wintest.exe --real-converter
+//                            run beside the real pelmo.exe and pelmo.dll: F1
+//                            makes and plays pelmo.wav, or with no audio
+//                            device the converter reports the failure in its
+//                            error box
 //
 // Built like the editor, its Japanese literals are Shift-JIS bytes; it needs
 // the Japanese code page (932) as the system's ANSI code page.
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -541,9 +547,208 @@ void Closing(TForm1& form, const std::string& folder)
     Check(Exists(folder + "keep.wav") && Exists(folder + "made.txt"), "closing deletes nothing else");
 }
 
+// The first running process of that program file name, or 0.
+DWORD ProcessNamed(const char* name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    return found;
+}
+
+struct BoxSearch {
+    DWORD process;
+    HWND box;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM data)
+{
+    auto* s = reinterpret_cast<BoxSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, "#32770") == 0) {
+        s->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A dialog box shown by process, as the system's error box is one.
+HWND BoxOf(DWORD process)
+{
+    BoxSearch search{process, nullptr};
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
+
+BOOL CALLBACK AddText(HWND child, LPARAM data)
+{
+    wchar_t wide[1024] = {};
+    GetWindowTextW(child, wide, 1024);
+    char text[2048] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    *reinterpret_cast<std::string*>(data) += std::string(text) + "\n";
+    return TRUE;
+}
+
+// All the texts of a window's controls, in the system's code page.
+std::string TextsIn(HWND window)
+{
+    std::string all;
+    EnumChildWindows(window, AddText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+struct WindowSearch {
+    DWORD process;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM data)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, s->className) == 0) {
+        s->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of that class shown by process.
+HWND WindowOf(DWORD process, const char* className)
+{
+    WindowSearch search{process, className, nullptr};
+    EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK FindButton(HWND child, LPARAM data)
+{
+    char name[16] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Button") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(data) = child;
+    return FALSE;
+}
+
+// The text of a window's caption, in the system's code page.
+std::string CaptionOf(HWND window)
+{
+    wchar_t wide[256] = {};
+    GetWindowTextW(window, wide, 256);
+    char text[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+// Waits for the converter that the editor has just started.
+DWORD StartedConverter()
+{
+    DWORD converter = 0;
+    for (int i = 0; i < 500 && !converter; ++i, Sleep(20)) converter = ProcessNamed("pelmo.exe");
+    return converter;
+}
+
+// F1 with the real converter beside the editor: the working text becomes
+// pelmo.wav and pelmo.mld, which are played, or, with no audio device, the
+// converter's own error box names pelmo.wav and the reason.  Save-and-make:
+// the converter's window tells what it made, and its button closes it.
+void RealConverter(TForm1& form, const std::string& folder, DialogAnswers& dialog)
+{
+    // The editor is a window program: it hands no standard handles on, and
+    // the converter gets a console of its own, which nobody reads.  (This
+    // program's own output keeps the handles the runtime took at its start.)
+    for (DWORD handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(handle, nullptr);
+    SetWindowTextA(form.Memo1, "m080 t024 cdefgab");
+    // A fresh window gets the keyboard once the display has shown it.
+    for (int i = 0; i < 500 && GetActiveWindow() != form.Handle; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    SetFocus(form.Memo1);
+    if (!PressKey(form, form.Memo1, VK_F1)) {
+        std::printf("active %p focus %p form %p memo %p\n", static_cast<void*>(GetActiveWindow()),
+                    static_cast<void*>(GetFocus()), static_cast<void*>(form.Handle), static_cast<void*>(form.Memo1));
+        Check(false, "F1 is a shortcut");
+    }
+    const DWORD converter = StartedConverter();
+    Check(converter != 0, "F1 starts pelmo.exe");
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, converter);
+    HWND box = nullptr;
+    bool ended = false;
+    for (int i = 0; i < 3000 && !box && !ended; ++i) {
+        ended = !process || WaitForSingleObject(process, 20) == WAIT_OBJECT_0;
+        if (!ended) box = BoxOf(converter);
+    }
+    Check(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"), "pelmo.wav and pelmo.mld are made");
+    if (box) {
+        Sleep(200);  // the box is complete
+        const std::string texts = TextsIn(box);
+        std::printf("the converter's error box: %s\n", texts.c_str());
+        Check(CaptionOf(box) == "タイトル - PELMO", "the box has the title and the application title");
+        Check(texts.find("音を出せません") != std::string::npos, "the box says that there is no sound");
+        // The converter names the WAV file as the library does, lower-cased.
+        std::string wav = folder + "pelmo.wav";
+        CharLowerBuffA(wav.data(), static_cast<DWORD>(wav.size()));
+        Check(texts.find(wav) != std::string::npos, "the box names pelmo.wav");
+        PostMessageA(box, WM_CLOSE, 0, 0);
+        ended = process && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+        Check(ended, "the converter ends when its box is closed");
+    } else {
+        Check(ended, "the converter plays and ends");
+    }
+    DWORD status = 999;
+    if (process) GetExitCodeProcess(process, &status);
+    Check(status == (box ? 1u : 0u), "the converter's exit status: " + std::to_string(status));
+    if (process) CloseHandle(process);
+
+    dialog.answers = {folder + "made.txt"};
+    Menu(form, TForm1::kMLD2);
+    const DWORD maker = StartedConverter();
+    Check(maker != 0, "save-and-make starts pelmo.exe");
+    process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker);
+    HWND window = nullptr;
+    std::string texts;
+    for (int i = 0; i < 1500 && texts.find("作成しました") == std::string::npos; ++i, Sleep(20)) {
+        window = WindowOf(maker, "PelmoConverterWindow");
+        texts = window ? TextsIn(window) : "";
+    }
+    std::printf("the converter's window: %s\n", texts.c_str());
+    Check(texts.find("作成しました") != std::string::npos, "the converter's window says that it made the files");
+    Check(texts.find("made.wav") != std::string::npos && texts.find("made.mld") != std::string::npos,
+          "and names them");
+    Check(window && CaptionOf(window) == "タイトル - PELMO", "its caption holds the title");
+    HWND button = nullptr;
+    if (window) EnumChildWindows(window, FindButton, reinterpret_cast<LPARAM>(&button));
+    Check(button && CaptionOf(button) == "閉じる", "its button closes it");
+    if (button) SendMessageA(button, BM_CLICK, 0, 0);
+    Check(process && WaitForSingleObject(process, 3000) == WAIT_OBJECT_0, "the converter ends at the click");
+    status = 999;
+    if (process) GetExitCodeProcess(process, &status);
+    Check(status == 0, "the converter made the files: " + std::to_string(status));
+    if (process) CloseHandle(process);
+
+    SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
+        Check(!Exists(folder + name), std::string("closing deletes ") + name);
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (GetACP() != 932) {
@@ -561,6 +766,10 @@ int main()
         dialog.Attach(form);
         ErrorBoxes errors;
         errors.Attach(form);
+        if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
+            RealConverter(form, folder, dialog);
+            return wincheck::Summary();
+        }
         WindowAndControls(form, folder);
         TabOrder(form);
         Buttons(form);

@@ -30,4 +30,10 @@ std::optional<std::string> SjisToUtf8(std::string_view bytes);
 // hold becomes "?"; without it the conversion fails (empty) instead.
 std::optional<std::string> Utf8ToSjis(std::string_view text, bool replace);
 
+// The system's own texts (command-line words, paths, its messages) and
+// UTF-8: on Windows the system's texts are in its ANSI code page, elsewhere
+// they are UTF-8 already.  A character the target cannot hold becomes "?".
+std::string SystemToUtf8(std::string_view text);
+std::string Utf8ToSystem(std::string_view text);
+
 }  // namespace platform::codepage

@@ -27,6 +27,9 @@ private:
 
 // The system's text for an error code.
 std::string SystemMessage(int code);
+// True when the error code says that there is no such file (or folder on
+// its path).
+bool IsNotFound(int code);
 
 // True when path names an existing regular file (a folder is no file).
 bool FileExists(const std::string& path);
@@ -43,6 +46,15 @@ void RenameOver(const std::string& from, const std::string& to);
 std::int64_t ModificationTime(const std::string& path);
 // The size of a file in bytes; -1 when there is no such file.
 std::int64_t FileSize(const std::string& path);
+// path made absolute against the current folder (on Windows also with its
+// "." and ".." steps resolved); the file need not exist.  Empty when the
+// current folder cannot be had.
+std::string AbsolutePath(const std::string& path);
+// The files a command-line word names.  On Windows, whose command shell
+// leaves patterns to the program, a word whose file name holds "*" or "?"
+// names the plain files that match it, sorted by name (the word itself
+// when none does); elsewhere the shell has done that, and a word is itself.
+std::vector<std::string> MatchingFiles(const std::string& word);
 
 // A binary file opened for block reads and writes.  Every failure, a short
 // write included, raises EInOutError.  Other programs may open the same file

@@ -1,6 +1,7 @@
 // Starting other programs: shown normally, not waited for, result unchecked.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,20 @@ namespace platform {
 // Splits an unquoted command line into words at runs of blanks and tabs, as a
 // Windows program splits its command line when nothing is quoted.
 std::vector<std::string> SplitUnquoted(const std::string& line);
+
+// The words after the program's own name on a Windows command line, which
+// comes as one text.  The program comes first: in quotation marks, or as its
+// full path programPath (which may hold blanks, since the editor passes it
+// unquoted; compared without regard to the case of A to Z), or else as the
+// first word.  The rest is split at blanks and tabs as it stands; when it
+// holds a quotation mark there is no result here and the runtime's reading
+// of quoted words applies instead.
+std::optional<std::vector<std::string>> UnquotedArguments(const std::string& line, const std::string& programPath);
+
+// The program's arguments, its own name left out: argv on POSIX systems; on
+// Windows the words of UnquotedArguments for the program's command line and
+// file, or argv when that line holds quoted words.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Starts program with the given words as its arguments, directly (no shell).
 // A program name without "/" is looked up on the search path.  The started

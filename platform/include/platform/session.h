@@ -6,17 +6,22 @@
 
 namespace platform {
 
-// True when standard input, output or error is a terminal.
+// True when standard input, output or error is a terminal.  On Windows:
+// when a console shared with the program that started this one, or a file
+// or pipe, takes the messages (a console made for this program alone, as
+// for one started from a window program, is read by nobody).
 bool HasTerminal();
 
 // True when a window can be shown: an X or Wayland display is named, or Qt
 // is told to draw without one (QT_QPA_PLATFORM "offscreen" or "minimal").
+// Always on Windows.
 bool HasDisplay();
 
 // The user's own folder for files that live as long as the session:
 // $XDG_RUNTIME_DIR, or else a folder of the user's own under the temporary
 // folder, made when missing (open to the user alone).  Raises EInOutError
-// when neither can be had.
+// when neither can be had.  On Windows: "pelmo" in the user's temporary
+// folder.
 std::string RuntimeFolder();
 
 }  // namespace platform

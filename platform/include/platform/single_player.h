@@ -24,17 +24,25 @@ public:
     // of one file meet).  A process holding it is sent SIGTERM, and SIGKILL
     // when it has not ended after grace; cancelled is asked between tries and
     // ends the wait when it answers true.  Raises EInOutError naming the lock
-    // file when that cannot be made.
+    // file when that cannot be made.  On Windows the holder is asked through
+    // a named event, which its lock answers with RequestStop(SIGTERM) (see
+    // stop.h), and ended with TerminateProcess after grace.
     Outcome Take(const std::string& soundPath, const std::function<bool()>& cancelled,
                  std::chrono::milliseconds grace = std::chrono::seconds(3));
     void Release() noexcept;
-    bool Held() const noexcept { return fd_ >= 0; }
+    bool Held() const noexcept;
 
     // The lock file that Take uses for soundPath.
     static std::string LockPath(const std::string& soundPath);
 
 private:
+#ifdef _WIN32
+    void* file_ = nullptr;  // the lock file, open
+    struct Watcher;         // answers a newer player's request to end
+    Watcher* watcher_ = nullptr;
+#else
     int fd_ = -1;
+#endif
     std::string path_;
 };
 

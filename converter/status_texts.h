@@ -1,0 +1,14 @@
+// The words the converter's windows (Qt's and Windows' own) show for a
+// status, in Japanese like the editor's: UTF-8 texts.
+#pragma once
+
+#include "status.h"
+
+namespace converter {
+
+// The window's headline in each phase (empty once stopped).
+const char* PhaseHeadline(Phase phase);
+// The headline of a failure in the error box.
+const char* ProblemHeadline(Problem problem);
+
+}  // namespace converter

@@ -1,0 +1,48 @@
+// The user's session on Windows.
+#include "platform/session.h"
+
+#include <windows.h>
+
+#include "platform/io.h"
+
+namespace platform {
+
+bool HasTerminal()
+{
+    // Somebody reads the messages: a console shared with the program that
+    // started this one (a command prompt), or a file or pipe they go to.  A
+    // console that the system made for this program alone (as for a console
+    // program started from a window program) is read by nobody.
+    DWORD processes[2] = {};
+    const DWORD sharing = GetConsoleProcessList(processes, 2);
+    if (sharing > 1) return true;
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h == nullptr || h == INVALID_HANDLE_VALUE) continue;
+        const DWORD type = GetFileType(h);
+        if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return true;
+        // Without a console of its own, a character device is somebody's
+        // terminal.
+        if (sharing == 0 && type == FILE_TYPE_CHAR) return true;
+    }
+    return false;
+}
+
+bool HasDisplay()
+{
+    // A program the user starts has the desktop to show windows on.
+    return true;
+}
+
+std::string RuntimeFolder()
+{
+    char temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (n == 0 || n > MAX_PATH) throw EInOutError(static_cast<int>(GetLastError()), "%TEMP%", "cannot find");
+    const std::string own = std::string(temp, n) + "pelmo";
+    if (!CreateDirectoryA(own.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw EInOutError(static_cast<int>(GetLastError()), own, "cannot create");
+    return own;
+}
+
+}  // namespace platform

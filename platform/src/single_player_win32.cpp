@@ -1,0 +1,169 @@
+// One player at a time for one sound file, on Windows: a lock file in the
+// user's temporary folder, open without sharing for writing and deleted when
+// it is closed, so that the system lets it go with its holder however the
+// holder ends.  It holds the holder's process number, readable while it is
+// held (and only then: the file is gone with its last handle).  A newer
+// player asks the holder to end through a named event.
+#include "platform/single_player.h"
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "platform/session.h"
+#include "platform/stop.h"
+
+namespace platform {
+
+namespace {
+
+// FNV-1a, 64 bits: a short, stable name for a path of any length.
+std::uint64_t Fnv1a(const std::string& text)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The lock's name: the sound file's full path, whose case Windows ignores.
+std::string LockName(const std::string& soundPath)
+{
+    const std::string full = AbsolutePath(soundPath);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(path::LowerAZ(full.empty() ? soundPath : full))));
+    return std::string("pelmo-player-") + hex;
+}
+
+// The event through which a newer player asks the holder to end.
+HANDLE EndRequest(const std::string& soundPath)
+{
+    return CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + LockName(soundPath)).c_str());
+}
+
+// The holder's process number, or 0.
+DWORD HolderOf(const std::string& lockPath)
+{
+    HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    char text[16] = {};
+    DWORD got = 0;
+    ReadFile(file, text, sizeof text - 1, &got, nullptr);
+    CloseHandle(file);
+    return static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+}
+
+}  // namespace
+
+struct PlayerLock::Watcher {
+    HANDLE request = nullptr;  // set by a newer player
+    HANDLE quit = nullptr;     // set when the lock is let go
+    std::thread thread;
+};
+
+std::string PlayerLock::LockPath(const std::string& soundPath)
+{
+    return RuntimeFolder() + "\\" + LockName(soundPath) + ".lock";
+}
+
+PlayerLock::~PlayerLock()
+{
+    Release();
+}
+
+bool PlayerLock::Held() const noexcept
+{
+    return file_ != nullptr;
+}
+
+void PlayerLock::Release() noexcept
+{
+    if (watcher_) {
+        SetEvent(watcher_->quit);
+        if (watcher_->thread.joinable()) watcher_->thread.join();
+        CloseHandle(watcher_->quit);
+        CloseHandle(watcher_->request);
+        delete watcher_;
+        watcher_ = nullptr;
+    }
+    // Closing the last handle deletes the file.
+    if (file_) CloseHandle(static_cast<HANDLE>(file_));
+    file_ = nullptr;
+}
+
+PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::function<bool()>& cancelled,
+                                     std::chrono::milliseconds grace)
+{
+    Release();
+    const std::string lockPath = LockPath(soundPath);
+    HANDLE request = EndRequest(soundPath);
+    if (!request) throw EInOutError(static_cast<int>(GetLastError()), lockPath, "cannot ask the holder of");
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool asked = false;
+    bool killed = false;
+    for (;;) {
+        HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            const std::string pid = std::to_string(GetCurrentProcessId());
+            DWORD written = 0;
+            SetEndOfFile(file);
+            WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+            file_ = file;
+            path_ = lockPath;
+            // A request made of the last holder is answered: this one starts
+            // afresh, and a newer player's request reaches it.
+            ResetEvent(request);
+            watcher_ = new Watcher;
+            watcher_->request = request;
+            watcher_->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            watcher_->thread = std::thread([w = watcher_] {
+                const HANDLE both[2] = {w->request, w->quit};
+                if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) RequestStop(SIGTERM);
+            });
+            return Outcome::Taken;
+        }
+        // Held by another (or just being deleted by its last holder).
+        const DWORD code = GetLastError();
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED) {
+            CloseHandle(request);
+            throw EInOutError(static_cast<int>(code), lockPath, "cannot lock");
+        }
+        if (cancelled && cancelled()) {
+            CloseHandle(request);
+            return Outcome::Cancelled;
+        }
+        if (!asked) {
+            asked = true;
+            SetEvent(request);
+        } else if (!killed && Clock::now() - start > grace) {
+            killed = true;
+            const DWORD holder = HolderOf(lockPath);
+            if (holder != 0 && holder != GetCurrentProcessId()) {
+                if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, holder)) {
+                    TerminateProcess(process, 128 + SIGTERM);
+                    CloseHandle(process);
+                }
+            }
+        }
+        if (Clock::now() - start > 2 * grace) {
+            CloseHandle(request);
+            return Outcome::HolderStuck;
+        }
+        Sleep(2);
+    }
+}
+
+}  // namespace platform
