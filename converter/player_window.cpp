@@ -262,18 +262,7 @@ int ShowWhileRunning(Status& status, std::atomic<bool>& stop, const std::functio
     QObject::connect(&w, &PlayerWindow::Closed, &loop, &QEventLoop::quit);
     w.show();
     if (window) window(w);
-    std::thread worker([&] {
-        int code = 1;
-        try {
-            code = job();
-        } catch (const std::exception& e) {
-            status.Fail(Problem::Other, "", e.what());
-        }
-        status.Update([&](Snapshot& s) {
-            s.finished = true;
-            s.exitStatus = code;
-        });
-    });
+    std::thread worker = RunJob(status, job);
     loop.exec();
     worker.join();
     return status.Get().exitStatus;

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace converter {
@@ -96,5 +98,24 @@ private:
     mutable std::mutex mutex_;
     Snapshot s_;
 };
+
+// Runs job on a thread of its own while a window shows status: what escapes
+// the job is recorded as a failure, and its end and exit status are recorded
+// last.  The caller joins the thread.
+inline std::thread RunJob(Status& status, const std::function<int()>& job)
+{
+    return std::thread([&status, job] {
+        int code = 1;
+        try {
+            code = job();
+        } catch (const std::exception& e) {
+            status.Fail(Problem::Other, "", e.what());
+        }
+        status.Update([&](Snapshot& s) {
+            s.finished = true;
+            s.exitStatus = code;
+        });
+    });
+}
 
 }  // namespace converter

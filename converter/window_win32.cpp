@@ -269,18 +269,7 @@ int RunWithWindow(const char*, Status& status, std::atomic<bool>& stop, const st
     DWORD processes[2] = {};
     if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
 
-    std::thread worker([&] {
-        int code = 1;
-        try {
-            code = job();
-        } catch (const std::exception& e) {
-            status.Fail(Problem::Other, "", e.what());
-        }
-        status.Update([&](Snapshot& s) {
-            s.finished = true;
-            s.exitStatus = code;
-        });
-    });
+    std::thread worker = RunJob(status, job);
     Window window(status, stop);
     if (window.Create()) window.Loop();
     worker.join();

@@ -16,23 +16,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fnv1a.h"
 #include "platform/io.h"
 #include "platform/session.h"
 
 namespace platform {
 
 namespace {
-
-// FNV-1a, 64 bits: a short, stable name for a path of any length.
-std::uint64_t Fnv1a(const std::string& text)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // The sound file's path with its folder resolved: links and "." or ".."
 // parts in the folder no longer tell two spellings of one file apart.

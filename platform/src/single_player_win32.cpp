@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "fnv1a.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -22,17 +23,6 @@
 namespace platform {
 
 namespace {
-
-// FNV-1a, 64 bits: a short, stable name for a path of any length.
-std::uint64_t Fnv1a(const std::string& text)
-{
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // The lock's name: the sound file's full path, whose case Windows ignores.
 std::string LockName(const std::string& soundPath)
