@@ -129,16 +129,21 @@ std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bo
         if (!platform::FileExists(f)) return "\"" + f + "\" is no regular file";
     }
     // The folder: can a file be made and written there?
+    // The probe is made new, so nothing under its name (a link) is touched.
     const std::string check = wavPath + ".check";
-    if (platform::FileExists(check)) return "";
     try {
         platform::BinaryFile probe;
-        probe.Create(check);
-        const std::uint8_t byte = 0;
-        probe.Write(&byte, 1);
-        probe.Close();
+        if (!probe.CreateNew(check)) return "";
+        try {
+            const std::uint8_t byte = 0;
+            probe.Write(&byte, 1);
+            probe.Close();
+        } catch (const platform::EInOutError&) {
+            probe.CloseQuietly();
+            platform::RemoveFile(check);
+            throw;
+        }
     } catch (const platform::EInOutError& e) {
-        platform::RemoveFile(check);
         const std::string shown = folder.empty() ? "." : folder;
         return "cannot write in \"" + shown + "\": " + platform::SystemMessage(e.ErrorCode());
     }

@@ -1,6 +1,8 @@
 #include "output.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <cstring>
 
 namespace converter {
@@ -14,14 +16,19 @@ void MemorySink::Patch(std::uint64_t at, const std::uint8_t* data, std::size_t s
     std::copy(data, data + size, bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), temporary_(TemporaryName(path_))
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
 {
-    // A link left under the temporary name is removed, never written through.
-    platform::RemoveFile(temporary_);
+    // The temporary file is made new, under a name nobody holds: whatever
+    // lies under "NAME.part" already (a file of the user's, a link) is
+    // neither removed nor written through, and the next free name is taken.
     try {
-        file_.Create(temporary_);
+        for (int attempt = 0;; ++attempt) {
+            temporary_ = path_ + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".part";
+            if (file_.CreateNew(temporary_)) break;
+            if (attempt == 100) throw platform::EInOutError(EEXIST, temporary_, "cannot create");
+        }
     } catch (const platform::EInOutError& e) {
-        Fail(e, "cannot create");
+        throw platform::EInOutError(e.ErrorCode(), path_, "cannot create");
     }
     open_ = true;
     buffer_.resize(kBufferSize);

@@ -63,7 +63,6 @@ public:
     void Commit();
 
     const std::string& Path() const { return path_; }
-    static std::string TemporaryName(const std::string& path) { return path + ".part"; }
 
 private:
     void Flush();

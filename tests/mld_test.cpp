@@ -130,13 +130,20 @@ TEST(Mld, WriteFailureLeavesNothing)
     EXPECT_THROW(converter::WriteMld(dir / "c.mld", bytes), platform::EInOutError);
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.mld", "c.mld"}));
 
-    // A link left under the temporary name is replaced, never written through.
+    // Whatever holds the temporary name (a link, a file of the user's) is
+    // neither written through nor removed: the next free name serves.
     WriteFile(dir / "keep", "keep");
+    WriteFile(dir / "e.mld.part", "mine");
     std::filesystem::create_symlink(dir.path() / "keep", dir.path() / "d.mld.part");
     converter::WriteMld(dir / "d.mld", bytes);
+    converter::WriteMld(dir / "e.mld", bytes);
     EXPECT_EQ(ReadFile(dir / "keep"), Bytes({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(ReadFile(dir / "e.mld.part"), Bytes({'m', 'i', 'n', 'e'}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "d.mld.part"));
     EXPECT_EQ(ReadFile(dir / "d.mld"), bytes);
-    EXPECT_FALSE(Exists(dir / "d.mld.part"));
+    EXPECT_EQ(ReadFile(dir / "e.mld"), bytes);
+    EXPECT_FALSE(Exists(dir / "d.mld.1.part"));
+    EXPECT_FALSE(Exists(dir / "e.mld.1.part"));
 }
 
 // The header's 16-bit length counts the title and the author: together they
