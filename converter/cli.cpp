@@ -2,6 +2,9 @@
 
 #include <getopt.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "words.h"
@@ -104,8 +107,14 @@ Command ParseOptions(const std::vector<std::string>& args)
             return command;
         default:
             command.kind = Command::Kind::Usage;
-            command.error = optopt != 0 ? "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\""
-                                        : "unknown option \"" + std::string(argv[optind - 1]) + "\"";
+            // For a known long option given a value ("--midi=1") getopt_long
+            // sets optopt to that option's own code: the word is named then.
+            if (optopt == 0)
+                command.error = "unknown option \"" + std::string(argv[optind - 1]) + "\"";
+            else if (std::string_view(argv[optind - 1]).starts_with("--"))
+                command.error = "the option \"" + std::string(argv[optind - 1]) + "\" takes no value";
+            else
+                command.error = "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
             return command;
         }
     }

@@ -1,11 +1,14 @@
 #include "convert.h"
 
+#include <new>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -386,7 +389,14 @@ Outcome ConvertText(const Task& task, const Session& session)
         });
 
     if (task.play && wavWhole) {
-        const auto withSamples = ReadWav(wav, true);
+        std::optional<WavInfo> withSamples;
+        try {
+            withSamples = ReadWav(wav, true);
+        } catch (const std::bad_alloc&) {
+            // Up to 2 GiB of samples may not fit in memory (a 32-bit build).
+            return fail(Problem::NoAudio, wav, "too long to hold in memory",
+                        "cannot play " + wav + ": too long to hold in memory");
+        }
         if (!withSamples) return fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
         session.Report([&](Snapshot& s) {
             s.phase = Phase::Playing;

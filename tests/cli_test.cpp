@@ -71,6 +71,8 @@ TEST(CommandLine, BothForms)
         }
     }
     EXPECT_EQ(converter::ParseCommandLine({"--bogus"}, exists).error, "unknown option \"--bogus\"");
+    EXPECT_EQ(converter::ParseCommandLine({"--midi=1", "a.txt"}, exists).error, "the option \"--midi=1\" takes no value");
+    EXPECT_EQ(converter::ParseCommandLine({"-x"}, exists).error, "unknown option \"-x\"");
     EXPECT_EQ(converter::ParseCommandLine({"-q", "-t"}, exists).error, "the option \"-t\" needs a value");
     EXPECT_EQ(converter::ParseCommandLine({"-q"}, exists).error, "no text file given");
 
