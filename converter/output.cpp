@@ -23,7 +23,10 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
     // neither removed nor written through, and the next free name is taken.
     try {
         for (int attempt = 0;; ++attempt) {
-            temporary_ = path_ + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".part";
+            // Built by appending: GCC 12 at -O3 warns falsely on "." + string.
+            temporary_ = path_;
+            if (attempt > 0) temporary_.append(".").append(std::to_string(attempt));
+            temporary_.append(".part");
             if (file_.CreateNew(temporary_)) break;
             if (attempt == 100) throw platform::EInOutError(EEXIST, temporary_, "cannot create");
         }

@@ -125,8 +125,10 @@ bool TOpenDialog::Execute(HWND owner)
     dialog.nMaxFile = sizeof file;
     // The read-only box is hidden and the dialog can be resized.  No default
     // extension is added to a typed name, neither the file nor its folder
-    // must exist, and nothing asks before an existing file is replaced.
-    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING;
+    // must exist, and nothing asks before an existing file is replaced.  The
+    // program's current folder stays as it was, so that a folder browsed to
+    // never becomes a place programs are searched in.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (!Show(dialog)) return false;
     FilterIndex = dialog.nFilterIndex;
     FileName = file;
@@ -541,8 +543,13 @@ void TForm1::MLD2Click()
 
 void TForm1::Help1Click()
 {
-    // The viewer is found by the system's search, so no program file is named.
-    StartProgram("", editor::HelpCommandLine(ProgramFolder));
+    // The command line names the viewer as "notepad.exe"; the program file
+    // started is the system's own, never a file of that name that lies in
+    // the current folder.
+    char system[MAX_PATH];
+    const UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    const std::string viewer = n > 0 && n < MAX_PATH ? std::string(system, n) + "\\notepad.exe" : std::string();
+    StartProgram(viewer, editor::HelpCommandLine(ProgramFolder));
 }
 
 void TForm1::FormClose()

@@ -532,7 +532,10 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     };
     Menu(form, TForm1::kHelp1);
     form.StartProgram = start;
-    CheckEq(program + "|" + line, "|notepad.exe " + folder + "readme.txt", "help through notepad.exe, searched for");
+    char system[MAX_PATH];
+    const UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    CheckEq(program + "|" + line, std::string(system, n) + "\\notepad.exe|notepad.exe " + folder + "readme.txt",
+            "help through the system's own notepad.exe");
 }
 
 void Closing(TForm1& form, const std::string& folder)
