@@ -100,8 +100,10 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
     if (!request) throw EInOutError(static_cast<int>(GetLastError()), lockPath, "cannot ask the holder of");
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    bool asked = false;
+    // Each holder in turn is asked, and given its own grace: a holder that
+    // took the lock after another waiter's request answered is asked anew.
+    Clock::time_point start = Clock::now();
+    DWORD asked = 0;  // the holder asked last
     bool killed = false;
     for (;;) {
         HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -135,12 +137,16 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
             CloseHandle(request);
             return Outcome::Cancelled;
         }
-        if (!asked) {
-            asked = true;
-            SetEvent(request);
-        } else if (!killed && Clock::now() - start > grace) {
+        const DWORD holder = HolderOf(lockPath);
+        if (holder != 0 && holder != asked) {
+            asked = holder;
+            start = Clock::now();
+            killed = false;
+        }
+        // Asked on every try: a new holder clears the request when it starts.
+        SetEvent(request);
+        if (!killed && Clock::now() - start > grace) {
             killed = true;
-            const DWORD holder = HolderOf(lockPath);
             if (holder != 0 && holder != GetCurrentProcessId()) {
                 if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, holder)) {
                     TerminateProcess(process, 128 + SIGTERM);
