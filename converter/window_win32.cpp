@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -262,6 +263,17 @@ std::string Clock(double seconds)
 
 }  // namespace win32
 
+namespace {
+
+// Asks one window of a thread to close (a callback of EnumThreadWindows).
+BOOL CALLBACK CloseWindowOf(HWND window, LPARAM)
+{
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+}  // namespace
+
 int RunWithWindow(const char*, Status& status, std::atomic<bool>& stop, const std::function<int()>& job)
 {
     // A console the system made for this program alone shows nothing anybody
@@ -273,9 +285,23 @@ int RunWithWindow(const char*, Status& status, std::atomic<bool>& stop, const st
     Window window(status, stop);
     if (window.Create()) window.Loop();
     worker.join();
-    if (!window.failures.empty())
+    if (!window.failures.empty()) {
+        // A stop request (a newer player of the same file, Ctrl+C) closes the
+        // box too, so that the program never waits on it for somebody.
+        std::atomic<bool> shown{true};
+        const DWORD self = GetCurrentThreadId();
+        std::thread closer([&] {
+            for (; shown.load(); Sleep(20)) {
+                if (!stop.load()) continue;
+                // Asked again until the box is gone: it may not be up yet.
+                EnumThreadWindows(self, CloseWindowOf, 0);
+            }
+        });
         MessageBoxW(nullptr, Wide(win32::FailureText(window.failures)).c_str(),
                     Wide(win32::Caption(window.title)).c_str(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        shown.store(false);
+        closer.join();
+    }
     return status.Get().exitStatus;
 }
 
