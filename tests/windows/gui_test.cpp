@@ -397,7 +397,8 @@ void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog,
     Check(PressKey(form, form.Memo1, 'S', true), "Ctrl+S is a shortcut");
     CheckEq(dialog.shown, 1, "Ctrl+S without a file name shows the dialog");
     CheckEq(dialog.filter, dialogFilter, "the dialog's filter");
-    CheckEq(dialog.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING), "dialog flags");
+    CheckEq(dialog.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR),
+            "dialog flags");
     CheckEq(dialog.filterIndex, static_cast<DWORD>(1), "the text files' filter first");
     Check(!dialog.defaultExtension, "no extension is added");
     CheckEq(form.load1.FileName, std::string(), "Cancel keeps the file name empty");
