@@ -620,14 +620,6 @@ TEST_F(Editor, ClosingRemovesTheWorkingFilesOnly)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -36,17 +36,9 @@ const std::string kTitle = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
 const std::string kAuthor = "\x8D\xEC\x8E\xD2";                  // 作者
 const std::string kTable = "\x95\x5C";                            // 表
 using wincheck::Exists;
+using wincheck::OwnFolder;
 using wincheck::Read;
 using wincheck::Write;
-
-std::string OwnFolder()
-{
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder = module;
-    folder.resize(folder.rfind('\\') + 1);
-    return folder;
-}
 
 struct Run {
     DWORD status = 0;

@@ -34,6 +34,7 @@ namespace {
 
 using wincheck::Check;
 using wincheck::Exists;
+using wincheck::OwnFolder;
 using wincheck::Read;
 using wincheck::Write;
 
@@ -67,15 +68,6 @@ std::string TextOf(HWND window)
     char text[4096] = {};
     GetWindowTextA(window, text, sizeof text);
     return text;
-}
-
-std::string OwnFolder()
-{
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder = module;
-    folder.resize(folder.rfind('\\') + 1);
-    return folder;
 }
 
 // A key as it reaches the message loop, with the modifier keys held.

@@ -47,4 +47,14 @@ inline bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The running program's folder with its final backslash.
+inline std::string OwnFolder()
+{
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder = module;
+    folder.resize(folder.rfind('\\') + 1);
+    return folder;
+}
+
 }  // namespace wincheck
