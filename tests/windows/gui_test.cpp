@@ -557,33 +557,6 @@ DWORD ProcessNamed(const char* name)
     return found;
 }
 
-struct BoxSearch {
-    DWORD process;
-    HWND box;
-};
-
-BOOL CALLBACK FindBox(HWND window, LPARAM data)
-{
-    auto* s = reinterpret_cast<BoxSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (owner == s->process && IsWindowVisible(window) && std::strcmp(name, "#32770") == 0) {
-        s->box = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A dialog box shown by process, as the system's error box is one.
-HWND BoxOf(DWORD process)
-{
-    BoxSearch search{process, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-    return search.box;
-}
-
 BOOL CALLBACK AddText(HWND child, LPARAM data)
 {
     wchar_t wide[1024] = {};
@@ -628,6 +601,12 @@ HWND WindowOf(DWORD process, const char* className)
     WindowSearch search{process, className, nullptr};
     EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// A dialog box shown by process, as the system's error box is one.
+HWND BoxOf(DWORD process)
+{
+    return WindowOf(process, "#32770");
 }
 
 BOOL CALLBACK FindButton(HWND child, LPARAM data)
