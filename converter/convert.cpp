@@ -1,7 +1,5 @@
 #include "convert.h"
 
-#include <new>
-
 #include <algorithm>
 #include <array>
 #include <chrono>

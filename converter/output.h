@@ -62,8 +62,6 @@ public:
     void Patch(std::uint64_t at, const std::uint8_t* data, std::size_t size) override;
     void Commit();
 
-    const std::string& Path() const { return path_; }
-
 private:
     void Flush();
     [[noreturn]] void Fail(const platform::EInOutError& e, const char* action);

@@ -133,9 +133,4 @@ std::string SystemToUtf8(std::string_view text)
     return std::string(text);
 }
 
-std::string Utf8ToSystem(std::string_view text)
-{
-    return std::string(text);
-}
-
 }  // namespace platform::codepage

@@ -4,6 +4,8 @@
 // handed on as abandoned, and counts as taken.
 #include "platform/folder_lock.h"
 
+#include "fnv1a.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -49,13 +51,9 @@ std::string MutexName(const std::string& folder)
     if (!longName.empty()) full = longName;
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    // FNV-1a over the UTF-16 units: a mutex name may hold no "\" and is
+    // A hash of the UTF-16 units: a mutex name may hold no "\" and is
     // limited in length.
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (wchar_t c : full) {
-        hash ^= static_cast<std::uint16_t>(c);
-        hash *= 0x100000001B3ULL;
-    }
+    const std::uint64_t hash = Fnv1a(full);
     char name[64];
     std::snprintf(name, sizeof name, "Global\\pelmo-folder-%016llX", static_cast<unsigned long long>(hash));
     return name;

@@ -75,11 +75,6 @@ bool RemoveFile(const std::string& path)
     return ::DeleteFileA(path.c_str()) != 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to)
-{
-    return ::MoveFileA(from.c_str(), to.c_str()) != 0;
-}
-
 // MoveFileEx replaces a file or a link under to.  A read-only file and a
 // folder are refused here already, whatever the file system would do.
 void RenameOver(const std::string& from, const std::string& to)

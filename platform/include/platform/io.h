@@ -35,7 +35,6 @@ bool IsNotFound(int code);
 bool FileExists(const std::string& path);
 // Unchecked: the result tells, nothing is raised.
 bool RemoveFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);
 // Gives from the name to in one step, replacing a plain file or a link that
 // holds that name (a link is replaced, never followed).  A read-only file, a
 // folder or any other kind of file under to is left as it is: like every
