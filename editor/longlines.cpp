@@ -25,6 +25,19 @@ struct Look {
     bool operator==(const Look&) const = default;
 };
 
+// Whether text holds a stretch of more than limit characters without a
+// blank: stops at the first such stretch, so that a keystroke in a long
+// blank-free line looks at its start only.
+bool HasRunLongerThan(QStringView text, qsizetype limit)
+{
+    qsizetype run = 0;
+    for (QChar c : text) {
+        run = IsBreakingBlank(c) ? 0 : run + 1;
+        if (run > limit) return true;
+    }
+    return false;
+}
+
 class TLongLineLayout : public QPlainTextDocumentLayout {
 public:
     TLongLineLayout(QTextDocument* document, std::function<void(const Look&)> apply)
@@ -51,7 +64,7 @@ protected:
         // may have taken the last of it away.
         Look look = look_;
         look.wrapAnywhere = Has(look_.wrapAnywhere ? doc->begin() : first, end, look_.wrapAnywhere, [](const QTextBlock& b) {
-            return b.length() > kLongUnbrokenRun && LongestUnbrokenRun(b.text()) > kLongUnbrokenRun;
+            return b.length() > kLongUnbrokenRun && HasRunLongerThan(b.text(), kLongUnbrokenRun);
         });
         look.unshaped = Has(look_.unshaped ? doc->begin() : first, end, look_.unshaped,
                             [](const QTextBlock& b) { return b.length() > kLongParagraph; });
