@@ -40,6 +40,10 @@ MmlText DecodeMmlText(const std::string& bytes);
 // in UTF-8 rather than losing them.
 std::string EncodeMmlText(const QString& text, const TextForm& form);
 
+// Where the character at position of text begins among the bytes that
+// EncodeMmlText makes of it.
+std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form);
+
 // Raises platform::EInOutError on failure; a failed write leaves the old
 // file whole.
 MmlText ReadMmlFile(const std::string& path);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "hearing.h"
 #include "midi.h"
 #include "mld.h"
 #include "mml_reader.h"
@@ -183,6 +184,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         s.wavPath.clear();
         s.converted = -1;
         s.playedSeconds = s.totalSeconds = 0;
+        s.playingFrom.clear();
         s.made = Made{};
     });
     const std::string text = platform::AbsolutePath(task.textPath);
@@ -395,7 +397,14 @@ Outcome ConvertText(const Task& task, const Session& session)
                         "cannot play " + wav + ": too long to hold in memory");
         }
         if (!withSamples) return fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
+        std::string from;
+        try {
+            if (task.playFrom) from = StartFrom(text, *task.playFrom, *withSamples);
+        } catch (const platform::EInOutError& e) {
+            return failOnFile(e);
+        }
         session.Report([&](Snapshot& s) {
+            s.playingFrom = from;
             s.phase = Phase::Playing;
             s.playedSeconds = 0;
             s.totalSeconds = withSamples->Seconds();

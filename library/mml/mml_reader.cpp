@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "xfloat.h"
@@ -89,6 +90,12 @@ VoiceReader::VoiceReader(ByteSource& text, std::function<bool()> stopRequested)
 {
 }
 
+std::uint8_t VoiceReader::Take()
+{
+    ++position_;
+    return text_.Read();
+}
+
 bool VoiceReader::AtEnd()
 {
     if (!stopped_ && stop_ && stop_()) stopped_ = true;
@@ -100,7 +107,7 @@ void VoiceReader::ReadArgument(std::uint8_t* bytes, int count)
     // The defaults stand where the text ends before all bytes are read.
     for (int k = 0; k < count; ++k) {
         if (text_.Eof()) break;
-        bytes[k] = text_.Read();
+        bytes[k] = Take();
     }
 }
 
@@ -117,9 +124,10 @@ std::int32_t VoiceReader::ReadNumber(std::string_view defaults, std::int32_t fal
 std::int32_t VoiceReader::PreScanTempo()
 {
     text_.Rewind();
+    position_ = 0;
     std::int32_t tempo = 50;
     while (!AtEnd()) {
-        if (LowerByte(text_.Read()) == 'm') tempo = Clamp(ReadNumber("050", 50), 1, 100);
+        if (LowerByte(Take()) == 'm') tempo = Clamp(ReadNumber("050", 50), 1, 100);
     }
     return tempo;
 }
@@ -127,6 +135,7 @@ std::int32_t VoiceReader::PreScanTempo()
 void VoiceReader::Start(std::int32_t tempo, bool secondVoice)
 {
     text_.Rewind();
+    position_ = 0;
     tempo_ = tempo;
     length_ = 50;
     volume_ = 100;
@@ -140,14 +149,15 @@ void VoiceReader::Start(std::int32_t tempo, bool secondVoice)
     neighbourTable_[8] = pitchTable_[1] * 2;
     if (secondVoice) {
         while (!AtEnd())
-            if (text_.Read() == '=') break;
+            if (Take() == '=') break;
     }
 }
 
 VoiceReader::Step VoiceReader::Next(Tone& tone)
 {
-    while (!AtEnd()) {
-        const std::uint8_t b = LowerByte(text_.Read());
+    while (!AtEnd() && position_ < limit_) {
+        const std::size_t at = position_;
+        const std::uint8_t b = LowerByte(Take());
         switch (b) {
         case '+': accidental_ = 1; continue;
         case '-': accidental_ = -1; continue;
@@ -161,9 +171,9 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         case '=': return Step::SecondVoice;
         default: break;
         }
-        const char* at = b ? std::strchr(kNoteLetters, b) : nullptr;
-        if (!at) continue;
-        const int p = static_cast<int>(at - kNoteLetters) + 1;
+        const char* letter = b ? std::strchr(kNoteLetters, b) : nullptr;
+        if (!letter) continue;
+        const int p = static_cast<int>(letter - kNoteLetters) + 1;
         tone.isNote = p <= 7;
         if (tone.isNote) {
             const std::int32_t h = (neighbourTable_[p + accidental_] - neighbourTable_[p]) / 2;
@@ -177,9 +187,29 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         tone.tempo = tempo_;
         tone.volume = volume_;
         tone.lengthMs = DurationMs(tempo_, length_);
+        tone.offset = at;
         return Step::Tone;
     }
     return Step::End;
+}
+
+VoiceReader::Step VoiceReader::NextBefore(Tone& tone, std::size_t offset)
+{
+    limit_ = offset;
+    const Step step = Next(tone);
+    limit_ = SIZE_MAX;
+    return step;
+}
+
+ReadingState VoiceReader::State() const
+{
+    ReadingState state;
+    state.tempo = tempo_;
+    state.length = length_;
+    state.volume = volume_;
+    state.multiplier = multiplier_;
+    state.accidental = accidental_;
+    return state;
 }
 
 Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const Tone& tone)>& consumer)
@@ -211,6 +241,40 @@ Melody ReadMelody(const std::vector<std::uint8_t>& text)
 {
     MemorySource source(text.data(), text.size());
     return ReadMelody(source);
+}
+
+ReadingState StateAt(ByteSource& text, std::size_t offset)
+{
+    VoiceReader reader(text);
+    const std::int32_t tempo = reader.PreScanTempo();
+    reader.Start(tempo, false);
+    int voice = 0;
+    Tone tone;
+    for (;;) {
+        const VoiceReader::Step step = reader.NextBefore(tone, offset);
+        if (step == VoiceReader::Step::Tone) continue;
+        // The second voice starts afresh behind the first "=".
+        if (step == VoiceReader::Step::SecondVoice && voice == 0) {
+            voice = 1;
+            reader.Start(tempo, true);
+            continue;
+        }
+        break;
+    }
+    ReadingState state = reader.State();
+    state.voice = voice;
+    // A command that began before offset and read its arguments past it.
+    state.atCommand = reader.Position() <= offset;
+    return state;
+}
+
+std::string StateCommands(const ReadingState& state)
+{
+    char text[16];
+    const int octave = state.multiplier <= 4 ? 3 : (state.multiplier == 8 ? 4 : 5);
+    std::snprintf(text, sizeof text, "v%03do%d%s", static_cast<int>(state.volume), octave,
+                  state.accidental > 0 ? "+" : (state.accidental < 0 ? "-" : ""));
+    return text;
 }
 
 }  // namespace pelmo

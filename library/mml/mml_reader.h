@@ -4,6 +4,7 @@
 // ringtone writer reads the very same tones, so both always agree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,21 @@ struct Tone {
     std::int32_t tempo = 50;    // 1 to 100
     std::int32_t volume = 100;  // 1 to 100
     std::int32_t lengthMs = 0;  // the duration in milliseconds
+    std::size_t offset = 0;     // where its letter stands in the text
+};
+
+// What the reading has in force at a point of the text: what a note written
+// there would sound like.
+struct ReadingState {
+    int voice = 0;                // 0 or 1
+    std::int32_t tempo = 50;      // the whole text's, from the pre-scan
+    std::int32_t length = 50;
+    std::int32_t volume = 100;
+    std::int32_t multiplier = 4;  // 4, 8 or 16
+    std::int32_t accidental = 0;  // -1, 0 or +1
+    // False when the point lies inside a command's argument bytes: a letter
+    // written there would be read as an argument, not as a note.
+    bool atCommand = true;
 };
 
 // Converts the argument bytes of a command to an integer, or gives fallback
@@ -77,10 +93,19 @@ public:
     // end of the text.
     Step Next(Tone& tone);
 
+    // Reads commands as Next does, but none that begins at or behind offset.
+    // Returns Step::End on reaching it; Position tells where reading stands.
+    Step NextBefore(Tone& tone, std::size_t offset);
+    std::size_t Position() const { return position_; }
+    // The state in force where reading stands (voice and atCommand left as
+    // they are).
+    ReadingState State() const;
+
     bool Stopped() const { return stopped_; }
 
 private:
     bool AtEnd();
+    std::uint8_t Take();
     // A command's number: its argument bytes read over defaults, converted
     // with the fallback.
     std::int32_t ReadNumber(std::string_view defaults, std::int32_t fallback);
@@ -89,6 +114,8 @@ private:
     ByteSource& text_;
     std::function<bool()> stop_;
     bool stopped_ = false;
+    std::size_t position_ = 0;  // bytes read since the last rewind
+    std::size_t limit_ = SIZE_MAX;  // Next reads no command that begins here or behind
 
     std::int32_t tempo_ = 50;
     std::int32_t length_ = 50;
@@ -114,5 +141,13 @@ Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const To
 // The same, every tone kept.
 Melody ReadMelody(ByteSource& text);
 Melody ReadMelody(const std::vector<std::uint8_t>& text);
+
+// The state in force at byte offset of a text: every command that begins
+// before offset read, none that begins at or behind it.
+ReadingState StateAt(ByteSource& text, std::size_t offset);
+
+// The commands that set a state's volume, octave and accidental, to stand
+// in front of a note letter: "v080o5+".
+std::string StateCommands(const ReadingState& state);
 
 }  // namespace pelmo
