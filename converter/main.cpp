@@ -5,8 +5,10 @@
 // output, and the player window when nobody reads its messages (as when the
 // editor starts it): Qt's on POSIX systems, the system's own on Windows.
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,17 @@ void OnSignal(int signal)
 {
     StopSignal.store(signal);
     StopRequested.store(true);
+}
+
+// A report that could not be written (standard output on a full disk)
+// fails a run that would have succeeded.
+int WithOutputWritten(int status)
+{
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed) return status;
+    const int code = errno;
+    std::fprintf(stderr, "pelmo: cannot write to standard output: %s\n", std::strerror(code));
+    return status == 0 ? converter::kExitFailed : status;
 }
 
 }  // namespace
@@ -89,6 +102,7 @@ int main(int argc, char** argv)
 #else
     status = run();
 #endif
+    status = WithOutputWritten(status);
     // A stop from the window is the user's, as Ctrl+C is.
     if (status == converter::kExitStopped) return 128 + (StopSignal.load() != 0 ? StopSignal.load() : SIGINT);
     return status;

@@ -5,6 +5,8 @@
 #include <string>
 #include <cstring>
 
+#include "platform/working_files.h"
+
 namespace converter {
 
 namespace {
@@ -27,7 +29,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
             temporary_ = path_;
             if (attempt > 0) temporary_.append(".").append(std::to_string(attempt));
             temporary_.append(".part");
-            if (file_.CreateNew(temporary_)) break;
+            if (file_.CreateNewWorking(temporary_)) break;
             if (attempt == 100) throw platform::EInOutError(EEXIST, temporary_, "cannot create");
         }
     } catch (const platform::EInOutError& e) {
@@ -102,6 +104,8 @@ void ReplacingFile::Patch(std::uint64_t at, const std::uint8_t* data, std::size_
 void ReplacingFile::Commit()
 {
     Flush();
+    // The file becomes the user's: a leftover no more.
+    platform::Unmark(temporary_);
     try {
         file_.Close();
     } catch (const platform::EInOutError& e) {

@@ -7,6 +7,7 @@
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "platform/working_files.h"
 #include "zosound0.h"
 
 namespace pelmo {
@@ -66,81 +67,115 @@ void Twave::Execute()
         // is gone.  A stop request ends the wait, and nothing is touched.
         platform::FolderLock folder;
         if (folder.Acquire(path::FolderOf(TextPath), [this] { return Terminated(); })) {
+            // What killed jobs left in the folder goes first.
+            platform::RemoveLeftovers(path::FolderWithSeparator(TextPath));
             try {
                 ConvertVoice(TextPath, 1);
             } catch (...) {
-                // A failed job ends quietly; it has removed what it made.
+                // A failed or stopped job ends quietly.
                 AbandonRaw();
             }
+            RemoveMade();
         }
     }
     EndJob(this);
 }
 
+void Twave::Gone(const std::string& file)
+{
+    std::erase(made_, file);
+}
+
+void Twave::RemoveMade() noexcept
+{
+    for (const auto& file : made_) platform::RemoveFile(file);
+    made_.clear();
+}
+
+bool TextIsOutput(const std::string& textPath)
+{
+    // The real file's own name first: a link may give a text any name.
+    const std::string real = platform::RealPath(textPath);
+    const std::string ext = path::LowerAZ(path::ExtractFileExt(real));
+    const std::size_t slash = path::LastDelimiter(real, path::kHostRules == path::Rules::Windows ? "\\:" : "/");
+    const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
+    if (ext == ".wav" || ext == ".dat" || platform::IsWorkingFileName(name)) return true;
+    const std::string wav = FirstVoiceWavName(textPath);
+    for (const std::string& out : {wav, path::ChangeFileExt(wav, ".dat"), SecondVoiceWavName(textPath),
+                                   path::ChangeFileExt(SecondVoiceWavName(textPath), ".dat"), MergeTempPath(wav)})
+        if (platform::SameFile(textPath, out)) return true;
+    return false;
+}
+
 void Twave::ConvertVoice(const std::string& textPath, int mode)
 {
-    voiceWritten_ = false;
+    voiceWav_.clear();
     if (!platform::FileExists(textPath)) return;
     const std::string wavName = mode == 1 ? FirstVoiceWavName(textPath) : SecondVoiceWavName(textPath);
     const std::string ext = path::LowerAZ(path::ExtractFileExt(textPath));
     if (ext == ".dat" || ext == ".wav") return;
+    if (mode == 1 && TextIsOutput(textPath)) return;
     const std::string rawName = path::ChangeFileExt(wavName, ".dat");
 
     TextFileSource text(textPath);
     VoiceReader reader(text, [this] { return Terminated(); });
     const std::int32_t tempo = reader.PreScanTempo();
-    // A stop before the first voice is begun writes nothing.
-    if (mode == 1 && reader.Stopped()) return;
+    // A stopped job makes nothing more.
+    if (reader.Stopped()) return;
 
     OpenRaw(rawName);
+    Made(rawName);
     bool secondVoice = false;
-    try {
-        reader.Start(tempo, mode == 2);
-        float phase = 0.0f;
-        Tone tone;
-        for (;;) {
-            const VoiceReader::Step step = reader.Next(tone);
-            if (step == VoiceReader::Step::End) break;
-            if (step == VoiceReader::Step::SecondVoice) {
-                secondVoice = mode == 1;
-                break;
-            }
-            phase = MakeTone(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote ? 1 : 0, phase);
-            if (RawFileFull()) break;
+    reader.Start(tempo, mode == 2);
+    float phase = 0.0f;
+    Tone tone;
+    for (;;) {
+        const VoiceReader::Step step = reader.Next(tone);
+        if (step == VoiceReader::Step::End) break;
+        if (step == VoiceReader::Step::SecondVoice) {
+            secondVoice = mode == 1;
+            break;
         }
-        text.Close();
-        CloseRaw();
-        RawToWav(rawName, kSampleRate, 8, 1);
-    } catch (...) {
-        AbandonRaw();
-        platform::RemoveFile(rawName);
-        throw;
+        phase = MakeTone(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote ? 1 : 0, phase);
+        if (RawFileFull()) break;
     }
+    text.Close();
+    CloseRaw();
+    if (reader.Stopped()) return;
+    const std::string voiceWav = WrapRaw(rawName, kSampleRate, 8, 1, [this] { return Terminated(); });
+    if (voiceWav.empty()) return;
+    Made(voiceWav);
     platform::RemoveFile(rawName);
-    voiceWritten_ = true;
-
-    if (mode == 1 && secondVoice && !Terminated()) SecondVoiceAndMerge(textPath, wavName);
+    Gone(rawName);
+    if (mode == 2) {
+        voiceWav_ = voiceWav;
+        return;
+    }
+    // Nothing takes the WAV name before the file is whole: a second voice
+    // is merged into the first one's working file first.
+    if (secondVoice && !SecondVoiceAndMerge(textPath, voiceWav, wavName)) return;
+    if (Terminated()) return;
+    PutInPlace(voiceWav, wavName);
+    Gone(voiceWav);
 }
 
-void Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& firstWav)
+bool Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& firstWav, const std::string& wavName)
 {
     const std::string secondWav = SecondVoiceWavName(textPath);
-    const std::string merged = MergeTempPath(firstWav);
-    // A first voice that lies under one of the fixed working names of its
-    // folder would be overwritten or merged into itself: it stays mono.
-    const std::string low = path::LowerAZ(firstWav);
-    if (low == path::LowerAZ(secondWav) || low == path::LowerAZ(merged)) return;
+    // A WAV name that is one of the fixed working names of its folder would
+    // be taken by a working file: such a text gets no WAV file.
+    const std::string low = path::LowerAZ(wavName);
+    if (low == path::LowerAZ(secondWav) || low == path::LowerAZ(MergeTempPath(wavName))) return false;
 
     ConvertVoice(textPath, 2);
-    // Only a second voice's file that this job wrote is removed.
-    if (!voiceWritten_) return;
-    try {
-        MixToStereo(firstWav, secondWav);
-    } catch (...) {
-        platform::RemoveFile(secondWav);
-        throw;
-    }
+    if (voiceWav_.empty()) return false;
+    TakeWorkingName(voiceWav_, secondWav);
+    Gone(voiceWav_);
+    Made(secondWav);
+    const bool merged = MixToStereo(firstWav, secondWav, [this] { return Terminated(); });
     platform::RemoveFile(secondWav);
+    Gone(secondWav);
+    return merged;
 }
 
 }  // namespace pelmo

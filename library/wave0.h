@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/thread.h"
 
@@ -25,11 +26,24 @@ protected:
     void Execute() override;
 
 private:
-    void SecondVoiceAndMerge(const std::string& path, const std::string& firstWav);
+    // Merges the second voice into the working file firstWav; false when
+    // there is no whole stereo file to give the WAV name.
+    bool SecondVoiceAndMerge(const std::string& path, const std::string& firstWav, const std::string& wavName);
+    // Working files of this job, removed when it ends unless put in place.
+    void Made(const std::string& file) { made_.push_back(file); }
+    void Gone(const std::string& file);
+    void RemoveMade() noexcept;
 
-    // Whether the last ConvertVoice wrote its voice's WAV file.
-    bool voiceWritten_ = false;
+    // The working file that holds the WAV file of the last ConvertVoice's
+    // voice; empty when it wrote none.
+    std::string voiceWav_;
+    std::vector<std::string> made_;
 };
+
+// True when the text at textPath is itself a file the job of that text
+// would write or empty (through a link, or as a hard link), or lies under a
+// working file's name: such a text is refused.
+bool TextIsOutput(const std::string& textPath);
 
 // The WAV file the first voice of the text at path is written to.
 std::string FirstVoiceWavName(const std::string& textPath);

@@ -15,6 +15,7 @@
 #include "platform/io.h"
 #include "platform/module.h"
 #include "platform/paths.h"
+#include "platform/working_files.h"
 #include "mml_reader.h"
 #include "wave0.h"
 #include "wav_layout.h"
@@ -65,7 +66,7 @@ std::string CreateTemporary(const std::string& folder, platform::BinaryFile& fil
     for (int attempt = 0;; ++attempt) {
         char name[16];
         std::snprintf(name, sizeof name, "zo%04X.tmp", (seed + counter++ * 40503u) & 0xFFFFu);
-        if (file.CreateNew(folder + name)) return folder + name;
+        if (file.CreateNewWorking(folder + name)) return folder + name;
         if (attempt == 100) throw platform::EInOutError(EEXIST, folder + name, "cannot create");
     }
 }
@@ -80,6 +81,11 @@ DataByteLimitGuard::DataByteLimitGuard(std::int64_t limit) : saved_(DataByteLimi
 DataByteLimitGuard::~DataByteLimitGuard()
 {
     DataByteLimit = saved_;
+}
+
+void ThrowIfStopped(const StopRequest& stopRequested)
+{
+    if (stopRequested && stopRequested()) throw JobStopped{};
 }
 
 bool RawFileFull()
@@ -215,10 +221,11 @@ void AbandonRaw() noexcept
     RawFile.CloseQuietly();
 }
 
-void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels)
+std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels,
+                    const StopRequest& stopRequested)
 {
     const std::string wavPath = path::ChangeFileExt(rawPath, ".wav");
-    if (!platform::FileExists(rawPath) || IsWavExtension(rawPath)) return;
+    if (!platform::FileExists(rawPath) || IsWavExtension(rawPath)) return "";
 
     platform::BinaryFile raw;
     raw.OpenReadNoLink(rawPath);
@@ -232,14 +239,13 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
                     static_cast<std::uint32_t>(align * rate), static_cast<std::uint32_t>(align),
                     static_cast<std::uint32_t>(bits)});
 
-    // The WAV file takes its name only when it is whole: until then a WAV
-    // file from before stays as it was.
     platform::BinaryFile wav;
     const std::string temp = CreateTemporary(path::FolderWithSeparator(wavPath), wav);
     try {
         wav.Write(header, sizeof header);
         std::vector<std::uint8_t> block(kBlockSize);
         for (std::uint32_t left = n; left > 0;) {
+            ThrowIfStopped(stopRequested);
             const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
             if (got == 0) throw platform::EInOutError(EIO, rawPath, "cannot read");
             wav.Write(block.data(), got);
@@ -247,12 +253,39 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
         }
         wav.Close();
         raw.Close();
-        platform::RenameOver(temp, wavPath);
     } catch (...) {
         wav.CloseQuietly();
         platform::RemoveFile(temp);
         throw;
     }
+    return temp;
+}
+
+void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels)
+{
+    // The WAV file takes its name only when it is whole: until then a WAV
+    // file from before stays as it was.
+    const std::string temp = WrapRaw(rawPath, rate, bits, channels);
+    if (temp.empty()) return;
+    try {
+        PutInPlace(temp, path::ChangeFileExt(rawPath, ".wav"));
+    } catch (...) {
+        platform::RemoveFile(temp);
+        throw;
+    }
+}
+
+void PutInPlace(const std::string& working, const std::string& name)
+{
+    platform::Unmark(working);
+    platform::RenameOver(working, name);
+}
+
+void TakeWorkingName(const std::string& working, const std::string& name)
+{
+    // Only a leftover of ours gives way.
+    if (!platform::ClearLeftover(name)) throw platform::EInOutError(EEXIST, name, "cannot create");
+    platform::RenameOver(working, name);
 }
 
 std::int32_t WavDataSize(const std::string& p)
@@ -344,15 +377,15 @@ std::string MergeTempPath(const std::string& first)
     return path::FolderWithSeparator(first) + "zoplus.wav";
 }
 
-void MixToStereo(const std::string& first, const std::string& second)
+bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested)
 {
-    if (!platform::FileExists(first) || !platform::FileExists(second)) return;
+    if (!platform::FileExists(first) || !platform::FileExists(second)) return false;
     const std::string lowFirst = path::LowerAZ(first);
     const std::string lowSecond = path::LowerAZ(second);
-    if (lowFirst == lowSecond) return;
+    if (lowFirst == lowSecond) return false;
     const std::string temp = MergeTempPath(first);
     // Merging into one of its own inputs would destroy it.
-    if (path::LowerAZ(temp) == lowFirst || path::LowerAZ(temp) == lowSecond) return;
+    if (path::LowerAZ(temp) == lowFirst || path::LowerAZ(temp) == lowSecond) return false;
 
     const std::int32_t len1 = WavDataSize(first);
     const std::int32_t len2 = WavDataSize(second);
@@ -378,6 +411,7 @@ void MixToStereo(const std::string& first, const std::string& second)
 
         std::vector<std::uint8_t> block1(kBlockSize), block2(kBlockSize), merged(2 * kBlockSize);
         while (left1 > 0 || left2 > 0) {
+            ThrowIfStopped(stopRequested);
             const auto want1 = static_cast<std::size_t>(std::min<std::int64_t>(left1, kBlockSize));
             const auto want2 = static_cast<std::size_t>(std::min<std::int64_t>(left2, kBlockSize));
             // An input that shrank meanwhile gives fill values, so the header stays true.
@@ -411,6 +445,7 @@ void MixToStereo(const std::string& first, const std::string& second)
         platform::RemoveFile(temp);
         throw;
     }
+    return true;
 }
 
 void EndJob(Twave* job)

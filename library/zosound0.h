@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pelmo_constants.h"
@@ -54,8 +55,8 @@ private:
     std::int64_t exactSamples_ = 0;
 };
 
-// Creates the raw sample file, or empties a plain file of that name; a link
-// under path is refused.
+// Creates the raw sample file as a working file: only a leftover of ours
+// under path is replaced, anything else there raises.
 void OpenRaw(const std::string& path);
 float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
                std::int32_t isNote, float phase);
@@ -65,14 +66,31 @@ void AbandonRaw() noexcept;
 // True once the current raw file holds as many samples as a WAV header can
 // state: the voice ends there.
 bool RawFileFull();
+// Asked between blocks of the long copies; true ends them with JobStopped.
+using StopRequest = std::function<bool()>;
+// Raised when a stop request ends a routine; what it made is gone.
+struct JobStopped {};
+void ThrowIfStopped(const StopRequest& stopRequested);
+
 // Writes the WAV file under a temporary name and gives it the WAV name only
 // once it is whole; a failure leaves the WAV name as it was.
 void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels);
+// The WAV file of RawToWav, left under the new working name of the form
+// "zoXXXX.tmp" beside it, which is returned; empty when RawToWav would
+// refuse.
+std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels,
+                    const StopRequest& stopRequested = {});
+// Gives a finished working file the user's name, in one step.
+void PutInPlace(const std::string& working, const std::string& name);
+// Gives a working file another working name, which only a leftover of ours
+// may hold already; anything else there stays and raises.
+void TakeWorkingName(const std::string& working, const std::string& name);
 
 std::int32_t WavDataSize(const std::string& path);
 std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes);
-// The merged file replaces first in one step; a failure leaves first as it was.
-void MixToStereo(const std::string& first, const std::string& second);
+// The merged file replaces first in one step; a failure leaves first as it
+// was.  False when it refuses and changes nothing.
+bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested = {});
 // The temporary file a merge into first is written to, in first's folder.
 std::string MergeTempPath(const std::string& first);
 

@@ -227,15 +227,16 @@ TEST(CommandLine, WavHeldAgainstTheNotes)
     } cases[] = {
         {"a folder in the second voice's way", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "zowavS.wav"); },
          "two.txt", 0,
-         {"two.wav: the second voice could not be made; the WAV holds the first voice only", "zowavS.wav\": Is a directory"}},
+         {"no WAV file was made: ", "two.wav (the second voice could not be made: ", "zowavS.wav\" is no regular file"}},
         {"a text named like the merge's working file", [](const TempDir&) {}, "zoplus.txt", 0,
-         {"zoplus.wav: the second voice could not be made", "working file of the same name"}},
-        // The first voice's 20 673 samples fit, the second voice's 41 346 do not.
+         {"zoplus.wav (the second voice could not be made", "working file of the same name"}},
+        // The first voice's 20 673 samples fit, the second voice's 41 346 do
+        // not: no WAV file of one voice is left.
         {"the disk full during the second voice", [](const TempDir&) {}, "two.txt", 30000,
-         {"two.wav: the second voice could not be made; the WAV holds the first voice only"}},
+         {"no WAV file was made: ", "two.wav (no reason found: is the disk full?)"}},
         {"a folder under the WAV file's name", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "two.wav"); },
          "two.txt", 0,
-         {"no WAV file was made: ", "two.wav\": Is a directory"}},
+         {"no WAV file was made: ", "two.wav\" is no regular file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,7 +393,7 @@ TEST(Conversion, ReportsToTheWindow)
              std::filesystem::create_directory(dir.path() / "two.wav");
              std::filesystem::create_directory(dir.path() / "two.mld");
          },
-         "two.txt", {Problem::NotWritten, Problem::FileError}, dir / "two.wav", "Is a directory"},
+         "two.txt", {Problem::NotWritten, Problem::FileError}, dir / "two.wav", "is no regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

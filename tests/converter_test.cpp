@@ -100,7 +100,7 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     r = Converter(dir / "full.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no WAV file was made: " + dir / "full.wav"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("full.dat\" is no regular file"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("full.dat\" is a link"), std::string::npos) << r.output;
 }
 
 TEST(ConverterProgram, SignalStopsPlayingPromptly)

@@ -29,11 +29,12 @@ void ExpectWavFilesValid(const TempDir& dir)
 TEST(Faults, FullDeviceLinkedAtEachWorkingName)
 {
     // A link to a full device at a working name: the library never writes
-    // through a link, so a working file held by one fails the job, while a
-    // WAV name held by one is simply replaced by the finished file.
+    // through a link, so a working file held by one fails the job (and no
+    // WAV file of one voice is made), while a WAV name held by one is simply
+    // replaced by the finished file.
     const std::string one = "cdefgab";
     const std::string two = "t020cdefgab=t020gabcdef";
-    enum class Wav { None, FirstVoice, Whole };  // what song.wav holds afterwards
+    enum class Wav { None, Whole };  // what song.wav holds afterwards
     struct Case {
         const std::string& text;
         const char* link;  // the working name that holds the link
@@ -43,10 +44,9 @@ TEST(Faults, FullDeviceLinkedAtEachWorkingName)
         {one, "song.wav", Wav::Whole},
         {two, "song.dat", Wav::None},
         {two, "song.wav", Wav::Whole},
-        // A failure in the second voice or the merge keeps the first voice.
-        {two, "zowavS.dat", Wav::FirstVoice},
-        {two, "zowavS.wav", Wav::Whole},
-        {two, "zoplus.wav", Wav::FirstVoice},
+        {two, "zowavS.dat", Wav::None},
+        {two, "zowavS.wav", Wav::None},
+        {two, "zoplus.wav", Wav::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " with " + c.link + " linked to /dev/full");

@@ -101,15 +101,43 @@ TEST(Job, SecondStartWhileRunningIsDropped)
     EXPECT_FALSE(Exists(dir / "other.wav"));
 }
 
-TEST(Job, StopLeavesAValidWavOfWhatWasMade)
+TEST(Job, StopLeavesTheWavAsItWas)
 {
-    TempDir dir;
-    StopLongJob(dir);
-    // Stopped early: a valid WAV of what was synthesised, no raw file.
-    const Bytes wav = ReadFile(dir / "long.wav");
-    EXPECT_TRUE(HeaderStatesTrueSize(wav));
-    EXPECT_LT(wav.size(), 200u * 689062);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"long.txt", "long.wav"}));
+    // One and two long voices, stopped at moments spread over the first
+    // voice, its wrapping and the second voice: the WAV file from before
+    // stays byte for byte, or stays absent, and nothing the job made is left.
+    const std::string longVoice = "t100" + std::string(200, 'c');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool old;  // a WAV file from before lies there
+    } cases[] = {
+        {"one voice over a WAV", "m001" + longVoice, true},
+        {"one voice, no WAV before", "m001" + longVoice, false},
+        {"two voices over a WAV", "m001" + longVoice + "=" + longVoice, true},
+        {"two voices, the second long", "m100t100cc=m001" + longVoice, true},
+    };
+    const Bytes before = {'R', 'I', 'F', 'F', 0, 1, 2};
+    for (const auto& c : cases) {
+        for (int ms : {0, 150, 400, 800}) {
+            TempDir dir;
+            WriteFile(dir / "s.txt", c.text);
+            if (c.old) WriteFile(dir / "s.wav", before);
+            ASSERT_TRUE(WaitForJob());
+            zow2wav((dir / "s.txt").c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            zostop();
+            const auto stopped = std::chrono::steady_clock::now();
+            ASSERT_TRUE(WaitForJob());
+            EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2)) << c.what << ", " << ms;
+            std::vector<std::string> expected = {"s.txt"};
+            if (c.old) {
+                expected.push_back("s.wav");
+                EXPECT_EQ(ReadFile(dir / "s.wav"), before) << c.what << ", stopped at " << ms << " ms";
+            }
+            EXPECT_EQ(dir.Files(), expected) << c.what << ", stopped at " << ms << " ms";
+        }
+    }
 }
 
 TEST(Job, StartAfterAStopRunsNormally)

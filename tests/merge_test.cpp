@@ -80,7 +80,7 @@ TEST(TwoVoices, FlagStaysUpUntilTheMergedFileIsInPlace)
     EXPECT_EQ(LE16(ReadFile(dir / "s.wav"), 22), 2);
 }
 
-TEST(TwoVoices, StopRequests)
+TEST(TwoVoices, StopInEitherVoiceMakesNoHalfWav)
 {
     // Tempo 1, length 100: 62.5 s (689062 samples) a note; the voice to be
     // stopped is long, the other short.
@@ -89,10 +89,9 @@ TEST(TwoVoices, StopRequests)
         const char* during;
         std::string text;
         const char* marker;  // the raw file that shows the voice is being made
-        int channels;
     } cases[] = {
-        {"first", "m001" + longVoice + "=t100c", "s.dat", 1},
-        {"second", "m001t100cc=" + longVoice, "zowavS.dat", 2},
+        {"first", "m001" + longVoice + "=t100c", "s.dat"},
+        {"second", "m001t100cc=" + longVoice, "zowavS.dat"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -101,33 +100,24 @@ TEST(TwoVoices, StopRequests)
         EXPECT_TRUE(WaitForFile(dir / c.marker)) << c.during;
         zostop();
         ASSERT_TRUE(WaitForJob());
-        // A stop in the first voice skips the second; one in the second voice
-        // still merges what exists.  Either way no working file is left.
-        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.txt", "s.wav"})) << c.during;
-        const Bytes wav = ReadFile(dir / "s.wav");
-        ASSERT_GE(wav.size(), 44u);
-        EXPECT_EQ(LE16(wav, 22), c.channels) << c.during;
-        EXPECT_TRUE(HeaderStatesTrueSize(wav)) << c.during;
-        EXPECT_LT(wav.size(), 44u + c.channels * 200u * 689062) << c.during;
-        // The short first voice is whole.
-        if (c.channels == 2) {
-            EXPECT_GE(wav.size(), 44u + 2 * 2 * 689062);
-        }
+        // No WAV file of one voice, or of part of a voice, and no working file.
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.txt"})) << c.during;
     }
 }
 
-TEST(TwoVoices, WorkingNameCollisionsStayMono)
+TEST(TwoVoices, WavNameOfAWorkingNameGetsNoHalfWav)
 {
+    // The WAV name is a working name of the merge: no WAV file is made, so
+    // none of one voice; a text of one voice is converted.
     for (const char* name : {"zoplus.txt", "ZOWAVS.txt", "ZoPlus"}) {
         TempDir dir;
         WriteFile(dir / name, "cde=gab");
         Convert(dir / name);
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{name})) << name;
+        WriteFile(dir / name, "cde");
+        Convert(dir / name);
         const std::string wav = dir / platform::path::LowerPath(platform::path::ChangeFileExt(name, ".wav"));
-        const Bytes out = ReadFile(wav);
-        ASSERT_GE(out.size(), 44u) << name;
-        EXPECT_EQ(LE16(out, 22), 1) << name;
-        EXPECT_EQ(Samples(out), SynthesizeVoice("cde", false)) << name;
-        EXPECT_EQ(dir.Files().size(), 2u) << name;
+        EXPECT_EQ(Samples(ReadFile(wav)), SynthesizeVoice("cde", false)) << name;
     }
 }
 

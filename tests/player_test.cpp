@@ -459,7 +459,7 @@ TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
 {
     const std::string folder = dir.path().string() + "/";
     std::filesystem::copy_file(PELMO_CONVERTER_FILE, folder + "pelmo");
-    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so");
+    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so.1");
     TForm1 form;
     form.ProgramFolder = folder;
     std::vector<pid_t> players;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <random>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,15 +135,15 @@ TEST(Safety, WaitingForTheFolderEndsAtAStop)
 TEST(Safety, LinksAreNeverWrittenThrough)
 {
     const std::string text = "cde=gab";
-    const Bytes stereo = MadeAlone(text), mono = MadeAlone("cde");
-    enum Result { NoWav, Mono, Stereo };
+    const Bytes stereo = MadeAlone(text);
+    enum Result { NoWav, Stereo };
     struct Case {
         const char* link;
         Result result;
         bool linkStays;  // a working name held by a link fails the job; a WAV name's link is replaced
     } cases[] = {
-        {"song.dat", NoWav, true},       {"zowavS.dat", Mono, true}, {"zoplus.wav", Mono, true},
-        {"song.wav", Stereo, false},     {"zowavS.wav", Stereo, false},
+        {"song.dat", NoWav, true},   {"zowavS.dat", NoWav, true}, {"zoplus.wav", NoWav, true},
+        {"song.wav", Stereo, false}, {"zowavS.wav", NoWav, true},
     };
     for (const auto& c : cases) {
         for (bool dangling : {false, true}) {
@@ -163,7 +164,7 @@ TEST(Safety, LinksAreNeverWrittenThrough)
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(dir.Files(), expected) << what;
             if (c.result != NoWav) {
-                EXPECT_EQ(ReadFile(dir / "song.wav"), c.result == Mono ? mono : stereo) << what;
+                EXPECT_EQ(ReadFile(dir / "song.wav"), stereo) << what;
             }
         }
     }
@@ -197,13 +198,12 @@ TEST(Safety, WavNameThatMayNotBeReplaced)
     }
 }
 
-TEST(Safety, FullDiskLeavesTheOldWavOrTheFirstVoice)
+TEST(Safety, FullDiskLeavesTheOldWav)
 {
     // Two voices of 50 notes: 344550 samples each.
     const std::string text = TwoVoices("c", "g", 50);
-    const Bytes stereo = MadeAlone(text), mono = MadeAlone("m100t100" + std::string(50, 'c'));
-    const std::size_t voice = mono.size() - 44;
-    ASSERT_EQ(stereo.size(), 44 + 2 * voice);
+    const std::size_t voice = 344550;
+    ASSERT_EQ(MadeAlone(text).size(), 44 + 2 * voice);
     struct Case {
         const char* what;
         std::size_t limit;
@@ -211,7 +211,7 @@ TEST(Safety, FullDiskLeavesTheOldWavOrTheFirstVoice)
     } cases[] = {
         {"while the raw samples are written", voice / 2, Of("from before")},
         {"while the first voice is wrapped", voice + 20, Of("from before")},
-        {"while the voices are merged", voice + voice / 2, mono},
+        {"while the voices are merged", voice + voice / 2, Of("from before")},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -229,17 +229,13 @@ TEST(Safety, KillAtAnyMomentLeavesTheOldWavOrAWholeOne)
     struct Case {
         const char* what;
         std::string text;
-        std::string firstVoice;  // the text of the first voice alone, for two voices
     } cases[] = {
-        {"one voice", "m050" + longVoice + longVoice, ""},
-        {"two voices", "m100" + longVoice + "=" + longVoice, "m100" + longVoice},
+        {"one voice", "m050" + longVoice + longVoice},
+        {"two voices", "m100" + longVoice + "=" + longVoice},
     };
     const Bytes old = Of("from before");
     for (const auto& c : cases) {
         const Bytes whole = MadeAlone(c.text);
-        // A whole WAV file: the new one, or in a two-voice text the first
-        // voice before the merge takes its name.
-        const Bytes firstVoice = c.firstVoice.empty() ? whole : MadeAlone(c.firstVoice);
         TempDir dir;
         WriteFile(dir / "song.txt", c.text);
         const auto begin = std::chrono::steady_clock::now();
@@ -263,6 +259,12 @@ TEST(Safety, KillAtAnyMomentLeavesTheOldWavOrAWholeOne)
             std::error_code ec;
             return fs::file_size(dir.path() / "song.wav", ec) != 11;
         });
+        // And 20 moments at random.
+        std::mt19937 random(7);
+        for (int k = 0; k < 20; ++k) {
+            const Elapsed at = took * static_cast<long>(random() % 1000) / 1000;
+            moments.emplace_back("at random", [at](Elapsed e) { return e >= at; });
+        }
 
         for (const auto& [when, reached] : moments) {
             for (const auto& f : dir.Files())
@@ -280,12 +282,26 @@ TEST(Safety, KillAtAnyMomentLeavesTheOldWavOrAWholeOne)
                 ending = Ending(host);
             }
             const Bytes wav = ReadFile(dir / "song.wav");
-            EXPECT_TRUE(wav == old || wav == whole || wav == firstVoice)
+            EXPECT_TRUE(wav == old || wav == whole)
                 << c.what << ", killed " << when << " (" << ending << "): " << wav.size() << " bytes";
         }
-        // Whatever an interrupted job left behind, the next one runs and is whole.
+        // Killed once a working WAV file shows: that file is left behind ...
+        const pid_t host = StartHost({"convert", dir / "song.txt"});
+        auto tmpSeen = [&dir] {
+            for (const auto& f : dir.Files())
+                if (f.ends_with(".tmp")) return true;
+            return false;
+        };
+        while (!tmpSeen() && waitpid(host, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        kill(host, SIGKILL);
+        Ending(host);
+        EXPECT_TRUE(tmpSeen()) << c.what;
+        // ... and whatever an interrupted job left, the next one runs, is
+        // whole and removes it.
         EXPECT_EQ(RunHost({"convert", dir / "song.txt"}), "exit 0");
         EXPECT_EQ(ReadFile(dir / "song.wav"), whole) << c.what;
+        EXPECT_EQ(dir.Files(), (Files{"song.txt", "song.wav"})) << c.what;
     }
 }
 
@@ -296,11 +312,8 @@ TEST(Safety, UnloadingDuringAJobKeepsTheHostAlive)
     WriteFile(dir / "other.txt", "c");
     EXPECT_EQ(RunHost({"unload", dir / "long.txt", dir / "long.dat", dir / "other.txt"}), "exit 0");
     EXPECT_FALSE(Exists(dir / "other.wav"));
-    // The stopped job left a valid WAV file of what it had made.
-    const Bytes wav = ReadFile(dir / "long.wav");
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(LE32(wav, 40), wav.size() - 44);
-    EXPECT_EQ(dir.Files(), (Files{"long.txt", "long.wav", "other.txt"}));
+    // The stopped job left nothing behind.
+    EXPECT_EQ(dir.Files(), (Files{"long.txt", "other.txt"}));
 }
 
 }  // namespace

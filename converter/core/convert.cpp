@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "file_checks.h"
 #include "hearing.h"
 #include "midi.h"
 #include "mld.h"
@@ -45,12 +46,6 @@ private:
 };
 
 struct StopReading {};
-
-std::string FileName(const std::string& p)
-{
-    const std::size_t at = path::LastDelimiter(p, path::kHostRules == path::Rules::Windows ? "\\:" : "/");
-    return at == std::string::npos ? p : p.substr(at + 1);
-}
 
 std::string Plural(std::size_t n, const char* word)
 {
@@ -106,52 +101,6 @@ std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
     return m;
 }
 
-std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bool secondVoice)
-{
-    // The files the library writes: the voice's raw samples and WAV file,
-    // and for a second voice its working files in the text's folder.
-    std::vector<std::string> files = {wavPath, path::ChangeFileExt(wavPath, ".dat")};
-    const std::string folder = path::FolderWithSeparator(textPath);
-    if (secondVoice) {
-        const std::string name = path::LowerAZ(FileName(wavPath));
-        if (name == "zowavs.wav" || name == "zoplus.wav")
-            return "the library merges the two voices through a working file of the same name";
-        files.insert(files.end(), {folder + "zowavS.wav", folder + "zowavS.dat", folder + "zoplus.wav"});
-    }
-    for (const auto& f : files) {
-        // Opening for writing changes nothing, and tells why writing fails.
-        platform::BinaryFile probe;
-        try {
-            probe.OpenUpdate(f);
-        } catch (const platform::EInOutError& e) {
-            if (platform::IsNotFound(e.ErrorCode())) continue;
-            return e.what();
-        }
-        if (!platform::FileExists(f)) return "\"" + f + "\" is no regular file";
-    }
-    // The folder: can a file be made and written there?
-    // The probe is made new, so nothing under its name (a link) is touched.
-    const std::string check = wavPath + ".check";
-    try {
-        platform::BinaryFile probe;
-        if (!probe.CreateNew(check)) return "";
-        try {
-            const std::uint8_t byte = 0;
-            probe.Write(&byte, 1);
-            probe.Close();
-        } catch (const platform::EInOutError&) {
-            probe.CloseQuietly();
-            platform::RemoveFile(check);
-            throw;
-        }
-    } catch (const platform::EInOutError& e) {
-        const std::string shown = folder.empty() ? "." : folder;
-        return "cannot write in \"" + shown + "\": " + platform::SystemMessage(e.ErrorCode());
-    }
-    platform::RemoveFile(check);
-    return "";
-}
-
 Outcome ConvertText(const Task& task, const Session& session)
 {
     static const std::atomic<bool> kNever{false};
@@ -191,23 +140,15 @@ Outcome ConvertText(const Task& task, const Session& session)
     if (text.empty())
         return fail(Problem::NoSuchFile, task.textPath, "no such file can be named",
                     "cannot use the path \"" + task.textPath + "\": no such file can be named");
-    if (!platform::FileExists(text)) {
-        try {
-            platform::BinaryFile probe;
-            probe.OpenRead(text);
-        } catch (const platform::EInOutError& e) {
-            return failOnFile(e, platform::IsNotFound(e.ErrorCode()) ? Problem::NoSuchFile : Problem::FileError);
-        }
-        return fail(Problem::NoSuchFile, text, "no regular file", "\"" + text + "\" is no regular file");
-    }
+    // Nothing but a plain file is opened: a pipe would never answer.
+    if (const TextProblem no = WhyNoText(text); no.problem != Problem::None)
+        return fail(no.problem, text, no.reason, no.message);
     if (text.size() > 255)
         return fail(Problem::PathTooLong, text, "",
                     "the path is longer than 255 bytes, which the library cannot take: " + text);
-    // No file the converter writes may take the text's own name.
-    const std::string ext = path::LowerAZ(path::ExtractFileExt(text));
-    if (ext == ".wav" || ext == ".dat" || (ext == ".mld" && task.mld) || (ext == ".mid" && task.midi))
-        return fail(Problem::RefusedName, text, "",
-                    "a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
+    // No file the converter or the library writes may be the text itself.
+    if (const std::string why = WhyTextRefused(text, task.mld, task.midi); !why.empty())
+        return fail(Problem::RefusedName, text, "", why);
     const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
     const std::string mld = path::LowerPath(path::ChangeFileExt(text, ".mld"));
     const std::string mid = path::LowerPath(path::ChangeFileExt(text, ".mid"));
@@ -322,15 +263,14 @@ Outcome ConvertText(const Task& task, const Session& session)
     bool wavWhole = false;
     Made made;
     if (after < 0 || after == before) {
-        std::string why = WhyNoWav(text, wav, false);
-        if (why.empty()) why = "no reason found: is the disk full?";
-        fail(Problem::NotWritten, wav, why, "no WAV file was made: " + wav + " (" + why + ")");
+        const NoWavMade why = WhyNoWavMade(text, wav, voices);
+        fail(why.problem, wav, why.reason, "no WAV file was made: " + wav + " (" + why.reason + ")");
     } else if (!(info = ReadWav(wav, false))) {
         fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
     } else if (const std::string wrong = CompareWav(*info, voices, expected); !wrong.empty()) {
         std::string why;
         if (expected * std::max(info->channels, 1) <= kMaxWavDataBytes)
-            why = WhyNoWav(text, wav, info->channels < voices || voices == 2);
+            why = WhyNoWav(text, wav, info->channels < voices || voices == 2).reason;
         const std::string reason = wrong + (why.empty() ? "" : " (" + why + ")");
         const Problem problem = info->channels < voices ? Problem::SecondVoice
                                 : info->channels == voices && info->dataBytes / info->channels < expected
@@ -349,7 +289,9 @@ Outcome ConvertText(const Task& task, const Session& session)
         made.wavBytes = platform::FileSize(wav);
     }
 
-    // The MLD and MIDI files hold every note whatever became of the WAV file.
+    // The MLD and MIDI files hold every note whatever became of the WAV
+    // file, but a stopped run writes none.
+    if (stopRequested()) return stopped();
     if (mldFile) {
         try {
             ReplacingFile out(mld);

@@ -81,9 +81,4 @@ std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames);
 // A duration of so many samples at 11025 Hz: "2.50 s", "194 783 s".
 std::string FormatDuration(std::int64_t frames);
 
-// Why the library could not write the WAV file of a text (or the second
-// voice of it): the system's reason for one of the files it writes, or for
-// its folder; empty when none is found.
-std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bool secondVoice);
-
 }  // namespace converter

@@ -21,14 +21,33 @@ FolderLock::~FolderLock()
     Release();
 }
 
-bool FolderLock::Acquire(const std::string& folder, const std::function<bool()>& stopRequested)
+namespace {
+
+// The folder opened for its lock, or -1 with errno set.
+int OpenFolder(const std::string& folder)
 {
-    Release();
     const std::string name = folder.empty() ? "." : folder;
     int fd;
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+int FolderLock::Problem(const std::string& folder)
+{
+    const int fd = OpenFolder(folder);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+bool FolderLock::Acquire(const std::string& folder, const std::function<bool()>& stopRequested)
+{
+    Release();
+    const int fd = OpenFolder(folder);
     if (fd < 0) return false;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

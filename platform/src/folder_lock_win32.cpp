@@ -66,6 +66,12 @@ FolderLock::~FolderLock()
     Release();
 }
 
+int FolderLock::Problem(const std::string&)
+{
+    // A named mutex: no right on the folder is needed.
+    return 0;
+}
+
 bool FolderLock::Acquire(const std::string& folder, const std::function<bool()>& stopRequested)
 {
     Release();

@@ -53,6 +53,16 @@ void BinaryFile::CreateWorking(const std::string& path)
     Open(path, Mode::CreateWorking, "cannot create");
 }
 
+bool BinaryFile::CreateNewWorking(const std::string& path)
+{
+    return Open(path, Mode::CreateNewWorking, "cannot create");
+}
+
+void BinaryFile::OpenReadPlain(const std::string& path)
+{
+    Open(path, Mode::ReadPlain, "cannot open");
+}
+
 void BinaryFile::OpenReadNoLink(const std::string& path)
 {
     Open(path, Mode::ReadNoLink, "cannot open");
@@ -65,7 +75,8 @@ void BinaryFile::ReadExact(void* buffer, std::size_t count)
 
 void TextReader::Open(const std::string& path)
 {
-    file_.OpenRead(path);
+    // Opening a pipe would wait for a writer: only a plain file is read.
+    file_.OpenReadPlain(path);
     buffer_.resize(kTextBufferSize);
     pos_ = len_ = 0;
     ended_ = false;

@@ -1,5 +1,7 @@
 // File services on POSIX systems.
 #include "platform/io.h"
+#include "platform/working_files.h"
+#include "working_mark.h"
 
 #include <atomic>
 #include <cerrno>
@@ -192,17 +194,27 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::Update: flags |= O_RDWR; break;
-    // Emptied only once it is known to be a plain file of its own; a FIFO
-    // must not block the open.
-    case Mode::CreateWorking: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK; break;
+    case Mode::CreateWorking:
+    case Mode::CreateNewWorking: break;  // OpenNewWorking
     case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    // A FIFO must not block the open.
     case Mode::ReadNoLink: flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK; break;
+    case Mode::ReadPlain: flags |= O_RDONLY | O_NONBLOCK; break;
     }
+    const bool working = mode == Mode::CreateWorking || mode == Mode::CreateNewWorking;
     int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && mode == Mode::CreateNew && errno == EEXIST) return false;
+    for (bool retried = false;; retried = true) {
+        if (working) {
+            fd = OpenNewWorking(path);
+        } else {
+            do {
+                fd = ::open(path.c_str(), flags, 0666);
+            } while (fd < 0 && errno == EINTR);
+        }
+        // Only a leftover of ours gives its name to a new working file.
+        if (fd >= 0 || errno != EEXIST || mode != Mode::CreateWorking || retried || !ClearLeftover(path)) break;
+    }
+    if (fd < 0 && (mode == Mode::CreateNew || mode == Mode::CreateNewWorking) && errno == EEXIST) return false;
     if (fd < 0) Fail(errno, action);
     struct stat st {};
     int code = 0;
@@ -210,16 +222,10 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
         code = errno;
     } else if (S_ISDIR(st.st_mode)) {
         code = EISDIR;
-    } else if (mode == Mode::CreateWorking || mode == Mode::ReadNoLink) {
+    } else if (mode == Mode::ReadNoLink || mode == Mode::ReadPlain) {
         if (!S_ISREG(st.st_mode))
-            code = EEXIST;
-        else if (mode == Mode::CreateWorking && st.st_nlink > 1)
-            code = EMLINK;
-        else if (mode == Mode::CreateWorking && ReadOnly(st, path))
-            code = EACCES;
+            code = mode == Mode::ReadPlain ? ENXIO : EEXIST;
         else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-            code = errno;
-        else if (mode == Mode::CreateWorking && ::ftruncate(fd, 0) != 0)
             code = errno;
     }
     if (code != 0) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "platform/working_files.h"
 
 namespace platform {
 
@@ -135,8 +136,10 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
 {
     CloseQuietly();
     path_ = path;
-    const bool noLink = mode == Mode::CreateNew || mode == Mode::CreateWorking || mode == Mode::ReadNoLink;
-    const DWORD access = mode == Mode::Read || mode == Mode::ReadNoLink ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    const bool noLink = mode == Mode::CreateNew || mode == Mode::CreateWorking || mode == Mode::CreateNewWorking ||
+                        mode == Mode::ReadNoLink;
+    const bool reading = mode == Mode::Read || mode == Mode::ReadNoLink || mode == Mode::ReadPlain;
+    const DWORD access = reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so that
     // it can be refused below instead of being followed.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -150,18 +153,29 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::Create: h = open(CREATE_ALWAYS); break;
     case Mode::Read:
     case Mode::Update:
+    case Mode::ReadPlain:
     case Mode::ReadNoLink: h = open(OPEN_EXISTING); break;
     case Mode::CreateNew:
+    case Mode::CreateNewWorking:
     case Mode::CreateWorking:
         h = open(CREATE_NEW);
+        // Only a leftover of ours gives its name to a new working file.
+        if (h == INVALID_HANDLE_VALUE && mode == Mode::CreateWorking && GetLastError() == ERROR_FILE_EXISTS &&
+            ClearLeftover(path))
+            h = open(CREATE_NEW);
         made = h != INVALID_HANDLE_VALUE;
-        if (!made && mode == Mode::CreateWorking && GetLastError() == ERROR_FILE_EXISTS) h = open(OPEN_EXISTING);
         break;
     }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        if (mode == Mode::CreateNew && (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)) return false;
+        if ((mode == Mode::CreateNew || mode == Mode::CreateNewWorking) &&
+            (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
+            return false;
         Fail(static_cast<int>(code), action);
+    }
+    if (mode == Mode::ReadPlain && GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        Fail(static_cast<int>(ERROR_BAD_FILE_TYPE), action);
     }
     if (noLink && !made) {
         BY_HANDLE_FILE_INFORMATION info;
@@ -170,12 +184,6 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             code = GetLastError();
         else if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
             code = ERROR_CANT_RESOLVE_FILENAME;
-        else if (mode == Mode::CreateWorking && info.nNumberOfLinks > 1)
-            code = ERROR_TOO_MANY_LINKS;
-        else if (mode == Mode::CreateWorking && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-            code = ERROR_ACCESS_DENIED;
-        else if (mode == Mode::CreateWorking && !SetEndOfFile(h))
-            code = GetLastError();
         if (code != 0) {
             CloseHandle(h);
             Fail(static_cast<int>(code), action);

@@ -176,7 +176,8 @@ void UnloadDuringAJob(const std::string& folder)
     reinterpret_cast<StopFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("pelmo.dll"), "zostop")))();
     for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
     Check(run() == 0, "the job ends at a stop");
-    Check(Read(folder + "long.wav").size() >= 44 && NoWorkingFilesLeft(folder, "long"), "a stopped job leaves its WAV file");
+    Check(!Exists(folder + "long.wav") && NoWorkingFilesLeft(folder, "long"),
+          "a stopped job leaves no WAV file of part of the text, nor a working file");
     DeleteFileA((folder + "long.txt").c_str());
     DeleteFileA((folder + "long.wav").c_str());
 }

@@ -24,6 +24,9 @@ public:
     // that thread.
     bool Acquire(const std::string& folder, const std::function<bool()>& stopRequested);
     void Release() noexcept;
+    // Why the lock of folder cannot be had at all (a folder that may be
+    // written but not read, say): the system's error code, or 0.
+    static int Problem(const std::string& folder);
 
 private:
 #ifdef _WIN32

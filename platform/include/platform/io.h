@@ -74,12 +74,19 @@ public:
     // A new file, read and write.  False, with nothing opened, when the name
     // is taken already (by a link too).
     bool CreateNew(const std::string& path);
-    // A working file, read and write: made, or an existing plain file
-    // emptied.  A read-only file, or one that has other names too (hard
-    // links), raises instead of being emptied.
+    // A working file, read and write: made new, marked as ours and held
+    // while it is open (working_files.h).  A leftover of ours under path is
+    // replaced; anything else there (a file of the user's, a link, a file
+    // with other names too) stays as it is and raises, with EEXIST for a
+    // plain file.
     void CreateWorking(const std::string& path);
+    // A new working file, as CreateNew: false when the name is taken.
+    bool CreateNewWorking(const std::string& path);
     // An existing plain file, reading only.
     void OpenReadNoLink(const std::string& path);
+    // An existing plain file, reading only, reached through links too.  The
+    // open never waits: a pipe or a device raises at once.
+    void OpenReadPlain(const std::string& path);
 
     const std::string& Path() const noexcept { return path_; }
 
@@ -99,7 +106,7 @@ public:
 
 private:
     [[noreturn]] void Fail(int code, const char* action) const;
-    enum class Mode { Create, Read, Update, CreateNew, CreateWorking, ReadNoLink };
+    enum class Mode { Create, Read, Update, CreateNew, CreateWorking, ReadNoLink, CreateNewWorking, ReadPlain };
     // False only for Mode::CreateNew when the name is taken.
     bool Open(const std::string& path, Mode mode, const char* action);
 

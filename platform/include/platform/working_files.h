@@ -1,0 +1,59 @@
+// Working files: the files the programs make beside the user's files while a
+// conversion runs.  Each is made new (BinaryFile::CreateWorking or
+// CreateNewWorking), marked as ours and held while it is open, so that a
+// later run can tell a leftover of a killed run, which it may remove, from a
+// file of the user's, which it never empties or deletes.  On POSIX systems
+// the mark is an extended attribute and the hold an advisory lock that ends
+// with the process; where the file system keeps no extended attributes, and
+// on Windows, no file is recognised as a leftover.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// What lies under a name that a working file is to take.
+enum class NameHolder {
+    Nothing,     // free
+    Leftover,    // a working file of ours that nobody holds: it may go
+    Busy,        // a working file of ours that a running program holds
+    Link,        // a symbolic link (or another reparse point)
+    HardLinked,  // a plain file with other names too
+    NoPlainFile, // a folder, a device, a pipe
+    UsersFile,   // a plain file we did not make
+};
+NameHolder InspectName(const std::string& path);
+
+// True for a file name that working files take: "zo*.tmp", "*.part",
+// "*.dat", "zowavS.wav" and "zoplus.wav", in any case.
+bool IsWorkingFileName(const std::string& name);
+
+// Removes path when it holds a leftover of ours; true when the name is free
+// afterwards.
+bool ClearLeftover(const std::string& path);
+
+// Removes the leftovers of ours in folder (ends in a separator, or empty for
+// the current folder) under working file names.  Files of ours that a running
+// program holds, and every file of the user's, stay.
+void RemoveLeftovers(const std::string& folder);
+
+// Takes the mark off a working file that is about to become a file of the
+// user's (renamed into place).  Quiet.
+void Unmark(const std::string& path);
+
+// True when a and b name one and the same file (through links, or as hard
+// links of each other); false when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The path with every symbolic link on it resolved; path itself when that
+// cannot be had (no such file).
+std::string RealPath(const std::string& path);
+
+// True when path names a plain file that is read-only: no write permission
+// at all (as the Windows attribute), whoever the user is.
+bool IsReadOnlyFile(const std::string& path);
+
+// 0 when path exists (whatever it is); else the system's error code.
+int PathError(const std::string& path);
+
+}  // namespace platform

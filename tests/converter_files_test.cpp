@@ -1,0 +1,258 @@
+// The converter and the user's files: a text that is one of the files a
+// conversion writes is refused, a pipe never hangs it, a stop keeps the WAV
+// file from before and writes no MLD file, and every failure names its
+// real cause.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+#include "output.h"
+#include "platform/working_files.h"
+#include "program_run.h"
+#include "test_util.h"
+
+namespace {
+
+using namespace testutil;
+namespace fs = std::filesystem;
+using Files = std::vector<std::string>;
+
+Ran Pelmo(const std::vector<std::string>& args, const std::string& dir)
+{
+    std::vector<std::string> argv = {PELMO_CONVERTER_FILE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, dir);
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+Bytes Of(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+TEST(ConverterFiles, LinkedTextsAreRefusedAndKept)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+        const char* target;
+        bool hard;
+    } cases[] = {
+        {{"song.txt"}, "song.txt", "song.wav", false},
+        {{"tune.txt"}, "tune.txt", "tune.mld", false},
+        {{"x.txt"}, "x.txt", "x.dat", false},
+        {{"--midi", "m.txt"}, "m.txt", "m.mid", false},
+        {{"h.txt"}, "h.txt", "h.mld", true},
+        {{"--midi", "k.txt"}, "k.txt", "k.mid.part", true},
+        {{"z.txt"}, "z.txt", "zoplus.wav", true},
+        {{"w.txt"}, "w.txt", "elsewhere.WAV", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / c.target, "cde=gab");
+        if (c.hard)
+            fs::create_hard_link(dir / c.target, dir / c.text);
+        else
+            fs::create_symlink(c.target, dir.path() / c.text);
+        const Files before = dir.Files();
+        const Ran r = Pelmo(c.args, dir.path().string());
+        const std::string what = std::string(c.text) + " -> " + c.target;
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_TRUE(Has(r.err, "refused") || Has(r.err, "so that it is never overwritten")) << what << ": " << r.err;
+        EXPECT_EQ(ReadFile(dir / c.target), Of("cde=gab")) << what;
+        EXPECT_EQ(dir.Files(), before) << what;
+    }
+}
+
+TEST(ConverterFiles, PartFilesAreWorkingFiles)
+{
+    // Held while written, so no conversion beside takes it for a leftover;
+    // the finished file is the user's, unmarked.
+    TempDir dir;
+    using platform::NameHolder;
+    {
+        converter::ReplacingFile out(dir / "a.mid");
+        out.Put({1, 2, 3});
+        EXPECT_EQ(platform::InspectName(dir / "a.mid.part"), NameHolder::Busy);
+        out.Commit();
+    }
+    EXPECT_EQ(platform::InspectName(dir / "a.mid"), NameHolder::UsersFile);
+    EXPECT_EQ(dir.Files(), Files{"a.mid"});
+}
+
+TEST(ConverterFiles, PipeOrDeviceIsRefusedAtOnce)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "zero.txt");
+    for (const char* name : {"fifo.txt", "zero.txt"}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, (dir / name).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // It ends by itself at once; if not, SIGINT must end it within 2 s.
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 200 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(pid, SIGINT);
+            for (int i = 0; i < 200 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (ended == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+            ADD_FAILURE() << name << " was opened and waited on";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << name;
+    }
+    const Ran r = Pelmo({"fifo.txt"}, dir.path().string());
+    EXPECT_TRUE(Has(r.err, "fifo.txt\" is no regular file")) << r.err;
+    EXPECT_EQ(dir.Files(), (Files{"fifo.txt", "zero.txt"}));
+}
+
+TEST(ConverterFiles, StopKeepsTheWavAndWritesNoMld)
+{
+    // SIGINT and SIGTERM at moments spread over the making of a long WAV
+    // file, one voice and two, over a WAV file from before.
+    const std::string longVoice = "t100" + std::string(200, 'c');
+    for (const std::string& text : {"m001" + longVoice, "m001" + longVoice + "=" + longVoice}) {
+        for (int ms : {150, 400, 800}) {
+            for (int signal : {SIGINT, SIGTERM}) {
+                TempDir dir;
+                WriteFile(dir / "song.txt", text);
+                WriteFile(dir / "song.wav", "from before");
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, "--midi", (dir / "song.txt").c_str(),
+                          static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                // The moments count from the start of the job.
+                EXPECT_TRUE(WaitForFile(dir / "song.dat"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                kill(pid, signal);
+                int status = 0;
+                waitpid(pid, &status, 0);
+                const std::string what = std::to_string(ms) + " ms, signal " + std::to_string(signal);
+                ASSERT_TRUE(WIFEXITED(status)) << what;
+                EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << what;
+                EXPECT_EQ(ReadFile(dir / "song.wav"), Of("from before")) << what;
+                EXPECT_EQ(dir.Files(), (Files{"song.txt", "song.wav"})) << what;
+            }
+        }
+    }
+}
+
+// Runs the converter as an ordinary user (root may read any folder).
+int RunAsUser(const std::string& text, std::string& err, const TempDir& outputs)
+{
+    const std::string errPath = outputs / "err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, 2);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, text.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const Bytes e = ReadFile(errPath);
+    err.assign(e.begin(), e.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ConverterFiles, FailuresNameTheirRealCause)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(const TempDir&)> make;
+        std::string reason;
+    } cases[] = {
+        {"a link at NAME.dat", "cde",
+         [](const TempDir& d) {
+             WriteFile(d / "elsewhere", "x");
+             fs::create_symlink(d / "elsewhere", d.path() / "r.dat");
+         },
+         "r.dat\" is a link"},
+        {"a hard link at NAME.dat", "cde",
+         [](const TempDir& d) {
+             WriteFile(d / "elsewhere", "x");
+             fs::create_hard_link(d / "elsewhere", d / "r.dat");
+         },
+         "r.dat\" has other names too"},
+        {"the user's own NAME.dat", "cde", [](const TempDir& d) { WriteFile(d / "r.dat", "results"); },
+         "r.dat\" is a file the conversion did not make"},
+        {"a read-only WAV", "cde", [](const TempDir& d) { chmod((d / "r.wav").c_str(), 0444); },
+         "r.wav\" is read-only"},
+        {"a link at zoplus.wav", "cde=gab",
+         [](const TempDir& d) { fs::create_symlink(d / "elsewhere", d.path() / "zoplus.wav"); },
+         "zoplus.wav\" is a link"},
+        {"the user's own zowavS.wav", "cde=gab", [](const TempDir& d) { WriteFile(d / "zowavS.wav", "mine"); },
+         "zowavS.wav\" is a file the conversion did not make"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "r.txt", c.text);
+        WriteFile(dir / "r.wav", "older");
+        c.make(dir);
+        const Ran r = Pelmo({"--no-mld", "r.txt"}, dir.path().string());
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(Has(r.err, "no WAV file was made")) << c.what << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, c.reason)) << c.what << ": " << r.err;
+        EXPECT_EQ(ReadFile(dir / "r.wav"), Of("older")) << c.what;
+    }
+
+    // The folder's lock cannot be had where the folder may not be read.
+    TempDir dir, outputs;
+    fs::create_directory(dir.path() / "wx");
+    WriteFile(dir / "wx/t.txt", "cde");
+    chmod((dir / "wx").c_str(), 0733);
+    std::string err;
+    EXPECT_EQ(RunAsUser(dir / "wx/t.txt", err, outputs), 1);
+    EXPECT_TRUE(Has(err, "cannot lock the folder")) << err;
+    EXPECT_FALSE(Has(err, "no reason found")) << err;
+}
+
+TEST(ConverterFiles, WriteErrorOnStandardOutputFails)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "cde");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"a.txt"}}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            std::vector<char*> argv = {const_cast<char*>(PELMO_CONVERTER_FILE)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 1) << args[0];
+    }
+}
+
+}  // namespace

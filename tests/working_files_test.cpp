@@ -1,0 +1,134 @@
+// The files a job works with: a file of the user's under a working name is
+// never emptied or deleted, leftovers of killed jobs are removed, and a text
+// that is itself one of the job's files (through a link) is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/io.h"
+#include "platform/working_files.h"
+#include "test_util.h"
+
+namespace {
+
+using namespace testutil;
+namespace fs = std::filesystem;
+using Files = std::vector<std::string>;
+
+Bytes Of(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// A working file as a killed job leaves it: made and marked, held by nobody.
+void MakeLeftover(const std::string& path)
+{
+    platform::BinaryFile f;
+    ASSERT_TRUE(f.CreateNewWorking(path));
+    f.Write("left", 4);
+    f.Close();
+}
+
+TEST(WorkingFiles, UsersFileUnderAWorkingNameStays)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"r.dat", "cde"},        {"r.dat", "cde=gab"},    {"zowavS.dat", "cde=gab"},
+        {"zowavS.wav", "cde=gab"}, {"zoplus.wav", "cde=gab"},
+    };
+    for (const auto& c : cases) {
+        for (bool hardLink : {false, true}) {
+            TempDir dir;
+            WriteFile(dir / "r.txt", c.text);
+            WriteFile(dir / "r.wav", "older");
+            const std::string mine = hardLink ? dir / "mine" : dir / c.name;
+            WriteFile(mine, "my own results");
+            if (hardLink) fs::create_hard_link(mine, dir / c.name);
+            Convert(dir / "r.txt");
+            const std::string what = std::string(c.name) + (hardLink ? " (hard link)" : "") + ", " + c.text;
+            EXPECT_EQ(ReadFile(dir / c.name), Of("my own results")) << what;
+            EXPECT_EQ(ReadFile(dir / "r.wav"), Of("older")) << what;
+            Files expected = {"r.txt", "r.wav", c.name};
+            if (hardLink) expected.push_back("mine");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(dir.Files(), expected) << what;
+        }
+    }
+}
+
+TEST(WorkingFiles, LeftoversOfOursAreRemovedOthersStay)
+{
+    TempDir dir;
+    WriteFile(dir / "a.txt", "cde=gab");
+    for (const char* name : {"zo12AB.tmp", "a.dat", "zowavS.dat", "zowavS.wav", "zoplus.wav", "b.mid.part", "c.dat"})
+        MakeLeftover(dir / name);
+    // Files of the user's under the same patterns, and one of ours that a
+    // running program holds.
+    WriteFile(dir / "zo0001.tmp", "mine");
+    WriteFile(dir / "notes.part", "mine");
+    platform::BinaryFile held;
+    ASSERT_TRUE(held.CreateNewWorking(dir / "d.mld.part"));
+    Convert(dir / "a.txt");
+    EXPECT_EQ(dir.Files(), (Files{"a.txt", "a.wav", "d.mld.part", "notes.part", "zo0001.tmp"}));
+    EXPECT_EQ(LE16(ReadFile(dir / "a.wav"), 22), 2);
+    // The finished WAV file is the user's: it carries no mark.
+    EXPECT_EQ(platform::InspectName(dir / "a.wav"), platform::NameHolder::UsersFile);
+}
+
+TEST(WorkingFiles, TextThatIsOneOfTheJobsFilesIsRefused)
+{
+    struct Case {
+        const char* text;    // the name given
+        const char* target;  // the file it is a link to
+        bool hard;
+    } cases[] = {
+        {"song.txt", "song.wav", false}, {"x.txt", "x.dat", false},     {"x.txt", "x.dat", true},
+        {"y.txt", "zowavS.wav", false},  {"y.txt", "zoplus.wav", true}, {"t.txt", "zo1234.tmp", false},
+        {"u.txt", "sub/u.WAV", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir.path() / "sub");
+        const std::string text = "cde=gab";
+        WriteFile(dir / c.target, text);
+        if (c.hard)
+            fs::create_hard_link(dir / c.target, dir / c.text);
+        else
+            fs::create_symlink(dir / c.target, dir / c.text);
+        const Files before = dir.Files();
+        Convert(dir / c.text);
+        const std::string what = std::string(c.text) + " -> " + c.target;
+        EXPECT_EQ(ReadFile(dir / c.target), Of(text)) << what;
+        EXPECT_EQ(dir.Files(), before) << what;
+    }
+}
+
+TEST(WorkingFiles, NameInspection)
+{
+    TempDir dir;
+    using platform::NameHolder;
+    WriteFile(dir / "plain", "x");
+    MakeLeftover(dir / "left");
+    platform::BinaryFile held;
+    ASSERT_TRUE(held.CreateNewWorking(dir / "busy"));
+    fs::create_symlink(dir / "left", dir / "link");
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_EQ(platform::InspectName(dir / "none"), NameHolder::Nothing);
+    EXPECT_EQ(platform::InspectName(dir / "plain"), NameHolder::UsersFile);
+    EXPECT_EQ(platform::InspectName(dir / "left"), NameHolder::Leftover);
+    EXPECT_EQ(platform::InspectName(dir / "busy"), NameHolder::Busy);
+    EXPECT_EQ(platform::InspectName(dir / "link"), NameHolder::Link);
+    EXPECT_EQ(platform::InspectName(dir / "folder"), NameHolder::NoPlainFile);
+    // A working file is made only where nothing or a leftover lies.
+    platform::BinaryFile f;
+    EXPECT_NO_THROW(f.CreateWorking(dir / "left"));
+    f.Close();
+    EXPECT_THROW(f.CreateWorking(dir / "plain"), platform::EInOutError);
+    EXPECT_THROW(f.CreateWorking(dir / "busy"), platform::EInOutError);
+    EXPECT_EQ(ReadFile(dir / "plain"), Of("x"));
+}
+
+}  // namespace
