@@ -4,11 +4,14 @@
 // program around them: the library's entry points, stop requests, sound
 // output, and the player window when nobody reads its messages (as when the
 // editor starts it): Qt's on POSIX systems, the system's own on Windows.
+// On POSIX systems sound and window are modules loaded only when needed
+// (front_ends.h).
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,14 +22,16 @@
 #include "platform/session.h"
 #include "platform/single_player.h"
 #include "platform/stop.h"
-#include "play.h"
 #include "status.h"
 #if defined(_WIN32)
+#include "play.h"
 #include "window_win32.h"
 #define PELMO_HAS_WINDOW
-#elif defined(PELMO_CONVERTER_WINDOW)
-#include "player_window.h"
+#else
+#include "front_ends.h"
+#if defined(PELMO_CONVERTER_WINDOW)
 #define PELMO_HAS_WINDOW
+#endif
 #endif
 
 namespace {
@@ -51,6 +56,26 @@ int WithOutputWritten(int status)
     return status == 0 ? converter::kExitFailed : status;
 }
 
+#ifdef PELMO_HAS_WINDOW
+// Runs the conversion while the player window shows it; without the window
+// module it runs as at a terminal, its messages on standard error.
+int RunWithWindow(const char* program, converter::Status& shown, const std::function<int()>& run)
+{
+#if defined(_WIN32)
+    return converter::RunWithWindow(program, shown, StopRequested, run);
+#else
+    std::string error;
+    auto window = reinterpret_cast<converter::WindowEntry>(
+        converter::FrontEnd(converter::kWindowModule, converter::kWindowEntry, error));
+    if (!window) {
+        std::fprintf(stderr, "pelmo: no window: %s\n", error.c_str());
+        return run();
+    }
+    return window(program, shown, StopRequested, run);
+#endif
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,7 +88,11 @@ int main(int argc, char** argv)
     const bool haveLibrary = converter::FindLibrary(entries, libraryError);
     session.library = {[&](const char* text) { entries.start(text); },
                        [&] { return static_cast<int>(entries.running()); }, [&] { entries.stop(); }};
+#if defined(_WIN32)
     session.play = converter::Play;
+#else
+    session.play = converter::PlayThroughModule;
+#endif
     session.stop = &StopRequested;
     session.say = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -95,7 +124,7 @@ int main(int argc, char** argv)
         converter::Status shown(true);
         converter::Describe(command, shown);
         session.status = &shown;
-        status = converter::RunWithWindow(argv[0], shown, StopRequested, run);
+        status = RunWithWindow(argv[0], shown, run);
     } else {
         status = run();
     }

@@ -29,6 +29,7 @@
 
 #include "mml_reader.h"
 #include "output.h"
+#include "tone_sink.h"
 
 namespace converter {
 
@@ -47,17 +48,21 @@ std::uint32_t MidiTempo(int mmlTempo);
 // tones come as the reader hands them over, every tone of the first voice
 // before those of the second.  Raises std::length_error when a track would
 // outgrow its 32-bit length field (maxTrackBytes; tests lower it).
-class MidiWriter {
+class MidiWriter final : public ToneSink {
 public:
     // title and author are the bytes for the sequence name and the copyright
     // notice (Shift-JIS, as in the MLD file); an empty one is left out.
     MidiWriter(Sink& out, const std::string& title, const std::string& author,
                std::uint64_t maxTrackBytes = 0xFFFFFFFFull);
-    void Add(int voice, const pelmo::Tone& tone);
+    void Add(int voice, const pelmo::Tone& tone) override;
     // Ends the file: voices is the number of voices of the text (a voice
     // without tones still gets its track), mmlTempo its tempo.
     void Finish(int mmlTempo, int voices);
-    std::size_t Notes() const { return notes_; }
+    void Finish(const pelmo::Melody& melody) override
+    {
+        Finish(melody.tempo, static_cast<int>(melody.voices.size()));
+    }
+    std::size_t Notes() const override { return notes_; }
 
 private:
     void StartVoice(int voice);

@@ -9,6 +9,7 @@
 
 #include "mml_reader.h"
 #include "output.h"
+#include "tone_sink.h"
 
 namespace converter {
 
@@ -63,6 +64,23 @@ private:
     std::vector<std::unique_ptr<Voice>> voices_;
     std::size_t notes_ = 0;
     std::uint64_t maxFileBytes_ = kMaxFileBytes;
+};
+
+// The file as an output of the conversion: the tones go to an MldBuilder,
+// and the text's end writes the whole file to out.
+class MldWriter final : public ToneSink {
+public:
+    MldWriter(Sink& out, std::string title, std::string author)
+        : out_(out), builder_(std::move(title), std::move(author))
+    {
+    }
+    void Add(int voice, const pelmo::Tone& tone) override { builder_.Add(voice, tone); }
+    void Finish(const pelmo::Melody& melody) override { builder_.Write(out_, melody.tempo); }
+    std::size_t Notes() const override { return builder_.Notes(); }
+
+private:
+    Sink& out_;
+    MldBuilder builder_;
 };
 
 // The whole file of a melody read in full.  title and author are Shift-JIS bytes.

@@ -1,10 +1,18 @@
 #include "wavinfo.h"
 
-
+#include "pelmo_constants.h"
 #include "platform/io.h"
 #include "wav_layout.h"
 
 namespace converter {
+
+void WavLength::Add(int voice, const pelmo::Tone& tone)
+{
+    std::int32_t& samples = samplesOfLength_[static_cast<std::size_t>(std::clamp(tone.length, 0, 100))];
+    if (samples < 0) samples = pelmo::SampleCount(pelmo::kSampleRate, tone.lengthMs);
+    frames_[voice == 0 ? 0 : 1] += samples;
+    if (tone.isNote) ++notes_;
+}
 
 std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
 {

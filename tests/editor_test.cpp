@@ -636,8 +636,7 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
 {
     TempDir dir;
     const std::string folder = dir.path().string() + "/";
-    std::filesystem::copy_file(PELMO_CONVERTER_FILE, folder + "pelmo");
-    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so.1");
+    CopyConverter(PELMO_CONVERTER_FILE, PELMO_LIBRARY_FILE, folder);
     const std::string played = dir / "played.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);

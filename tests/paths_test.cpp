@@ -14,6 +14,25 @@ TEST(PathRules, FolderOfBothRuleSets)
     }
 }
 
+TEST(PathRules, FileNameOfBothRuleSets)
+{
+    const struct {
+        path::Rules rules;
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {path::Rules::Windows, "C:\\music\\song.txt", "song.txt"},
+        {path::Rules::Windows, "C:song.txt", "song.txt"},
+        {path::Rules::Windows, "a/b.txt", "a/b.txt"},
+        // 0x95 0x5C is one Shift-JIS character whose second byte is "\".
+        {path::Rules::Windows, "C:\\\x95\x5C" "a.txt", "\x95\x5C" "a.txt"},
+        {path::Rules::Posix, "/home/Me/song.txt", "song.txt"},
+        {path::Rules::Posix, "a\\b:c.txt", "a\\b:c.txt"},
+        {path::Rules::Posix, "dir/", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path::FileNameOf(c.path, c.rules), c.name) << c.path;
+}
+
 TEST(PathRules, ExtensionsBothRuleSets)
 {
     for (const auto& c : pathcases::kExtCases) {

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <csignal>
 #include <map>
-#include <set>
 #include <thread>
 #include <fcntl.h>
 #include <spawn.h>
@@ -219,24 +218,6 @@ TEST_F(Window, EveryFailureIsToldUnlessStopped)
     Finish(Phase::Stopped, -1);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(errors.empty());
-}
-
-TEST(PlayerWindowTexts, ClockCaptionAndFailures)
-{
-    EXPECT_EQ(PlayerWindow::Clock(0), "0:00");
-    EXPECT_EQ(PlayerWindow::Clock(65.9), "1:05");
-    EXPECT_EQ(PlayerWindow::Clock(3723), "1:02:03");
-    EXPECT_EQ(PlayerWindow::Caption(""), "PELMO");
-    // Every problem has its own headline; the path and reason follow it.
-    std::set<QString> headlines;
-    const Problem problems[] = {Problem::CommandLine, Problem::NoSuchFile,  Problem::PathTooLong,
-                                Problem::RefusedName, Problem::NotWritten,  Problem::NotWav,
-                                Problem::SecondVoice, Problem::CutShort,    Problem::FileError,
-                                Problem::NoAudio,     Problem::PlayerBusy,  Problem::Other};
-    for (Problem p : problems) headlines.insert(PlayerWindow::FailureText({{p, "", ""}}));
-    EXPECT_EQ(headlines.size(), std::size(problems));
-    EXPECT_EQ(PlayerWindow::FailureText({{Problem::FileError, "/x/曲.mld", "Permission denied"}}),
-              "ファイルを読み書きできませんでした。\n/x/曲.mld\nPermission denied");
 }
 
 // SDL's file-writing audio driver, in real time.
@@ -458,8 +439,7 @@ TEST_F(Players, FailureEndsTheRun)
 TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
 {
     const std::string folder = dir.path().string() + "/";
-    std::filesystem::copy_file(PELMO_CONVERTER_FILE, folder + "pelmo");
-    std::filesystem::copy_file(PELMO_LIBRARY_FILE, folder + "libpelmo.so.1");
+    CopyConverter(PELMO_CONVERTER_FILE, PELMO_LIBRARY_FILE, folder);
     TForm1 form;
     form.ProgramFolder = folder;
     std::vector<pid_t> players;

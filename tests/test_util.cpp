@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
@@ -89,6 +90,17 @@ bool WaitForFile(const std::string& path, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void CopyConverter(const std::string& converterFile, const std::string& libraryFile, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    fs::copy_file(converterFile, folder + "pelmo");
+    fs::copy_file(libraryFile, folder + "libpelmo.so.1");
+    for (const char* module : {"pelmo_sound.so", "pelmo_window.so"}) {
+        const fs::path built = fs::path(converterFile).parent_path() / module;
+        if (fs::exists(built)) fs::copy_file(built, folder + module);
+    }
 }
 
 bool WaitForJob(std::chrono::milliseconds limit)

@@ -57,6 +57,10 @@ bool Exists(const std::string& path);
 // job has got that far; false when it still does not exist after limit.
 bool WaitForFile(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Sets up a program folder as installed: the converter as folder + "pelmo",
+// the modules it loads from its own folder beside it, and the library.
+void CopyConverter(const std::string& converterFile, const std::string& libraryFile, const std::string& folder);
+
 // Waits (bounded) until no job runs; false when it still runs after limit.
 bool WaitForJob(std::chrono::milliseconds limit = std::chrono::seconds(60));
 // Starts a job through the export and waits for its end.

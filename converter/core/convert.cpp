@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "file_checks.h"
 #include "hearing.h"
@@ -44,8 +45,6 @@ public:
 private:
     platform::TextReader reader_;
 };
-
-struct StopReading {};
 
 std::string Plural(std::size_t n, const char* word)
 {
@@ -101,270 +100,361 @@ std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
     return m;
 }
 
-Outcome ConvertText(const Task& task, const Session& session)
-{
-    static const std::atomic<bool> kNever{false};
-    const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
-    auto stopRequested = [&] { return stop.load(); };
-    bool failed = false;
+namespace {
+
+// A file made of the notes: its writer receives the tones as the text is
+// read; a failure drops the file (its temporary file goes) and is told once
+// the others have been written.
+struct NoteFile {
+    bool mld = false;  // the MLD file, else the MIDI file
+    std::string path;
+    std::unique_ptr<ReplacingFile> file;
+    std::unique_ptr<ToneSink> writer;
+    // Set when the file was dropped.
+    std::optional<Failure> failure;
+    std::string message;
+
+    void Drop(Problem problem, const std::string& reason, const std::string& why)
+    {
+        failure = Failure{problem, path, reason};
+        message = why;
+        writer.reset();
+        file.reset();
+    }
+    // Runs a step of the writer; a failure drops the file.
+    template <typename Step>
+    void Guard(Step&& step)
+    {
+        if (!writer) return;
+        try {
+            step();
+        } catch (const platform::EInOutError& e) {
+            Drop(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
+        } catch (const std::length_error& e) {
+            Drop(Problem::Other, e.what(), path + ": " + e.what());
+        }
+    }
+};
+
+// One text converted, step by step over one state.  Each step that can end
+// the run gives its outcome; every failure goes through Fail.
+class Conversion {
+public:
+    Conversion(const Task& task, const Session& session)
+        : task_(task), session_(session), stop_(session.stop ? *session.stop : kNever)
+    {
+    }
+
+    Outcome Run()
+    {
+        Start();
+        if (auto end = CheckText()) return *end;
+        if (auto end = TakePlayer()) return *end;
+        if (auto end = MakeWav()) return *end;
+        OpenNoteFiles();
+        if (auto end = ReadNotes()) return *end;
+        CheckWav();
+        // The MLD and MIDI files hold every note whatever became of the WAV
+        // file, but a stopped run writes none.
+        if (StopRequested()) return Stopped();
+        FinishNoteFiles();
+        ReportMade();
+        if (auto end = Play()) return *end;
+        return failed_ ? Outcome::Failed : Outcome::Converted;
+    }
+
+private:
+    static inline const std::atomic<bool> kNever{false};
+
+    bool StopRequested() const { return stop_.load(); }
+    void Say(const std::string& line) const
+    {
+        if (!task_.quiet) session_.say(line);
+    }
     // message: the line for standard error; problem, where and reason: the
     // same for the window.
-    auto fail = [&](Problem problem, const std::string& where, const std::string& reason, const std::string& message) {
-        session.complain(message);
-        session.Fail(problem, where, reason);
-        failed = true;
+    Outcome Fail(Problem problem, const std::string& where, const std::string& reason, const std::string& message)
+    {
+        session_.complain(message);
+        session_.Fail(problem, where, reason);
+        failed_ = true;
         return Outcome::Failed;
-    };
-    auto failOnFile = [&](const platform::EInOutError& e, Problem problem = Problem::FileError) {
-        return fail(problem, e.Path(), platform::SystemMessage(e.ErrorCode()), e.what());
-    };
-    auto stopped = [&] {
-        session.Report([](Snapshot& s) { s.phase = Phase::Stopped; });
+    }
+    Outcome FailOnFile(const platform::EInOutError& e, Problem problem = Problem::FileError)
+    {
+        return Fail(problem, e.Path(), platform::SystemMessage(e.ErrorCode()), e.what());
+    }
+    Outcome Stopped() const
+    {
+        session_.Report([](Snapshot& s) { s.phase = Phase::Stopped; });
         return Outcome::Stopped;
-    };
-    auto say = [&](const std::string& line) {
-        if (!task.quiet) session.say(line);
-    };
+    }
 
-    session.Report([&](Snapshot& s) {
+    void Start();
+    std::optional<Outcome> CheckText();
+    std::optional<Outcome> TakePlayer();
+    std::optional<Outcome> MakeWav();
+    void OpenNoteFiles();
+    std::optional<Outcome> ReadNotes();
+    void CheckWav();
+    void FinishNoteFiles();
+    void ReportMade();
+    std::optional<Outcome> Play();
+
+    const Task& task_;
+    const Session& session_;
+    const std::atomic<bool>& stop_;
+    bool failed_ = false;
+    // The text and the files made of it.
+    std::string text_, wav_, mld_, mid_;
+    // The WAV file's time of change before and after the library's run.
+    std::int64_t before_ = -1, after_ = -1;
+    // What the notes make: the WAV file's length, the MLD and MIDI files.
+    WavLength length_;
+    std::vector<NoteFile> files_;
+    pelmo::Melody melody_;
+    bool wavWhole_ = false;
+    Made made_;
+};
+
+void Conversion::Start()
+{
+    session_.Report([&](Snapshot& s) {
         s.phase = Phase::Starting;
-        s.title = task.title;
-        s.play = task.play;
+        s.title = task_.title;
+        s.play = task_.play;
         s.wavPath.clear();
         s.converted = -1;
         s.playedSeconds = s.totalSeconds = 0;
         s.playingFrom.clear();
         s.made = Made{};
     });
-    const std::string text = platform::AbsolutePath(task.textPath);
-    if (text.empty())
-        return fail(Problem::NoSuchFile, task.textPath, "no such file can be named",
-                    "cannot use the path \"" + task.textPath + "\": no such file can be named");
-    // Nothing but a plain file is opened: a pipe would never answer.
-    if (const TextProblem no = WhyNoText(text); no.problem != Problem::None)
-        return fail(no.problem, text, no.reason, no.message);
-    if (text.size() > 255)
-        return fail(Problem::PathTooLong, text, "",
-                    "the path is longer than 255 bytes, which the library cannot take: " + text);
-    // No file the converter or the library writes may be the text itself.
-    if (const std::string why = WhyTextRefused(text, task.mld, task.midi); !why.empty())
-        return fail(Problem::RefusedName, text, "", why);
-    const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
-    const std::string mld = path::LowerPath(path::ChangeFileExt(text, ".mld"));
-    const std::string mid = path::LowerPath(path::ChangeFileExt(text, ".mid"));
-    session.Report([&](Snapshot& s) {
-        s.phase = Phase::Converting;
-        s.wavPath = wav;
-    });
+}
 
-    // One run at a time for one WAV file: an older one (a player of the same
-    // file, most likely) is ended before this one writes or plays anything.
-    if (session.player) {
-        try {
-            switch (session.player->Take(wav, stopRequested)) {
-            case platform::PlayerLock::Outcome::Taken: break;
-            case platform::PlayerLock::Outcome::Cancelled: return stopped();
-            case platform::PlayerLock::Outcome::HolderStuck:
-                return fail(Problem::PlayerBusy, wav, "", "an older run for this WAV file does not end: " + wav);
-            }
-        } catch (const platform::EInOutError& e) {
-            // Runs of the file may overlap; the conversion itself is unharmed.
-            session.complain(std::string(e.what()) + "; an older player of " + wav + " is not ended");
+std::optional<Outcome> Conversion::CheckText()
+{
+    text_ = platform::AbsolutePath(task_.textPath);
+    if (text_.empty())
+        return Fail(Problem::NoSuchFile, task_.textPath, "no such file can be named",
+                    "cannot use the path \"" + task_.textPath + "\": no such file can be named");
+    // Nothing but a plain file is opened: a pipe would never answer.
+    if (const TextProblem no = WhyNoText(text_); no.problem != Problem::None)
+        return Fail(no.problem, text_, no.reason, no.message);
+    if (text_.size() > 255)
+        return Fail(Problem::PathTooLong, text_, "",
+                    "the path is longer than 255 bytes, which the library cannot take: " + text_);
+    // No file the converter or the library writes may be the text itself.
+    if (const std::string why = WhyTextRefused(text_, task_.mld, task_.midi); !why.empty())
+        return Fail(Problem::RefusedName, text_, "", why);
+    wav_ = path::LowerPath(path::ChangeFileExt(text_, ".wav"));
+    mld_ = path::LowerPath(path::ChangeFileExt(text_, ".mld"));
+    mid_ = path::LowerPath(path::ChangeFileExt(text_, ".mid"));
+    session_.Report([&](Snapshot& s) {
+        s.phase = Phase::Converting;
+        s.wavPath = wav_;
+    });
+    return std::nullopt;
+}
+
+// One run at a time for one WAV file: an older one (a player of the same
+// file, most likely) is ended before this one writes or plays anything.
+std::optional<Outcome> Conversion::TakePlayer()
+{
+    if (!session_.player) return std::nullopt;
+    try {
+        switch (session_.player->Take(wav_, [&] { return StopRequested(); })) {
+        case platform::PlayerLock::Outcome::Taken: break;
+        case platform::PlayerLock::Outcome::Cancelled: return Stopped();
+        case platform::PlayerLock::Outcome::HolderStuck:
+            return Fail(Problem::PlayerBusy, wav_, "", "an older run for this WAV file does not end: " + wav_);
         }
+    } catch (const platform::EInOutError& e) {
+        // Runs of the file may overlap; the conversion itself is unharmed.
+        session_.complain(std::string(e.what()) + "; an older player of " + wav_ + " is not ended");
     }
+    return std::nullopt;
+}
+
+// The WAV file, by the library.  It reports nothing: a WAV file that
+// appeared or changed is the first sign of success, what it holds the
+// second.
+std::optional<Outcome> Conversion::MakeWav()
+{
     // How far the job has got, for whoever watches.
     std::optional<ConversionProgress> progress;
-    if (session.status && session.status->Watched()) progress.emplace(text, wav);
-
-    // The WAV file, by the library.  It reports nothing: a WAV file that
-    // appeared or changed is the first sign of success, what it holds the
-    // second.
-    const Library& library = session.library;
-    const std::int64_t before = platform::ModificationTime(wav);
+    if (session_.status && session_.status->Watched()) progress.emplace(text_, wav_);
+    const Library& library = session_.library;
+    before_ = platform::ModificationTime(wav_);
     while (library.running() != 0) {
-        if (stopRequested()) return stopped();
+        if (StopRequested()) return Stopped();
         Pause();
     }
-    library.start(text.c_str());
+    library.start(text_.c_str());
     auto looked = std::chrono::steady_clock::now();
     while (library.running() != 0) {
-        if (stopRequested()) library.stop();
+        if (StopRequested()) library.stop();
         if (progress && std::chrono::steady_clock::now() - looked >= std::chrono::milliseconds(25)) {
             const double share = progress->Sample();
-            session.Report([&](Snapshot& s) { s.converted = share; });
+            session_.Report([&](Snapshot& s) { s.converted = share; });
             looked = std::chrono::steady_clock::now();
         }
         Pause();
     }
-    if (stopRequested()) return stopped();
-    const std::int64_t after = platform::ModificationTime(wav);
+    if (StopRequested()) return Stopped();
+    after_ = platform::ModificationTime(wav_);
+    return std::nullopt;
+}
 
-    // The notes of the text, read once: the voices' lengths, the MLD
-    // file's events and the MIDI file.
+// The MLD and MIDI files, each written under a temporary name until it is
+// whole.
+void Conversion::OpenNoteFiles()
+{
     namespace cp = platform::codepage;
-    const std::string title = cp::Utf8ToSjis(task.title, true).value_or("?");
-    const std::string author = cp::Utf8ToSjis(task.author, true).value_or("?");
-    std::optional<MldBuilder> mldFile;
-    if (task.mld) mldFile.emplace(title, author);
-    std::unique_ptr<ReplacingFile> midiFile;
-    std::unique_ptr<MidiWriter> midi;
-    Failure midiFailure;
-    std::string midiError;
-    auto dropMidi = [&](Problem problem, const std::string& reason, const std::string& why) {
-        midiFailure = {problem, mid, reason};
-        midiError = why;
-        midi.reset();
-        midiFile.reset();
-    };
-    auto midiFileError = [&](const platform::EInOutError& e) {
-        dropMidi(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
-    };
-    if (task.midi) {
+    const std::string title = cp::Utf8ToSjis(task_.title, true).value_or("?");
+    const std::string author = cp::Utf8ToSjis(task_.author, true).value_or("?");
+    if (task_.mld) files_.push_back({true, mld_, nullptr, nullptr, std::nullopt, {}});
+    if (task_.midi) files_.push_back({false, mid_, nullptr, nullptr, std::nullopt, {}});
+    for (NoteFile& f : files_) {
         try {
-            midiFile = std::make_unique<ReplacingFile>(mid);
-            midi = std::make_unique<MidiWriter>(*midiFile, title, author);
+            f.file = std::make_unique<ReplacingFile>(f.path);
+            if (f.mld)
+                f.writer = std::make_unique<MldWriter>(*f.file, title, author);
+            else
+                f.writer = std::make_unique<MidiWriter>(*f.file, title, author);
         } catch (const platform::EInOutError& e) {
-            midiFileError(e);
+            f.Drop(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
         }
     }
-    std::int64_t frames[2] = {0, 0};
-    // The samples of each note length: the tempo is one for the whole text.
-    std::array<std::int32_t, 101> samplesOfLength;
-    samplesOfLength.fill(-1);
-    pelmo::Melody melody;
+}
+
+// The notes of the text, read once, handed to every output.
+std::optional<Outcome> Conversion::ReadNotes()
+{
+    struct StopReading {};
     try {
-        TextFileSource source(text);
-        melody = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
-            if (stopRequested()) throw StopReading{};
-            std::int32_t& samples = samplesOfLength[static_cast<std::size_t>(std::clamp(tone.length, 0, 100))];
-            if (samples < 0) samples = pelmo::SampleCount(kRate, tone.lengthMs);
-            frames[voice] += samples;
-            if (mldFile) mldFile->Add(voice, tone);
-            if (!midi) return;
-            try {
-                midi->Add(voice, tone);
-            } catch (const platform::EInOutError& e) {
-                midiFileError(e);
-            } catch (const std::length_error& e) {
-                dropMidi(Problem::Other, e.what(), mid + ": " + e.what());
-            }
+        TextFileSource source(text_);
+        melody_ = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
+            if (StopRequested()) throw StopReading{};
+            length_.Add(voice, tone);
+            for (NoteFile& f : files_) f.Guard([&] { f.writer->Add(voice, tone); });
         });
     } catch (const StopReading&) {
-        return stopped();
+        return Stopped();
     } catch (const platform::EInOutError& e) {
         // Without the notes nothing can be checked or written.
-        return failOnFile(e);
+        return FailOnFile(e);
     }
-    const int voices = static_cast<int>(melody.voices.size());
-    const std::int64_t expected = std::max(frames[0], frames[1]);
+    length_.Finish(melody_);
+    return std::nullopt;
+}
 
-    // The WAV file against the notes.
+// The WAV file against the notes.
+void Conversion::CheckWav()
+{
+    const int voices = static_cast<int>(melody_.voices.size());
+    const std::int64_t expected = length_.Frames();
     std::optional<WavInfo> info;
-    bool wavWhole = false;
-    Made made;
-    if (after < 0 || after == before) {
-        const NoWavMade why = WhyNoWavMade(text, wav, voices);
-        fail(why.problem, wav, why.reason, "no WAV file was made: " + wav + " (" + why.reason + ")");
-    } else if (!(info = ReadWav(wav, false))) {
-        fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
+    if (after_ < 0 || after_ == before_) {
+        const NoWavMade why = WhyNoWavMade(text_, wav_, voices);
+        Fail(why.problem, wav_, why.reason, "no WAV file was made: " + wav_ + " (" + why.reason + ")");
+    } else if (!(info = ReadWav(wav_, false))) {
+        Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
     } else if (const std::string wrong = CompareWav(*info, voices, expected); !wrong.empty()) {
         std::string why;
         if (expected * std::max(info->channels, 1) <= kMaxWavDataBytes)
-            why = WhyNoWav(text, wav, info->channels < voices || voices == 2).reason;
+            why = WhyNoWav(text_, wav_, info->channels < voices || voices == 2).reason;
         const std::string reason = wrong + (why.empty() ? "" : " (" + why + ")");
         const Problem problem = info->channels < voices ? Problem::SecondVoice
                                 : info->channels == voices && info->dataBytes / info->channels < expected
                                     ? Problem::CutShort
                                     : Problem::Other;
-        fail(problem, wav, reason, wav + ": " + reason);
+        Fail(problem, wav_, reason, wav_ + ": " + reason);
     } else {
-        wavWhole = true;
+        wavWhole_ = true;
         char line[128];
         std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info->channels == 2 ? "stereo" : "mono",
                       info->bits, info->rate, info->Seconds());
-        say(wav + line);
-        made.wav = wav;
-        made.channels = info->channels;
-        made.seconds = info->Seconds();
-        made.wavBytes = platform::FileSize(wav);
+        Say(wav_ + line);
+        made_.wav = wav_;
+        made_.channels = info->channels;
+        made_.seconds = info->Seconds();
+        made_.wavBytes = platform::FileSize(wav_);
     }
+}
 
-    // The MLD and MIDI files hold every note whatever became of the WAV
-    // file, but a stopped run writes none.
-    if (stopRequested()) return stopped();
-    if (mldFile) {
-        try {
-            ReplacingFile out(mld);
-            mldFile->Write(out, melody.tempo);
-            out.Commit();
-            say(mld + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(mldFile->Notes(), "note"));
-            made.mld = mld;
-            made.voices = voices;
-            made.notes = mldFile->Notes();
-            made.mldBytes = platform::FileSize(mld);
-        } catch (const platform::EInOutError& e) {
-            failOnFile(e);
-        } catch (const std::length_error& e) {
-            fail(Problem::Other, mld, e.what(), mld + ": " + e.what());
-        }
-    }
-    if (task.midi) {
-        try {
-            if (midi) {
-                midi->Finish(melody.tempo, voices);
-                midiFile->Commit();
-                say(mid + ": " + Plural(melody.voices.size(), "voice") + ", " + Plural(midi->Notes(), "note"));
-            }
-        } catch (const platform::EInOutError& e) {
-            midiFileError(e);
-        } catch (const std::length_error& e) {
-            dropMidi(Problem::Other, e.what(), mid + ": " + e.what());
-        }
-        if (!midi) fail(midiFailure.problem, midiFailure.path, midiFailure.reason, midiError);
-    }
-    if (wavWhole)
-        session.Report([&](Snapshot& s) {
-            s.phase = Phase::Made;
-            s.converted = 1;
-            s.made = made;
+// The MLD and MIDI files hold every note whatever became of the WAV file.
+void Conversion::FinishNoteFiles()
+{
+    const std::size_t voices = melody_.voices.size();
+    for (NoteFile& f : files_) {
+        f.Guard([&] {
+            f.writer->Finish(melody_);
+            f.file->Commit();
+            Say(f.path + ": " + Plural(voices, "voice") + ", " + Plural(f.writer->Notes(), "note"));
+            if (!f.mld) return;
+            made_.mld = mld_;
+            made_.voices = static_cast<int>(voices);
+            made_.notes = f.writer->Notes();
+            made_.mldBytes = platform::FileSize(mld_);
         });
+        if (f.failure) Fail(f.failure->problem, f.failure->path, f.failure->reason, f.message);
+    }
+}
 
-    if (task.play && wavWhole) {
-        std::optional<WavInfo> withSamples;
-        try {
-            withSamples = ReadWav(wav, true);
-        } catch (const std::bad_alloc&) {
-            // Up to 2 GiB of samples may not fit in memory (a 32-bit build).
-            return fail(Problem::NoAudio, wav, "too long to hold in memory",
-                        "cannot play " + wav + ": too long to hold in memory");
-        }
-        if (!withSamples) return fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
-        std::string from;
-        try {
-            if (task.playFrom) from = StartFrom(text, *task.playFrom, *withSamples);
-        } catch (const platform::EInOutError& e) {
-            return failOnFile(e);
-        }
-        session.Report([&](Snapshot& s) {
-            s.playingFrom = from;
-            s.phase = Phase::Playing;
-            s.playedSeconds = 0;
-            s.totalSeconds = withSamples->Seconds();
-        });
-        PlayProgress played;
-        if (session.status)
-            played = [&](double seconds, double) { session.Report([&](Snapshot& s) { s.playedSeconds = seconds; }); };
-        std::string error = "no audio output";
-        if (!session.play || !session.play(*withSamples, stop, error, played)) {
-            // The window's headline says that there is no audio output.
-            const std::string prefix = "no audio output: ";
-            fail(Problem::NoAudio, wav, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,
-                 "cannot play " + wav + ": " + error);
-        } else if (stopRequested()) {
-            return stopped();
-        }
+void Conversion::ReportMade()
+{
+    if (!wavWhole_) return;
+    session_.Report([&](Snapshot& s) {
+        s.phase = Phase::Made;
+        s.converted = 1;
+        s.made = made_;
+    });
+}
+
+std::optional<Outcome> Conversion::Play()
+{
+    if (!task_.play || !wavWhole_) return std::nullopt;
+    std::optional<WavInfo> withSamples;
+    try {
+        withSamples = ReadWav(wav_, true);
+    } catch (const std::bad_alloc&) {
+        // Up to 2 GiB of samples may not fit in memory (a 32-bit build).
+        return Fail(Problem::NoAudio, wav_, "too long to hold in memory",
+                    "cannot play " + wav_ + ": too long to hold in memory");
     }
-    return failed ? Outcome::Failed : Outcome::Converted;
+    if (!withSamples) return Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
+    std::string from;
+    try {
+        if (task_.playFrom) from = StartFrom(text_, *task_.playFrom, *withSamples);
+    } catch (const platform::EInOutError& e) {
+        return FailOnFile(e);
+    }
+    session_.Report([&](Snapshot& s) {
+        s.playingFrom = from;
+        s.phase = Phase::Playing;
+        s.playedSeconds = 0;
+        s.totalSeconds = withSamples->Seconds();
+    });
+    PlayProgress played;
+    if (session_.status)
+        played = [&](double seconds, double) { session_.Report([&](Snapshot& s) { s.playedSeconds = seconds; }); };
+    std::string error = "no audio output";
+    if (!session_.play || !session_.play(*withSamples, stop_, error, played)) {
+        // The window's headline says that there is no audio output.
+        const std::string prefix = "no audio output: ";
+        Fail(Problem::NoAudio, wav_, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,
+             "cannot play " + wav_ + ": " + error);
+    } else if (StopRequested()) {
+        return Stopped();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Outcome ConvertText(const Task& task, const Session& session)
+{
+    return Conversion(task, session).Run();
 }
 
 }  // namespace converter

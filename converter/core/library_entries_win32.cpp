@@ -4,14 +4,13 @@
 
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace converter {
 
 bool FindLibrary(LibraryEntries& entries, std::string& error)
 {
-    char module[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    const std::string dll = platform::path::FolderWithSeparator(std::string(module, n)) + "pelmo.dll";
+    const std::string dll = platform::path::FolderWithSeparator(platform::ProgramFile()) + "pelmo.dll";
     // Loaded once and kept for the program's life.
     HMODULE library = LoadLibraryA(dll.c_str());
     if (!library) {

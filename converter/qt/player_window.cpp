@@ -11,40 +11,18 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStringList>
 #include <QVBoxLayout>
 #include <clocale>
-#include <cmath>
 #include <thread>
 
-#include "status_texts.h"
 
 namespace converter {
 
 namespace {
 
-QString FromBytes(const std::string& path)
+QString Utf8(const std::string& text)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-QString FileName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return FromBytes(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
-QString Size(std::int64_t bytes)
-{
-    if (bytes < 10 * 1024) return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    if (bytes < 10 * 1024 * 1024) return QString::number((bytes + 512) / 1024) + QStringLiteral(" KB");
-    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
-
-QString Length(double seconds)
-{
-    if (seconds < 60) return QString::number(seconds, 'f', 1) + QStringLiteral("秒");
-    return PlayerWindow::Clock(seconds);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -109,146 +87,58 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
     timer_.start(30);
 }
 
-QString PlayerWindow::Caption(const std::string& title)
-{
-    if (title.empty()) return kApplicationTitle;
-    return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) + QStringLiteral(" - ") +
-           kApplicationTitle;
-}
-
-QString PlayerWindow::Clock(double seconds)
-{
-    const long long s = std::llround(std::floor(std::max(seconds, 0.0)));
-    if (s >= 3600)
-        return QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return QString::asprintf("%lld:%02lld", s / 60, s % 60);
-}
-
-QString PlayerWindow::FailureText(const std::vector<Failure>& failures)
-{
-    QStringList parts;
-    for (const Failure& f : failures) {
-        QString text = QString::fromUtf8(ProblemHeadline(f.problem));
-        if (!f.path.empty()) text += QStringLiteral("\n") + FromBytes(f.path);
-        if (!f.reason.empty()) text += QStringLiteral("\n") + QString::fromLocal8Bit(f.reason);
-        parts << text;
-    }
-    return parts.join(QStringLiteral("\n\n"));
-}
-
 void PlayerWindow::Refresh()
 {
-    using Steady = std::chrono::steady_clock;
-    if (finished_) {
-        if (!lingering_) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(closeAt_ - Steady::now());
-        if (stop_.load() || left.count() <= 0) {
-            close();
-            return;
-        }
-        Time->setText(QStringLiteral("%1秒後に閉じます").arg((left.count() + 999) / 1000));
-        return;
-    }
-
-    const Snapshot s = status_.Get();
-    setWindowTitle(Caption(s.title));
-    const QString file = FileName(s.wavPath);
-    switch (s.phase) {
-    case Phase::Starting:
-        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Starting)));
-        Bar->setRange(0, 0);
-        break;
-    case Phase::Converting:
-        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Converting)));
-        Detail->setText(file);
-        if (s.converted < 0) {
-            Bar->setRange(0, 0);
-            Time->clear();
-        } else {
-            Bar->setRange(0, 1000);
-            Bar->setValue(static_cast<int>(s.converted * 1000));
-            Time->setText(QStringLiteral("%1%").arg(static_cast<int>(s.converted * 100)));
-        }
-        break;
-    case Phase::Made:
-        ShowMade(s);
-        break;
-    case Phase::Playing:
-        Headline->setText(QString::fromStdString(PlayingHeadline(s)));
-        Detail->setText(file);
-        Bar->setRange(0, 1000);
-        Bar->setValue(s.totalSeconds > 0 ? static_cast<int>(1000 * std::min(1.0, s.playedSeconds / s.totalSeconds)) : 0);
-        Time->setText(Clock(s.playedSeconds) + QStringLiteral(" / ") + Clock(s.totalSeconds));
-        break;
-    case Phase::Failed:
-    case Phase::Stopped:
-        break;
-    }
-    if (!s.finished) return;
-
-    finished_ = true;
-    // A stop (the button, a signal, a newer player of the file) closes the
-    // window at once, whatever else happened.
-    const bool stopped = s.phase == Phase::Stopped || stop_.load();
-    if (!stopped && !s.failures.empty()) {
+    presenter_.CloseDelay = CloseDelay;
+    const PlayerAction action = presenter_.Update(status_.Get(), stop_.load());
+    Draw(presenter_.View());
+    switch (action) {
+    case PlayerAction::Wait: break;
+    case PlayerAction::ShowFailures:
         timer_.stop();
-        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Failed)));
-        Bar->setRange(0, 1000);
-        Bar->setValue(0);
-        Button->setEnabled(false);
-        ShowError(Caption(s.title), FailureText(s.failures));
+        ShowError(Utf8(presenter_.FailureCaption()), Utf8(presenter_.FailureText()));
         close();
-    } else if (!stopped && s.phase == Phase::Made && !s.play) {
-        // What was made stays a while, or until a click.
-        lingering_ = true;
-        closeAt_ = Steady::now() + CloseDelay;
-        Button->setText(QStringLiteral("閉じる"));
-        Refresh();
-    } else {
-        // Played to its end, or stopped.
-        close();
+        break;
+    case PlayerAction::Close: close(); break;
     }
 }
 
-void PlayerWindow::ShowMade(const Snapshot& s)
+void PlayerWindow::Draw(const PlayerView& view)
 {
-    const Made& m = s.made;
-    Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Made)));
-    QString text = QStringLiteral("%1（%2、%3、%4）")
-                       .arg(FileName(m.wav), m.channels == 2 ? QStringLiteral("ステレオ") : QStringLiteral("モノラル"),
-                            Length(m.seconds), Size(m.wavBytes));
-    if (!m.mld.empty())
-        text += QStringLiteral("\n%1（%2声、%3音、%4）")
-                    .arg(FileName(m.mld))
-                    .arg(m.voices)
-                    .arg(static_cast<qulonglong>(m.notes))
-                    .arg(Size(m.mldBytes));
-    Detail->setText(text);
-    Bar->setRange(0, 1000);
-    Bar->setValue(1000);
-    Time->clear();
+    setWindowTitle(Utf8(view.caption));
+    Headline->setText(Utf8(view.headline));
+    Detail->setText(Utf8(view.detail));
+    Time->setText(Utf8(view.time));
+    if (view.barBusy) {
+        Bar->setRange(0, 0);
+    } else {
+        Bar->setRange(0, 1000);
+        Bar->setValue(view.bar);
+    }
+    Button->setText(Utf8(view.button));
+    Button->setEnabled(view.buttonEnabled);
 }
 
 void PlayerWindow::ButtonClick()
 {
-    if (finished_) {
+    if (presenter_.Press()) {
         close();
         return;
     }
     stop_.store(true);
-    Button->setEnabled(false);
+    Draw(presenter_.View());
 }
 
 void PlayerWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (lingering_) close();
+    if (presenter_.Click()) close();
     QWidget::mousePressEvent(event);
 }
 
 void PlayerWindow::closeEvent(QCloseEvent* event)
 {
     // A window closed while the job runs stops it.
-    if (!finished_) stop_.store(true);
+    if (!presenter_.Finished()) stop_.store(true);
     timer_.stop();
     event->accept();
     emit Closed();
@@ -282,7 +172,7 @@ int RunWithWindow(const char* program, Status& status, std::atomic<bool>& stop, 
     // output keeps its decimal points (the system's messages stay in the
     // user's language).
     std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(PlayerWindow::kApplicationTitle);
+    QApplication::setApplicationName(QString::fromUtf8(kPlayerTitle));
     QApplication::setQuitOnLastWindowClosed(false);
     return ShowWhileRunning(status, stop, job);
 }

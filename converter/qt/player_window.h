@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "presenter.h"
 #include "status.h"
 
 class QLabel;
@@ -22,28 +23,19 @@ class PlayerWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString kApplicationTitle = QStringLiteral("PELMO");
-
     // Shows status as the job writes it; the stop button and closing the
     // window set stop.
     PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidget* parent = nullptr);
 
-    // Shows what the status holds now.  The window's timer calls it; once the
-    // job has finished it closes the window, at once or after a while.
+    // Draws what the presenter makes of the status now.  The window's timer
+    // calls it; once the job has finished it closes the window, at once or
+    // after a while.
     void Refresh();
 
     // The error box; replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
     // How long the summary of what was made stays.
     std::chrono::milliseconds CloseDelay{5000};
-
-    // The window's caption for a piece's title.
-    static QString Caption(const std::string& title);
-    // The failures' text: for each a headline for the problem, the path, the
-    // reason.
-    static QString FailureText(const std::vector<Failure>& failures);
-    // "1:05" or "1:02:03".
-    static QString Clock(double seconds);
 
     QLabel* Headline;
     QLabel* Detail;
@@ -60,14 +52,12 @@ protected:
 
 private:
     void ButtonClick();
-    void ShowMade(const Snapshot& s);
+    void Draw(const PlayerView& view);
 
     const Status& status_;
     std::atomic<bool>& stop_;
     QTimer timer_;
-    bool finished_ = false;  // the job's end has been shown
-    bool lingering_ = false; // the summary stays until closeAt_
-    std::chrono::steady_clock::time_point closeAt_;
+    PlayerPresenter presenter_;
 };
 
 // Runs job on a worker thread while a PlayerWindow shows status, and returns

@@ -1,30 +1,24 @@
 #include "window_win32.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <atomic>
 #include <map>
 #include <thread>
 
 #include "platform/codepage.h"
-#include "platform/paths.h"
-#include "status_texts.h"
+#include "presenter.h"
 
 namespace converter {
 
 namespace {
 
-namespace cp = platform::codepage;
-using Steady = std::chrono::steady_clock;
 
 constexpr wchar_t kClassName[] = L"PelmoConverterWindow";
 constexpr UINT_PTR kTimer = 1;
 constexpr int kButton = 100;
-// How long the summary of what was made stays.
-constexpr auto kCloseDelay = std::chrono::seconds(5);
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -35,28 +29,22 @@ std::wstring Wide(const std::string& utf8)
     return wide;
 }
 
-// A path's file name, as UTF-8 (paths are the system's text).
-std::string FileName(const std::string& path)
-{
-    const std::size_t at = platform::path::LastDelimiter(path, "\\:");
-    return cp::SystemToUtf8(at == std::string::npos ? path : path.substr(at + 1));
-}
-
 class Window {
 public:
     Window(Status& status, std::atomic<bool>& stop) : status_(status), stop_(stop) {}
 
     bool Create();
     // Runs the message loop until the window has gone; then the failures to
-    // show, if any, are in failures.
+    // show, if any, are in failureText.
     void Loop();
 
-    std::vector<Failure> failures;
-    std::string title;
+    std::string failureText, failureCaption;
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     void Refresh();
+    void Draw(const PlayerView& view);
+    void ShowBar(const PlayerView& view);
     // Sets a text only when it changes: the window does not flicker.
     void Set(HWND control, const std::string& utf8)
     {
@@ -70,11 +58,11 @@ private:
 
     Status& status_;
     std::atomic<bool>& stop_;
-    HWND window_ = nullptr, headline_ = nullptr, detail_ = nullptr, time_ = nullptr, button_ = nullptr;
-    bool finished_ = false;
-    bool lingering_ = false;
-    Steady::time_point closeAt_;
+    HWND window_ = nullptr, headline_ = nullptr, detail_ = nullptr, bar_ = nullptr, time_ = nullptr,
+         button_ = nullptr;
+    PlayerPresenter presenter_;
     std::map<HWND, std::wstring> shown_;
+    bool barBusy_ = false;
 };
 
 bool Window::Create()
@@ -90,9 +78,9 @@ bool Window::Create()
     RegisterClassExW(&wc);
 
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT r{0, 0, 360, 108};
+    RECT r{0, 0, 360, 128};
     AdjustWindowRect(&r, style, FALSE);
-    window_ = CreateWindowExW(0, kClassName, Wide(win32::kTitle).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = CreateWindowExW(0, kClassName, Wide(kPlayerTitle).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
     if (!window_) return false;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -102,8 +90,13 @@ bool Window::Create()
     };
     headline_ = label(12, 10, 336, 20, 0);
     detail_ = label(12, 32, 336, 34, 0);
-    time_ = label(12, 76, 230, 20, 0);
-    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 268, 70,
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 12, 70, 336, 14, window_, nullptr,
+                           instance, nullptr);
+    SendMessageW(bar_, PBM_SETRANGE32, 0, 1000);
+    time_ = label(12, 96, 230, 20, 0);
+    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 268, 90,
                               80, 28, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance,
                               nullptr);
     const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
@@ -135,12 +128,12 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
         if (LOWORD(w) == kButton) self->Press();
         return 0;
     case WM_LBUTTONDOWN:
-        if (self->lingering_) DestroyWindow(window);
+        if (self->presenter_.Click()) DestroyWindow(window);
         return 0;
     case WM_CLOSE:
         // A window closed while the job runs stops it; the window goes once
         // the job has ended.
-        if (self->finished_) DestroyWindow(window);
+        if (self->presenter_.Finished()) DestroyWindow(window);
         else self->Press();
         return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -150,118 +143,54 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
 
 void Window::Press()
 {
-    if (finished_) {
+    if (presenter_.Press()) {
         DestroyWindow(window_);
         return;
     }
     stop_.store(true);
-    EnableWindow(button_, FALSE);
+    Draw(presenter_.View());
 }
 
 void Window::Refresh()
 {
-    if (finished_) {
-        if (!lingering_) return;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(closeAt_ - Steady::now()).count();
-        if (stop_.load() || left <= 0) {
-            DestroyWindow(window_);
-            return;
-        }
-        Set(time_, std::to_string((left + 999) / 1000) + "秒後に閉じます");
-        return;
-    }
-
-    const Snapshot s = status_.Get();
-    title = s.title;
-    Set(window_, win32::Caption(s.title));
-    char text[64];
-    switch (s.phase) {
-    case Phase::Starting:
-    case Phase::Failed:
-    case Phase::Stopped: Set(headline_, PhaseHeadline(s.phase)); break;
-    case Phase::Converting:
-        Set(headline_, PhaseHeadline(s.phase));
-        Set(detail_, FileName(s.wavPath));
-        if (s.converted >= 0) {
-            std::snprintf(text, sizeof text, "%d%%", static_cast<int>(s.converted * 100));
-            Set(time_, text);
-        }
-        break;
-    case Phase::Playing:
-        Set(headline_, PlayingHeadline(s));
-        Set(detail_, FileName(s.wavPath));
-        Set(time_, win32::Clock(s.playedSeconds) + " / " + win32::Clock(s.totalSeconds));
-        break;
-    case Phase::Made: {
-        Set(headline_, PhaseHeadline(s.phase));
-        std::string made = FileName(s.made.wav);
-        if (!s.made.mld.empty()) {
-            made += '\n';
-            made += FileName(s.made.mld);
-        }
-        Set(detail_, made);
-        Set(time_, "");
-        break;
-    }
-    }
-    if (!s.finished) return;
-
-    finished_ = true;
-    // A stop (the button, Ctrl+C, a newer player of the file) closes the
-    // window at once, whatever else happened.
-    const bool stopped = s.phase == Phase::Stopped || stop_.load();
-    if (!stopped && !s.failures.empty()) {
-        failures = s.failures;
+    const PlayerAction action = presenter_.Update(status_.Get(), stop_.load());
+    Draw(presenter_.View());
+    switch (action) {
+    case PlayerAction::Wait: break;
+    case PlayerAction::ShowFailures:
+        failureText = presenter_.FailureText();
+        failureCaption = presenter_.FailureCaption();
         DestroyWindow(window_);
-    } else if (!stopped && s.phase == Phase::Made && !s.play) {
-        // What was made stays a while, or until a click.
-        lingering_ = true;
-        closeAt_ = Steady::now() + kCloseDelay;
-        EnableWindow(button_, TRUE);
-        Set(button_, "閉じる");
-        Refresh();
-    } else {
-        DestroyWindow(window_);
+        break;
+    case PlayerAction::Close: DestroyWindow(window_); break;
     }
+}
+
+void Window::Draw(const PlayerView& view)
+{
+    Set(window_, view.caption);
+    Set(headline_, view.headline);
+    Set(detail_, view.detail);
+    Set(time_, view.time);
+    Set(button_, view.button);
+    EnableWindow(button_, view.buttonEnabled ? TRUE : FALSE);
+    ShowBar(view);
+}
+
+void Window::ShowBar(const PlayerView& view)
+{
+    // Busy (the share unknown): the bar runs to and fro.
+    if (view.barBusy != barBusy_) {
+        barBusy_ = view.barBusy;
+        const LONG_PTR style = GetWindowLongPtrW(bar_, GWL_STYLE);
+        SetWindowLongPtrW(bar_, GWL_STYLE, barBusy_ ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+        SendMessageW(bar_, PBM_SETMARQUEE, barBusy_ ? TRUE : FALSE, 30);
+    }
+    if (!barBusy_) SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(view.bar), 0);
 }
 
 }  // namespace
 
-namespace win32 {
-
-std::string Caption(const std::string& title)
-{
-    return title.empty() ? kTitle : title + " - " + kTitle;
-}
-
-std::string FailureText(const std::vector<Failure>& failures)
-{
-    std::string text;
-    for (const Failure& f : failures) {
-        if (!text.empty()) text += "\n\n";
-        text += ProblemHeadline(f.problem);
-        // (Appended piece by piece: GCC 12 at -O3 warns falsely about "\n" + a string.)
-        for (const std::string* part : {&f.path, &f.reason}) {
-            if (part->empty()) continue;
-            text += '\n';
-            text += cp::SystemToUtf8(*part);
-        }
-    }
-    return text;
-}
-
-std::string Clock(double seconds)
-{
-    const long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return text;
-}
-
-}  // namespace win32
 
 namespace {
 
@@ -285,7 +214,7 @@ int RunWithWindow(const char*, Status& status, std::atomic<bool>& stop, const st
     Window window(status, stop);
     if (window.Create()) window.Loop();
     worker.join();
-    if (!window.failures.empty()) {
+    if (!window.failureText.empty()) {
         // A stop request (a newer player of the same file, Ctrl+C) closes the
         // box too, so that the program never waits on it for somebody.
         std::atomic<bool> shown{true};
@@ -297,8 +226,8 @@ int RunWithWindow(const char*, Status& status, std::atomic<bool>& stop, const st
                 EnumThreadWindows(self, CloseWindowOf, 0);
             }
         });
-        MessageBoxW(nullptr, Wide(win32::FailureText(window.failures)).c_str(),
-                    Wide(win32::Caption(window.title)).c_str(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        MessageBoxW(nullptr, Wide(window.failureText).c_str(), Wide(window.failureCaption).c_str(),
+                    MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         shown.store(false);
         closer.join();
     }

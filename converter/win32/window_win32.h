@@ -20,19 +20,4 @@ namespace converter {
 // first, so that its empty window goes away.
 int RunWithWindow(const char* program, Status& status, std::atomic<bool>& stop, const std::function<int()>& job);
 
-namespace win32 {
-
-// The application title of the window and the error box.
-inline constexpr const char* kTitle = "PELMO";
-
-// The window's caption for a piece's title (UTF-8).
-std::string Caption(const std::string& title);
-// The failures' text for the error box: a headline for each problem, its
-// path and its reason (UTF-8).
-std::string FailureText(const std::vector<Failure>& failures);
-// "1:05" or "1:02:03".
-std::string Clock(double seconds);
-
-}  // namespace win32
-
 }  // namespace converter

@@ -13,4 +13,17 @@ void KeepModuleLoaded(const void* address) noexcept
     ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+void* LoadModuleEntry(const std::string& path, const char* entry, std::string& error)
+{
+    // Its own symbols stay its own (RTLD_LOCAL): a toolkit it brings along
+    // reaches nothing else.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* found = module ? ::dlsym(module, entry) : nullptr;
+    if (!found) {
+        const char* why = ::dlerror();
+        error = why ? why : path + ": no " + entry;
+    }
+    return found;
+}
+
 }  // namespace platform

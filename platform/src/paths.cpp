@@ -73,6 +73,12 @@ std::string ChangeFileExt(std::string_view p, std::string_view ext, Rules rules)
     return out;
 }
 
+std::string FileNameOf(std::string_view p, Rules rules)
+{
+    const std::size_t i = LastDelimiter(p, FolderDelimiters(rules), rules);
+    return std::string(i == std::string_view::npos ? p : p.substr(i + 1));
+}
+
 std::string FolderOf(std::string_view p, Rules rules)
 {
     const Delimiters d = FindDelimiters(p, FolderDelimiters(rules), rules);

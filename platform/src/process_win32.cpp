@@ -21,18 +21,23 @@ void StartCommandLine(const std::string& program, const std::string& commandLine
     }
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv)
+std::string ProgramFile()
 {
     std::string own(MAX_PATH, '\0');
     for (;;) {
         const DWORD n = GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
+        if (n == 0) return {};
         if (n < own.size()) {
             own.resize(n);
-            break;
+            return own;
         }
         own.resize(own.size() * 2);
     }
-    if (auto words = UnquotedArguments(GetCommandLineA(), own)) return *words;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    if (auto words = UnquotedArguments(GetCommandLineA(), ProgramFile())) return *words;
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 

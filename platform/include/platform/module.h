@@ -1,5 +1,8 @@
-// The loaded module (shared library) that holds a piece of code.
+// Loaded modules (shared libraries): the one that holds a piece of code, and
+// modules loaded by path for an entry point they export.
 #pragma once
+
+#include <string>
 
 namespace platform {
 
@@ -7,5 +10,10 @@ namespace platform {
 // often it is unloaded afterwards: a thread that still runs its code must
 // not lose it.  Does nothing for code of the program itself.
 void KeepModuleLoaded(const void* address) noexcept;
+
+// Loads the module file at path (kept until the process ends) and gives the
+// address of its export entry; nullptr, with the system's reason in error,
+// when the module cannot be loaded or has no such export.
+void* LoadModuleEntry(const std::string& path, const char* entry, std::string& error);
 
 }  // namespace platform

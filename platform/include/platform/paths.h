@@ -38,6 +38,9 @@ std::string ChangeFileExt(std::string_view p, std::string_view ext, Rules rules 
 // another separator (so a root keeps its separator).  Empty for a bare name.
 std::string FolderOf(std::string_view p, Rules rules = kHostRules);
 
+// The file's own name: the part after the last folder delimiter.
+std::string FileNameOf(std::string_view p, Rules rules = kHostRules);
+
 // The folder of p with one separator appended, ready for a file name.  Under
 // the Windows rules a bare name gives a lone "\"; under the POSIX rules a bare
 // name lies in the current folder and gives an empty string.

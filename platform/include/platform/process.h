@@ -25,6 +25,10 @@ std::optional<std::vector<std::string>> UnquotedArguments(const std::string& lin
 // file, or argv when that line holds quoted words.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The program's own file, by its full path; empty when the system cannot
+// tell it.
+std::string ProgramFile();
+
 // Starts program with the given words as its arguments, directly (no shell).
 // A program name without "/" is looked up on the search path.  The started
 // program lives on its own; a failed start is not reported.

@@ -1,0 +1,46 @@
+// The converter's front ends as the program reaches them.  Sound output and
+// the player window pull in a toolkit (SDL, Qt) and its many libraries; on
+// POSIX systems each lives in a module of its own in the program's folder,
+// loaded the first time it is needed, so that a conversion at a terminal,
+// --version and --help start without them.  On Windows they are linked in.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "status.h"
+#include "wavinfo.h"
+
+namespace converter {
+
+// What the sound module exports as kPlayEntry: plays as Play does (play.h).
+using PlayEntry = bool (*)(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+                           const std::function<void(double played, double total)>& progress);
+// What the window module exports as kWindowEntry: shows the player window
+// while job runs, as RunWithWindow does (the window's header).
+using WindowEntry = int (*)(const char* program, Status& status, std::atomic<bool>& stop,
+                            const std::function<int()>& job);
+
+inline constexpr char kSoundModule[] = "pelmo_sound.so";
+inline constexpr char kWindowModule[] = "pelmo_window.so";
+inline constexpr char kPlayEntry[] = "pelmo_play";
+inline constexpr char kWindowEntry[] = "pelmo_run_with_window";
+
+// The entry of a front-end module in the program's folder, loaded on the
+// first call; nullptr with the reason in error when it cannot be had.
+void* FrontEnd(const char* module, const char* entry, std::string& error);
+
+// Plays through the sound module; false with the reason in error when the
+// module cannot be loaded or no audio output can be opened.
+bool PlayThroughModule(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+                       const std::function<void(double played, double total)>& progress);
+
+}  // namespace converter
+
+// Marks a front-end module's entry as its one export.
+#if defined(_WIN32)
+#define PELMO_FRONT_END_ENTRY extern "C"
+#else
+#define PELMO_FRONT_END_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
