@@ -56,6 +56,9 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth - kCaretWidth, kStatusHeight);
     StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kCaretWidth, kStatusTop, kCaretWidth, kStatusHeight);
     StatusCaret->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The letters and digits of the figures in the text's font: "O3" must
+    // not read as "03".
+    for (QLabel* label : {StatusText, StatusCaret}) label->setFont(TextFont(13));
     StatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Reading waits until the event loop is free, so that a burst of
@@ -126,7 +129,9 @@ void TReadingView::Colour()
         look.cursor.setPosition(static_cast<int>(run.from));
         look.cursor.setPosition(static_cast<int>(run.to), QTextCursor::KeepAnchor);
         if (run.colour != Colour::Plain) look.format.setForeground(Rgb(ColourRgb(run.colour)));
-        if (run.mark != Mark::None) look.format.setBackground(Rgb(MarkRgb(run.mark)));
+        // Every look has a background, if only a clear one: Qt skips a
+        // coloured range without one that touches a range drawn before it.
+        look.format.setBackground(run.mark != Mark::None ? QBrush(Rgb(MarkRgb(run.mark))) : QBrush(Qt::transparent));
         looks.push_back(look);
     }
     box_->setExtraSelections(looks);

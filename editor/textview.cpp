@@ -207,7 +207,11 @@ Colour TextView::ColourOf(std::size_t character) const
     // A character shows what the weightiest of its bytes is read as.
     const std::size_t from = starts_[character], to = starts_[character + 1];
     if (from == to) return Colour::Plain;
+    // Line breaks, and blanks that are read as nothing, show nothing.
     if (bytes_[from] == '\r' || bytes_[from] == '\n') return Colour::Plain;
+    if ((bytes_[from] == ' ' || bytes_[from] == '\t') && reading_.bytes[from].role == ByteRole::Ignored &&
+        reading_.bytes[from].tempo == ByteRole::Ignored)
+        return Colour::Plain;
     auto weight = [&](std::size_t b) {
         const auto& r = reading_.bytes[b];
         return static_cast<int>(r.role) * 2 + (r.tempo != ByteRole::Ignored ? 1 : 0);

@@ -19,7 +19,7 @@ namespace editor {
 
 // How a character is shown.
 enum class Colour : std::uint8_t {
-    Plain,        // line breaks, and a text not read yet
+    Plain,        // line breaks and ignored blanks
     Ignored,      // read, and no command: dimmed
     Note,
     Rest,

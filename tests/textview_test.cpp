@@ -50,13 +50,14 @@ TEST(TextView, ColoursAndMarksFollowTheReading)
         // "M" takes "abc" as its number, which is none: the tempo is 50.
         {"cde\x83\x41Mabc", true, "nnnnMnnn", "   HAAAA"},
         {"cde\xe3\x82\xa2Mabc", false, "nnn.Mnnn", "    AAAA"},  // in UTF-8 "ア" is ignored
-        {"T120 o5 +c", false, "TTTT.OO.+n", "AAAA      "},
+        {"T120 o5 +c", false, "TTTT_OO_+n", "AAAA      "},
         {"hello", false, ".n..O", " H  H"},  // a word: the letters e and o are read all the same
         {"from", false, "nrOO", "  AA"},     // "o" takes "m" as its argument, no number
-        {"m080 c", false, "MMMM.n", "      "},
+        {"m080 c", false, "MMMM_n", "      "},
         {"c=d=e", false, "n=n=u", "     "},
         {"c\r\nd", false, "n_n", "   "},      // a line break is one character
         {"c\x1a d", false, "nuuu", "    "},
+        {"c\xe3\x80\x80" "d", false, "n.n", "   "},  // a blank of another kind is dimmed
         {"tabcdefgab", false, "TTTTnnnnnn", "AAAA      "},  // MML without blanks is no word
     };
     for (const auto& c : cases) {
@@ -72,7 +73,7 @@ TEST(TextView, RunsJoinLikeCharactersAndKeepToTheirRange)
     const auto runs = view.Runs(2, 8);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], (editor::Run{2, 3, Colour::Note, Mark::None}));
-    EXPECT_EQ(runs[1], (editor::Run{3, 4, Colour::Ignored, Mark::None}));
+    EXPECT_EQ(runs[1], (editor::Run{3, 4, Colour::Plain, Mark::None}));  // a blank
     EXPECT_EQ(runs[2], (editor::Run{4, 8, Colour::Length, Mark::None}));
     EXPECT_TRUE(view.Runs(20, 30).empty());
 }
