@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/codepage.h"
 
@@ -74,6 +75,14 @@ const char* RoleName(const pelmo::ByteReading& b)
     }
 }
 
+// The parts one after the other.
+std::string Join(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+}
+
 // Bytes as they can be shown in a tool tip: printable ASCII as it is, a line
 // break as one word, every other byte by its value.
 std::string Shown(std::string_view bytes)
@@ -112,12 +121,10 @@ int OctaveOf(std::int32_t multiplier)
 // when it reads what it shows.
 std::string AdjustedReason(const CommandReading& c, std::string_view argument)
 {
-    const std::string what = c.letter == 'o' ? "O" + Number(OctaveOf(c.value)) + " (×" + Number(c.value) + ")"
-                                             : Number(c.value);
-    if (!c.converted)
-        return "「" + Shown(argument) + "」は数として読めないので、既定の " + what + " として読まれます。";
-    if (c.Clamped())
-        return Number(c.number) + " は 1〜100 の外なので、" + what + " として読まれます。";
+    const std::string value = Number(c.value);
+    const std::string what = c.letter == 'o' ? Join({"O", Number(OctaveOf(c.value)), " (×", value, ")"}) : value;
+    if (!c.converted) return Join({"「", Shown(argument), "」は数として読めないので、既定の ", what, " として読まれます。"});
+    if (c.Clamped()) return Join({Number(c.number), " は 1〜100 の外なので、", what, " として読まれます。"});
     return {};
 }
 
@@ -181,7 +188,7 @@ std::string Duration(std::int64_t samples)
 {
     // Tenths of a second, rounded half up.
     const std::int64_t tenths = (samples * 10 + pelmo::kSampleRate / 2) / pelmo::kSampleRate;
-    return Number(tenths / 600) + ":" + Number(tenths / 10 % 60, 2) + "." + Number(tenths % 10);
+    return Join({Number(tenths / 600), ":", Number(tenths / 10 % 60, 2), ".", Number(tenths % 10)});
 }
 
 void TextView::Read(std::string bytes, std::vector<std::uint32_t> starts)
@@ -291,15 +298,15 @@ std::string TextView::HiddenReason(std::size_t character) const
     for (std::size_t b = from; b < to; ++b) {
         const auto& r = reading_.bytes[b];
         if (!Acts(r)) continue;
-        const std::string byte = "「" + Shown(bytes_.substr(b, 1)) + "」";
+        const std::string byte = Join({"「", Shown(std::string_view(bytes_).substr(b, 1)), "」"});
         if (to - from > 1) {
-            return "この文字の " + Number(static_cast<std::int64_t>(b - from + 1)) + " バイト目 " + byte + " が" +
-                   RoleName(r) + "として読まれます。文字ではなく 1 バイトずつ読まれるためです。";
+            return Join({"この文字の ", Number(static_cast<std::int64_t>(b - from + 1)), " バイト目 ", byte, " が",
+                         RoleName(r), "として読まれます。文字ではなく 1 バイトずつ読まれるためです。"});
         }
         const std::string_view word = WordAround(b);
         if (!word.empty()) {
-            return "語「" + std::string(word) + "」の中の " + byte + " が" + RoleName(r) +
-                   "として読まれます。文字は語としてではなく 1 つずつ読まれます。";
+            return Join({"語「", word, "」の中の ", byte, " が", RoleName(r),
+                         "として読まれます。文字は語としてではなく 1 つずつ読まれます。"});
         }
     }
     return {};
@@ -314,7 +321,7 @@ std::string TextView::ToolTip(std::size_t character) const
         const std::string reason = AdjustedReason(*c, std::string_view(bytes_).substr(c->offset + 1, c->argumentBytes));
         if (!reason.empty()) {
             const std::string command = Shown(std::string_view(bytes_).substr(c->offset, 1 + c->argumentBytes));
-            tip += (tip.empty() ? "" : "\n") + ("「" + command + "」: ") + reason;
+            tip = Join({tip, tip.empty() ? "" : "\n", "「", command, "」: ", reason});
         }
     }
     if (!tip.empty()) return tip;
@@ -332,37 +339,37 @@ Status TextView::StatusAt(std::size_t caret) const
     Status s;
     const bool two = r.voices == 2;
     s.text = two ? "2声" : "1声";
-    s.text += " 音符" + Number(r.notes[0]) + (two ? "+" + Number(r.notes[1]) : "");
-    s.text += " " + Duration(r.samples[0]) + (two ? "/" + Duration(r.samples[1]) : "");
-    s.text += " 速さ" + Number(r.tempo);
+    s.text = Join({s.text, " 音符", Number(r.notes[0]), two ? "+" : "", two ? Number(r.notes[1]) : ""});
+    s.text = Join({s.text, " ", Duration(r.samples[0]), two ? "/" : "", two ? Duration(r.samples[1]) : ""});
+    s.text = Join({s.text, " 速さ", Number(r.tempo)});
     std::string source = "既定";
     if (r.tempoFrom >= 0) {
         const CommandReading& m = r.commands[static_cast<std::size_t>(r.tempoFrom)];
-        source = Number(static_cast<std::int64_t>(LineOf(bytes_, m.offset))) + "行目の" +
-                 Shown(std::string_view(bytes_).substr(m.offset, 1 + m.argumentBytes));
+        source = Join({Number(static_cast<std::int64_t>(LineOf(bytes_, m.offset))), "行目の",
+                       Shown(std::string_view(bytes_).substr(m.offset, 1 + m.argumentBytes))});
     }
-    s.text += "(" + source + ")";
+    s.text = Join({s.text, "(", source, ")"});
 
     const pelmo::ReadingState state = r.StateAt(ByteAt(caret));
     if (state.voice == 0) {
         s.caret = "ここは読まれません";
     } else {
-        s.caret = (two ? "第" + Number(state.voice) + "声 " : std::string()) + "O" +
-                  Number(OctaveOf(state.multiplier)) + " T" + Number(state.length, 3) + " V" + Number(state.volume, 3);
+        s.caret = Join({two ? "第" : "", two ? Number(state.voice) : "", two ? "声 " : "", "O",
+                        Number(OctaveOf(state.multiplier)), " T", Number(state.length, 3), " V", Number(state.volume, 3)});
     }
 
     for (int v = 0; v < r.voices; ++v) {
-        s.details += "第" + Number(v + 1) + "声: 音符 " + Number(r.notes[v]) + "、長さ " + Duration(r.samples[v]) + " (" +
-                     Number(r.samples[v]) + " サンプル)\n";
+        s.details = Join({s.details, "第", Number(v + 1), "声: 音符 ", Number(r.notes[v]), "、長さ ",
+                          Duration(r.samples[v]), " (", Number(r.samples[v]), " サンプル)\n"});
     }
-    s.details += "曲の速さ " + Number(r.tempo) + ": " +
-                 (r.tempoFrom >= 0 ? source + " (最後の M が全体の速さになります)" : std::string("M がないので既定の速さ"));
+    s.details = Join({s.details, "曲の速さ ", Number(r.tempo), ": ", r.tempoFrom >= 0 ? source : "",
+                      r.tempoFrom >= 0 ? " (最後の M が全体の速さになります)" : "M がないので既定の速さ"});
     return s;
 }
 
 BoxMark CheckBox(char letter, std::string_view boxText)
 {
-    const std::string text = std::string(1, letter) + std::string(boxText);
+    const std::string text = Join({std::string_view(&letter, 1), boxText});
     TextView view;
     view.Read(text, CharacterStarts(text, false));
     const auto& reading = view.Reading();
@@ -375,26 +382,26 @@ BoxMark CheckBox(char letter, std::string_view boxText)
     const std::size_t asked = letter == 'O' ? 1 : 3;
     if (boxText.size() < asked) {
         mark.marked = true;
-        mark.why = "数が " + Number(static_cast<std::int64_t>(asked)) + " 文字に足りないので、" +
-                   "挿入した後に続く文字も数の一部として読まれます。";
+        mark.why = Join({"数が ", Number(static_cast<std::int64_t>(asked)),
+                         " 文字に足りないので、挿入した後に続く文字も数の一部として読まれます。"});
         return mark;
     }
     mark.why = AdjustedReason(*command, boxText.substr(0, asked));
     if (boxText.size() > asked) {
-        std::string rest = "「" + Shown(boxText.substr(0, asked)) + "」だけが数として読まれ、残りの「" +
-                           Shown(boxText.substr(asked)) + "」は";
+        std::string rest =
+            Join({"「", Shown(boxText.substr(0, asked)), "」だけが数として読まれ、残りの「", Shown(boxText.substr(asked)), "」は"});
         bool sounds = false;
         for (std::size_t b = 1 + asked; b < text.size(); ++b) sounds = sounds || Acts(reading.bytes[b]);
         rest += sounds ? "音符やコマンドとして読まれます。" : "読み飛ばされます。";
-        mark.why = mark.why.empty() ? rest : rest + "\n" + mark.why;
+        mark.why = mark.why.empty() ? rest : Join({rest, "\n", mark.why});
     }
     // The letters of a tempo that is no number are still read as notes.
     if (letter == 'M' && !command->converted) {
         std::string notes;
         for (std::size_t b = 1; b < text.size(); ++b)
             if (reading.bytes[b].role == ByteRole::Note || reading.bytes[b].role == ByteRole::Rest)
-                notes += "「" + text.substr(b, 1) + "」";
-        if (!notes.empty()) mark.why += "\n" + notes + " は音符として鳴ります。";
+                notes = Join({notes, "「", std::string_view(text).substr(b, 1), "」"});
+        if (!notes.empty()) mark.why = Join({mark.why, "\n", notes, " は音符として鳴ります。"});
     }
     mark.marked = !mark.why.empty();
     return mark;
