@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     auto run = [&] {
         // Without the library (pelmo.dll missing on Windows) only the help
         // and the version can be had.
-        if (!haveLibrary && !args.empty() && command.kind == converter::Command::Kind::Convert) {
+        if (!haveLibrary && !args.empty() &&
+            (command.kind == converter::Command::Kind::Convert || command.kind == converter::Command::Kind::Tone)) {
             session.complain("the library cannot be loaded: " + libraryError);
             session.Fail(converter::Problem::Other, "", "the library cannot be loaded: " + libraryError);
             return converter::kExitFailed;

@@ -13,6 +13,17 @@ std::string PlayCommandLine(const std::string& programFolder, const std::string&
     return programFolder + kConverterFile + " " + workFolder + "pelmo.txt" + " " + title + " " + author + " /p";
 }
 
+std::string PlayFromCommandLine(const std::string& programFolder, const std::string& workFolder,
+                                const std::string& title, const std::string& author, std::size_t offset)
+{
+    return PlayCommandLine(programFolder, workFolder, title, author) + ":" + std::to_string(offset);
+}
+
+std::string ToneCommandLine(const std::string& programFolder, const std::string& tone)
+{
+    return programFolder + kConverterFile + " --tone=" + tone;
+}
+
 std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
                                    const std::string& title, const std::string& author)
 {

@@ -2,6 +2,7 @@
 // viewer.  Pieces are joined as they stand: nothing is quoted or escaped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace editor {
@@ -19,6 +20,12 @@ std::string PlayCommandLine(const std::string& programFolder, const std::string&
 // workFolder + "pelmo.txt" + " " + title + " " + author + " /p".
 std::string PlayCommandLine(const std::string& programFolder, const std::string& workFolder, const std::string& title,
                             const std::string& author);
+// Play the working text from byte offset of it: the play line with the last
+// word "/p:" + offset.
+std::string PlayFromCommandLine(const std::string& programFolder, const std::string& workFolder,
+                                const std::string& title, const std::string& author, std::size_t offset);
+// Sound a short tone: folder + converter + " --tone=" + tone (its MML).
+std::string ToneCommandLine(const std::string& programFolder, const std::string& tone);
 // Save and make: folder + converter + " " + saved path + " " + title + " " + author.
 std::string SaveAndMakeCommandLine(const std::string& programFolder, const std::string& savedPath,
                                    const std::string& title, const std::string& author);

@@ -253,6 +253,16 @@ std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector
     return bytes;
 }
 
+std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form)
+{
+    // The whole text's encoding counts: a Shift-JIS text that Shift-JIS
+    // cannot hold is written in UTF-8 from its first byte.
+    TextForm written = form;
+    if (form.encoding == TextEncoding::ShiftJis && !Encode(text, TextEncoding::ShiftJis))
+        written.encoding = TextEncoding::Utf8;
+    return EncodeMmlText(text.left(std::clamp<qsizetype>(position, 0, text.size())), written).size();
+}
+
 MmlText ReadMmlFile(const std::string& path)
 {
     const auto bytes = platform::ReadWholeFile(path);

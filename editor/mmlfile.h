@@ -46,6 +46,10 @@ std::string EncodeMmlText(const QString& text, const TextForm& form);
 // surrogate pair begins where its character ends).
 std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector<std::uint32_t>& starts);
 
+// Where the character at position of text begins among the bytes that
+// EncodeMmlText makes of it.
+std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form);
+
 // Raises platform::EInOutError on failure; a failed write leaves the old
 // file whole.
 MmlText ReadMmlFile(const std::string& path);

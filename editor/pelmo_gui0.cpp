@@ -19,12 +19,14 @@
 #include <QUrl>
 
 #include "appearance.h"
+#include "sounding.h"
 #include "launch.h"
 #include "longlines.h"
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "readingview.h"
 #include "workfolder.h"
 
@@ -212,7 +214,11 @@ void TForm1::BuildMenu()
     N1->setObjectName(QStringLiteral("N1"));
     MLD1 = item("MLD1", QStringLiteral("編集中をWAV演奏"), &TForm1::MLD1Click);
     MLD1->setShortcut(QKeySequence(Qt::Key_F1));
-    for (QAction* a : {Save2, MLD1}) a->setShortcutContext(Qt::ApplicationShortcut);
+    MLD3 = item("MLD3", QStringLiteral("カーソル位置から演奏"), &TForm1::MLD3Click);
+    MLD3->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    Sound1 = item("Sound1", QStringLiteral("音符ボタンで音を鳴らす"), &TForm1::Sound1Click);
+    Sound1->setCheckable(true);
+    for (QAction* a : {Save2, MLD1, MLD3}) a->setShortcutContext(Qt::ApplicationShortcut);
     Help1 = MainMenu1->addAction(QStringLiteral("ヘルプ"));
     Help1->setObjectName(QStringLiteral("Help1"));
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
@@ -238,6 +244,9 @@ void TForm1::FormCreate()
     // that take dropped text themselves.
     setAcceptDrops(true);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    SettingsFolder = platform::SettingsFolder(false);
+    SoundOn = editor::ReadSoundSetting(SettingsFolder);
+    Sound1->setChecked(SoundOn);
 }
 
 void TForm1::InsertText(const QString& text)
@@ -251,13 +260,27 @@ void TForm1::InsertText(const QString& text)
     Memo1->setTextCursor(cursor);
 }
 
-void TForm1::Button1Click() { InsertText(QStringLiteral("C")); }
-void TForm1::Button2Click() { InsertText(QStringLiteral("D")); }
-void TForm1::Button3Click() { InsertText(QStringLiteral("E")); }
-void TForm1::Button4Click() { InsertText(QStringLiteral("F")); }
-void TForm1::Button5Click() { InsertText(QStringLiteral("G")); }
-void TForm1::Button6Click() { InsertText(QStringLiteral("A")); }
-void TForm1::Button7Click() { InsertText(QStringLiteral("B")); }
+void TForm1::InsertNote(const QString& letter)
+{
+    InsertText(letter);
+    if (!SoundOn) return;
+    // The tone the text gives the letter where it now stands.
+    const QString text = Memo1->document()->toRawText();
+    const int at = Memo1->textCursor().position() - 1;
+    const auto tone = editor::ToneAt(editor::EncodeMmlText(text, form_), editor::EncodedOffset(text, at, form_));
+    if (!tone) return;
+    const std::string line = editor::ToneCommandLine(ProgramFolder, *tone);
+    const std::string program = ProgramFolder + editor::kConverterFile;
+    StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+}
+
+void TForm1::Button1Click() { InsertNote(QStringLiteral("C")); }
+void TForm1::Button2Click() { InsertNote(QStringLiteral("D")); }
+void TForm1::Button3Click() { InsertNote(QStringLiteral("E")); }
+void TForm1::Button4Click() { InsertNote(QStringLiteral("F")); }
+void TForm1::Button5Click() { InsertNote(QStringLiteral("G")); }
+void TForm1::Button6Click() { InsertNote(QStringLiteral("A")); }
+void TForm1::Button7Click() { InsertNote(QStringLiteral("B")); }
 void TForm1::Button8Click() { InsertText(QStringLiteral("R")); }
 void TForm1::Button9Click() { InsertText(QStringLiteral("M") + ComboBox1->currentText()); }
 void TForm1::Button10Click() { InsertText(QStringLiteral("T") + ComboBox2->currentText()); }
@@ -339,15 +362,38 @@ std::string TForm1::Author() const
     return Edit2->text().toStdString();
 }
 
-void TForm1::MLD1Click()
+void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line)
 {
     Guarded([&] {
         const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
         editor::CreateWorkFolder(work);
         SaveTo(work + "pelmo.txt");
-        const std::string line = editor::PlayCommandLine(ProgramFolder, work, Title(), Author());
         const std::string program = ProgramFolder + editor::kConverterFile;
-        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+        StartProgram(program, platform::SplitUnquoted(line(work).substr(program.size())));
+    });
+}
+
+void TForm1::MLD1Click()
+{
+    StartConverter([&](const std::string& work) { return editor::PlayCommandLine(ProgramFolder, work, Title(), Author()); });
+}
+
+void TForm1::MLD3Click()
+{
+    const QString text = Memo1->document()->toRawText();
+    const std::size_t offset = editor::EncodedOffset(text, Memo1->textCursor().selectionStart(), form_);
+    StartConverter([&](const std::string& work) {
+        return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), offset);
+    });
+}
+
+void TForm1::Sound1Click()
+{
+    SoundOn = Sound1->isChecked();
+    if (SettingsFolder.empty()) return;
+    Guarded([&] {
+        platform::CreatePrivateFolders(SettingsFolder);
+        editor::WriteSoundSetting(SettingsFolder, SoundOn);
     });
 }
 

@@ -57,6 +57,10 @@ public:
     // The editor's folder followed by one separator, as bytes of the file
     // system's encoding.
     std::string ProgramFolder;
+    // Where the choice whether note buttons sound is remembered (with a
+    // final separator; empty: nowhere), and that choice.
+    std::string SettingsFolder;
+    bool SoundOn = true;
 
     QPlainTextEdit* Memo1;
     QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
@@ -67,7 +71,7 @@ public:
     editor::TReadingView* Reading1;
     QMenuBar* MainMenu1;
     QMenu* File1;
-    QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *Help1;
+    QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;
     TOpenDialog load1;
 
     // Handlers.
@@ -88,6 +92,10 @@ public:
     void Save1Click();
     void Save2Click();
     void MLD1Click();
+    // Play from the caret (Shift+F1): from the note at or behind it.
+    void MLD3Click();
+    // Switches the note buttons' tones on or off, and remembers the choice.
+    void Sound1Click();
     void MLD2Click();
     void Help1Click();
     // The shell's file drop: every file in turn.  A path longer than 255
@@ -107,6 +115,10 @@ private:
     void BuildControls();
     void BuildMenu();
     void InsertText(const QString& text);
+    // A note button's letter, then its tone when the sound is on.
+    void InsertNote(const QString& letter);
+    // The working text written and the converter started with line.
+    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line);
     // Runs a handler's file work; an I/O error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);

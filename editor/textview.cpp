@@ -350,7 +350,7 @@ Status TextView::StatusAt(std::size_t caret) const
     }
     s.text = Join({s.text, "(", source, ")"});
 
-    const pelmo::ReadingState state = r.StateAt(ByteAt(caret));
+    const pelmo::PlaceState state = r.StateAt(ByteAt(caret));
     if (state.voice == 0) {
         s.caret = "ここは読まれません";
     } else {

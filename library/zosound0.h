@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mml_reader.h"  // kSampleRate
+#include "pelmo_constants.h"
 
 namespace pelmo {
 

@@ -140,12 +140,15 @@ TEST_F(Editor, Menu)
     EXPECT_EQ(top[1]->text(), "ヘルプ");
     EXPECT_EQ(top[1]->menu(), nullptr);
     const auto items = form->File1->actions();
-    ASSERT_EQ(items.size(), 6);
-    const char* captions[] = {"開く", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
+    ASSERT_EQ(items.size(), 8);
+    const char* captions[] = {"開く", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
+                              "カーソル位置から演奏", "音符ボタンで音を鳴らす"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form->MLD3->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    EXPECT_TRUE(form->Sound1->isCheckable());
     // The plus signs are full-width: Shift-JIS 81 7B.
     EXPECT_EQ(platform::codepage::Utf8ToSjis(form->MLD2->text().toStdString(), false),
               "\x95\xdb\x91\xb6\x81{MLD\x8d\xec\x90\xac\x81{WAV\x8d\xec\x90\xac");

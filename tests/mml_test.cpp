@@ -326,13 +326,13 @@ TEST(Reading, StateInForceAtAPlace)
         {23, 0, 50, 100, 4},
     };
     for (const auto& c : cases) {
-        const pelmo::ReadingState s = r.StateAt(c.offset);
+        const pelmo::PlaceState s = r.StateAt(c.offset);
         EXPECT_EQ(s.voice, c.voice) << c.offset;
         EXPECT_EQ(s.length, c.length) << c.offset;
         EXPECT_EQ(s.volume, c.volume) << c.offset;
         EXPECT_EQ(s.multiplier, c.multiplier) << c.offset;
     }
-    const pelmo::ReadingState atC = r.StateAt(13);
+    const pelmo::PlaceState atC = r.StateAt(13);
     ASSERT_GE(atC.lengthFrom, 0);
     EXPECT_EQ(r.commands[static_cast<std::size_t>(atC.lengthFrom)].offset, 0u);
     EXPECT_EQ(r.StateAt(4).volumeFrom, -1);
@@ -342,3 +342,86 @@ TEST(Reading, StateInForceAtAPlace)
 }
 
 }  // namespace
+
+namespace {
+
+pelmo::ReadingState StateAt(const std::string& text, std::size_t offset)
+{
+    pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return pelmo::StateAt(src, offset);
+}
+
+}  // namespace
+
+TEST(ReadingState, WhatANoteWrittenThereWouldHave)
+{
+    struct Case {
+        const char* text;
+        std::size_t offset;
+        int voice, tempo, length, volume, multiplier, accidental;
+        bool atCommand;
+    } cases[] = {
+        {"", 0, 0, 50, 50, 100, 4, 0, true},
+        {"o5", 2, 0, 50, 50, 100, 16, 0, true},
+        {"o5c", 3, 0, 50, 50, 100, 16, 0, true},
+        // Only commands that begin before the point count.
+        {"o5cv050", 3, 0, 50, 50, 100, 16, 0, true},
+        {"o5cv050", 7, 0, 50, 50, 50, 16, 0, true},
+        // Inside an argument a letter is no note.
+        {"t020", 2, 0, 50, 20, 100, 4, 0, false},
+        // The accidental waits for the next note; a note clears it.
+        {"c+", 2, 0, 50, 50, 100, 4, 1, true},
+        {"+c", 2, 0, 50, 50, 100, 4, 0, true},
+        {"-", 1, 0, 50, 50, 100, 4, -1, true},
+        // The tempo is the whole text's, from its last "m".
+        {"m020c m080", 3, 0, 80, 50, 100, 4, 0, true},
+        // The second voice starts afresh behind the "=".
+        {"o5v020=", 7, 1, 50, 50, 100, 4, 0, true},
+        {"o5v020=o4", 9, 1, 50, 50, 100, 8, 0, true},
+        {"o5v020=o4", 6, 0, 50, 50, 20, 16, 0, true},
+        // Nothing behind a second "=" is read.
+        {"c=c=o5", 6, 1, 50, 50, 100, 4, 0, true},
+        // A point past the end is the end.
+        {"o4", 40, 0, 50, 50, 100, 8, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.offset));
+        const auto s = StateAt(c.text, c.offset);
+        EXPECT_EQ(s.voice, c.voice);
+        EXPECT_EQ(s.tempo, c.tempo);
+        EXPECT_EQ(s.length, c.length);
+        EXPECT_EQ(s.volume, c.volume);
+        EXPECT_EQ(s.multiplier, c.multiplier);
+        EXPECT_EQ(s.accidental, c.accidental);
+        EXPECT_EQ(s.atCommand, c.atCommand);
+    }
+}
+
+TEST(ReadingState, CommandsSoundAsTheTextWould)
+{
+    // A note behind the state's commands has the frequency and volume that
+    // the same letter has at that point of the text.
+    const std::string texts[] = {"o5v080+", "o3-", "v007o4", "t010o9"};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const auto inText = Read(text + "g");
+        const auto alone = Read(pelmo::StateCommands(StateAt(text, text.size())) + "g");
+        ASSERT_EQ(inText.size(), 1u);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].frequency, inText[0].frequency);
+        EXPECT_EQ(alone[0].volume, inText[0].volume);
+    }
+    EXPECT_EQ(pelmo::StateCommands(StateAt("o5v080+", 7)), "v080o5+");
+}
+
+TEST(Interpreter, TonesKnowWhereTheirLetterStands)
+{
+    const auto tones = Read("o4 c t020 +d\r\nr");
+    ASSERT_EQ(tones.size(), 3u);
+    EXPECT_EQ(tones[0].offset, 3u);
+    EXPECT_EQ(tones[1].offset, 11u);
+    EXPECT_EQ(tones[2].offset, 14u);
+    const auto second = Read("c=ab", true);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].offset, 2u);
+}

@@ -15,10 +15,12 @@
 #include <cstring>
 #include <exception>
 
+#include "sounding.h"
 #include "launch.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "textbytes.h"
 
 namespace {
@@ -204,14 +206,17 @@ void TForm1::BuildMenu()
     AppendMenuA(File1, MF_STRING, kMLD2, "保存＋MLD作成＋WAV作成");
     AppendMenuA(File1, MF_SEPARATOR, 0, nullptr);  // N1
     AppendMenuA(File1, MF_STRING, kMLD1, "編集中をWAV演奏\tF1");
+    AppendMenuA(File1, MF_STRING, kMLD3, "カーソル位置から演奏\tShift+F1");
+    AppendMenuA(File1, MF_STRING, kSound1, "音符ボタンで音を鳴らす");
     AppendMenuA(MainMenu1, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(File1), "ファイル");
     AppendMenuA(MainMenu1, MF_STRING, kHelp1, "ヘルプ");
 
     ACCEL keys[] = {
         {FVIRTKEY | FCONTROL, 'S', kSave2},  // Ctrl+S
         {FVIRTKEY, VK_F1, kMLD1},            // F1
+        {FVIRTKEY | FSHIFT, VK_F1, kMLD3},   // Shift+F1
     };
-    Shortcuts = CreateAcceleratorTableA(keys, 2);
+    Shortcuts = CreateAcceleratorTableA(keys, 3);
 }
 
 void TForm1::BuildControls()
@@ -413,6 +418,8 @@ void TForm1::Command(WORD id, WORD code)
     case kSave2: Save2Click(); break;
     case kMLD2: MLD2Click(); break;
     case kMLD1: MLD1Click(); break;
+    case kMLD3: MLD3Click(); break;
+    case kSound1: Sound1Click(); break;
     case kHelp1: Help1Click(); break;
     default: break;
     }
@@ -424,6 +431,9 @@ void TForm1::FormCreate()
     // (not the command line's first word), with one backslash appended.
     ProgramFolder = platform::path::FolderWithSeparator(ModuleFileName());
     DragAcceptFiles(Handle, TRUE);
+    SettingsFolder = platform::SettingsFolder(false);
+    SoundOn = editor::ReadSoundSetting(SettingsFolder);
+    CheckMenuItem(File1, kSound1, SoundOn ? MF_CHECKED : MF_UNCHECKED);
 }
 
 void TForm1::InsertText(const std::string& text)
@@ -433,13 +443,25 @@ void TForm1::InsertText(const std::string& text)
     SendMessageA(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void TForm1::Button1Click() { InsertText("C"); }
-void TForm1::Button2Click() { InsertText("D"); }
-void TForm1::Button3Click() { InsertText("E"); }
-void TForm1::Button4Click() { InsertText("F"); }
-void TForm1::Button5Click() { InsertText("G"); }
-void TForm1::Button6Click() { InsertText("A"); }
-void TForm1::Button7Click() { InsertText("B"); }
+void TForm1::InsertNote(const char* letter)
+{
+    InsertText(letter);
+    if (!SoundOn) return;
+    // The tone the text gives the letter where it now stands; the edit box
+    // counts its ANSI text in bytes.
+    DWORD start = 0;
+    SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    const auto tone = start > 0 ? editor::ToneAt(TextOf(Memo1), start - 1) : std::nullopt;
+    if (tone) StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneCommandLine(ProgramFolder, *tone));
+}
+
+void TForm1::Button1Click() { InsertNote("C"); }
+void TForm1::Button2Click() { InsertNote("D"); }
+void TForm1::Button3Click() { InsertNote("E"); }
+void TForm1::Button4Click() { InsertNote("F"); }
+void TForm1::Button5Click() { InsertNote("G"); }
+void TForm1::Button6Click() { InsertNote("A"); }
+void TForm1::Button7Click() { InsertNote("B"); }
 void TForm1::Button8Click() { InsertText("R"); }
 void TForm1::Button9Click() { InsertText(CommandText('M', ComboBox1)); }
 void TForm1::Button10Click() { InsertText(CommandText('T', ComboBox2)); }
@@ -524,7 +546,7 @@ std::string TForm1::Author() const
     return TextOf(Edit2);
 }
 
-void TForm1::MLD1Click()
+void TForm1::StartConverter(const std::string& line)
 {
     Guarded([&] {
         // The working text is the editor's own and is written in place: a
@@ -532,8 +554,30 @@ void TForm1::MLD1Click()
         // lets no file that is open be replaced by another.
         const std::string text = TextOf(Memo1);
         platform::WriteWholeFile(ProgramFolder + "pelmo.txt", text.data(), text.size());
-        StartProgram(ProgramFolder + editor::kConverterFile,
-                     editor::PlayCommandLine(ProgramFolder, Title(), Author()));
+        StartProgram(ProgramFolder + editor::kConverterFile, line);
+    });
+}
+
+void TForm1::MLD1Click()
+{
+    StartConverter(editor::PlayCommandLine(ProgramFolder, Title(), Author()));
+}
+
+void TForm1::MLD3Click()
+{
+    DWORD start = 0;
+    SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    StartConverter(editor::PlayFromCommandLine(ProgramFolder, ProgramFolder, Title(), Author(), start));
+}
+
+void TForm1::Sound1Click()
+{
+    SoundOn = !SoundOn;
+    CheckMenuItem(File1, kSound1, SoundOn ? MF_CHECKED : MF_UNCHECKED);
+    if (SettingsFolder.empty()) return;
+    Guarded([&] {
+        platform::SettingsFolder(true);
+        editor::WriteSoundSetting(SettingsFolder, SoundOn);
     });
 }
 

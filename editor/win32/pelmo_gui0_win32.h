@@ -41,7 +41,7 @@ public:
         kButton1 = 101, kButton2, kButton3, kButton4, kButton5, kButton6, kButton7, kButton8,
         kButton9, kButton10, kButton11,
         kComboBox1 = 121, kComboBox2, kComboBox3, kEdit1, kEdit2, kMemo1,
-        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1,
+        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1,
     };
 
     // Creates the window, hidden, and runs FormCreate.
@@ -63,6 +63,10 @@ public:
 
     // The editor's folder followed by one backslash.
     std::string ProgramFolder;
+    // Where the choice whether note buttons sound is remembered (with a
+    // final backslash; empty: nowhere), and that choice.
+    std::string SettingsFolder;
+    bool SoundOn = true;
 
     HWND Handle = nullptr;
     HWND Memo1 = nullptr;
@@ -99,6 +103,10 @@ public:
     void Save1Click();
     void Save2Click();
     void MLD1Click();
+    // Play from the caret (Shift+F1): from the note at or behind it.
+    void MLD3Click();
+    // Switches the note buttons' tones on or off, and remembers the choice.
+    void Sound1Click();
     void MLD2Click();
     void Help1Click();
     // The shell's drop-files message: every dropped file in turn.  A path
@@ -115,6 +123,10 @@ private:
     void Command(WORD id, WORD code);
     void MoveFocus(bool backwards);
     void InsertText(const std::string& text);
+    // A note button's letter, then its tone when the sound is on.
+    void InsertNote(const char* letter);
+    // Writes the working text and starts the converter with line.
+    void StartConverter(const std::string& line);
     // Runs a handler's file work; an input/output error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);

@@ -47,4 +47,18 @@ std::string RuntimeFolder()
     return own;
 }
 
+std::string SettingsFolder(bool create)
+{
+    std::string base = EnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.empty() || base[0] != '/') {
+        std::string home = EnvironmentVariable("HOME");
+        if (home.empty()) home = UserHomeFolder();
+        if (home.empty()) return "";
+        base = home + "/.config";
+    }
+    const std::string folder = base + "/pelmo";
+    if (create) CreatePrivateFolders(folder);
+    return folder + "/";
+}
+
 }  // namespace platform

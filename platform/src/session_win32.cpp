@@ -45,4 +45,15 @@ std::string RuntimeFolder()
     return own;
 }
 
+std::string SettingsFolder(bool create)
+{
+    char appData[MAX_PATH + 1] = {};
+    const DWORD n = GetEnvironmentVariableA("APPDATA", appData, sizeof appData);
+    if (n == 0 || n > MAX_PATH) return "";
+    const std::string folder = std::string(appData, n) + "\\pelmo";
+    if (create && !CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw EInOutError(static_cast<int>(GetLastError()), folder, "cannot create");
+    return folder + "\\";
+}
+
 }  // namespace platform

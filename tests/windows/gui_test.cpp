@@ -310,8 +310,10 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         {"保存＋MLD作成＋WAV作成", TForm1::kMLD2},
         {"", 0},
         {"編集中をWAV演奏\tF1", TForm1::kMLD1},
+        {"カーソル位置から演奏\tShift+F1", TForm1::kMLD3},
+        {"音符ボタンで音を鳴らす", TForm1::kSound1},
     };
-    CheckEq(GetMenuItemCount(form.File1), 6, "six items under File1");
+    CheckEq(GetMenuItemCount(form.File1), 8, "eight items under File1");
     for (UINT i = 0; i < std::size(items); ++i) {
         CheckEq(caption(form.File1, i), std::string(items[i].caption), "File1 item " + std::to_string(i));
         if (items[i].id) CheckEq(GetMenuItemID(form.File1, i), items[i].id, "File1 item id " + std::to_string(i));

@@ -24,4 +24,10 @@ bool HasDisplay();
 // folder.
 std::string RuntimeFolder();
 
+// The user's folder for pelmo's settings, with one final separator:
+// $XDG_CONFIG_HOME/pelmo/, else ~/.config/pelmo/; on Windows
+// %APPDATA%\pelmo\.  Empty when the environment names no such place.  With
+// create it is made when missing (open to the user alone), else EInOutError.
+std::string SettingsFolder(bool create);
+
 }  // namespace platform

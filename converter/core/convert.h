@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "status.h"
@@ -34,6 +35,8 @@ struct Task {
     bool mld = true;
     bool midi = false;
     bool quiet = false;
+    // Play from the note at or behind this byte of the text (with play).
+    std::optional<std::size_t> playFrom;
 };
 
 // How far playing has got, in seconds.

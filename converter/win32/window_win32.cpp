@@ -188,7 +188,7 @@ void Window::Refresh()
         }
         break;
     case Phase::Playing:
-        Set(headline_, PhaseHeadline(s.phase));
+        Set(headline_, PlayingHeadline(s));
         Set(detail_, FileName(s.wavPath));
         Set(time_, win32::Clock(s.playedSeconds) + " / " + win32::Clock(s.totalSeconds));
         break;

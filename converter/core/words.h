@@ -15,10 +15,12 @@ struct Request {
     std::string title;
     std::string author;
     bool play = false;
+    std::optional<std::string> from;  // the OFFSET of a last word "/p:OFFSET"
 };
 
 // The text path is the shortest run of leading words that, joined with single
-// blanks, names an existing file; a last word "/p" asks to play; of the words
+// blanks, names an existing file; a last word "/p" asks to play ("/p:OFFSET"
+// from byte OFFSET of the text); of the words
 // left the first is the title and the rest, joined with blanks, the author.
 // Without any such run the first word is taken as the path (so the error
 // names it).  Empty when there are no words.

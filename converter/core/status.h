@@ -58,6 +58,7 @@ struct Snapshot {
     double converted = -1;  // 0 to 1; below 0 while unknown
     double playedSeconds = 0;
     double totalSeconds = 0;
+    std::string playingFrom;  // where in the text playing started, when not at its start
     Made made;
     // Every failure of the run, in order (several files, or a WAV file and
     // an MLD file of one text, may each fail).

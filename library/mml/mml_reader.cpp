@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -195,7 +196,7 @@ void VoiceReader::Start(std::int32_t tempo, bool secondVoice)
 
 VoiceReader::Step VoiceReader::Next(Tone& tone)
 {
-    while (!AtEnd()) {
+    while (!AtEnd() && position_ < limit_) {
         const std::size_t at = position_;
         const std::uint8_t b = LowerByte(ReadByte());
         ByteRole role = ByteRole::Ignored;
@@ -253,6 +254,25 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
     return Step::End;
 }
 
+VoiceReader::Step VoiceReader::NextBefore(Tone& tone, std::size_t offset)
+{
+    limit_ = offset;
+    const Step step = Next(tone);
+    limit_ = SIZE_MAX;
+    return step;
+}
+
+ReadingState VoiceReader::State() const
+{
+    ReadingState state;
+    state.tempo = tempo_;
+    state.length = length_;
+    state.volume = volume_;
+    state.multiplier = multiplier_;
+    state.accidental = accidental_;
+    return state;
+}
+
 Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const Tone& tone)>& consumer,
                   ReadingObserver* observer)
 {
@@ -284,6 +304,40 @@ Melody ReadMelody(const std::vector<std::uint8_t>& text)
 {
     MemorySource source(text.data(), text.size());
     return ReadMelody(source);
+}
+
+ReadingState StateAt(ByteSource& text, std::size_t offset)
+{
+    VoiceReader reader(text);
+    const std::int32_t tempo = reader.PreScanTempo();
+    reader.Start(tempo, false);
+    int voice = 0;
+    Tone tone;
+    for (;;) {
+        const VoiceReader::Step step = reader.NextBefore(tone, offset);
+        if (step == VoiceReader::Step::Tone) continue;
+        // The second voice starts afresh behind the first "=".
+        if (step == VoiceReader::Step::SecondVoice && voice == 0) {
+            voice = 1;
+            reader.Start(tempo, true);
+            continue;
+        }
+        break;
+    }
+    ReadingState state = reader.State();
+    state.voice = voice;
+    // A command that began before offset and read its arguments past it.
+    state.atCommand = reader.Position() <= offset;
+    return state;
+}
+
+std::string StateCommands(const ReadingState& state)
+{
+    char text[16];
+    const int octave = state.multiplier <= 4 ? 3 : (state.multiplier == 8 ? 4 : 5);
+    std::snprintf(text, sizeof text, "v%03do%d%s", static_cast<int>(state.volume), octave,
+                  state.accidental > 0 ? "+" : (state.accidental < 0 ? "-" : ""));
+    return text;
 }
 
 }  // namespace pelmo
@@ -373,9 +427,9 @@ int TextReading::VoiceAt(std::size_t offset) const
     return 0;
 }
 
-ReadingState TextReading::StateAt(std::size_t offset) const
+PlaceState TextReading::StateAt(std::size_t offset) const
 {
-    ReadingState state;
+    PlaceState state;
     state.tempo = tempo;
     state.voice = VoiceAt(offset);
     if (state.voice == 0) return state;

@@ -15,6 +15,12 @@ const char* PhaseHeadline(Phase phase)
     return "";
 }
 
+std::string PlayingHeadline(const Snapshot& s)
+{
+    const std::string playing = PhaseHeadline(Phase::Playing);
+    return s.playingFrom.empty() ? playing : playing + "（" + s.playingFrom + "）";
+}
+
 const char* ProblemHeadline(Problem problem)
 {
     switch (problem) {

@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "hearing.h"
 #include "midi.h"
 #include "mld.h"
 #include "mml_reader.h"
 #include "output.h"
+#include "pelmo_constants.h"
 #include "progress.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
@@ -27,10 +29,8 @@ namespace {
 
 namespace path = platform::path;
 
-constexpr int kRate = 11025;
-// The most data bytes the library states in a WAV header (its RIFF size,
-// data bytes + 36, is kept below 2 GiB); a longer text is cut there.
-constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
+constexpr int kRate = pelmo::kSampleRate;
+using pelmo::kMaxWavDataBytes;
 
 // The text file as the reading rules' byte source.
 class TextFileSource final : public pelmo::ByteSource {
@@ -184,6 +184,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         s.wavPath.clear();
         s.converted = -1;
         s.playedSeconds = s.totalSeconds = 0;
+        s.playingFrom.clear();
         s.made = Made{};
     });
     const std::string text = platform::AbsolutePath(task.textPath);
@@ -396,7 +397,14 @@ Outcome ConvertText(const Task& task, const Session& session)
                         "cannot play " + wav + ": too long to hold in memory");
         }
         if (!withSamples) return fail(Problem::NotWav, wav, "", "the written file is no complete WAV file: " + wav);
+        std::string from;
+        try {
+            if (task.playFrom) from = StartFrom(text, *task.playFrom, *withSamples);
+        } catch (const platform::EInOutError& e) {
+            return failOnFile(e);
+        }
         session.Report([&](Snapshot& s) {
+            s.playingFrom = from;
             s.phase = Phase::Playing;
             s.playedSeconds = 0;
             s.totalSeconds = withSamples->Seconds();

@@ -174,7 +174,7 @@ void PlayerWindow::Refresh()
         ShowMade(s);
         break;
     case Phase::Playing:
-        Headline->setText(QString::fromUtf8(PhaseHeadline(Phase::Playing)));
+        Headline->setText(QString::fromStdString(PlayingHeadline(s)));
         Detail->setText(file);
         Bar->setRange(0, 1000);
         Bar->setValue(s.totalSeconds > 0 ? static_cast<int>(1000 * std::min(1.0, s.playedSeconds / s.totalSeconds)) : 0);

@@ -24,6 +24,10 @@ std::optional<Request> ParseWords(const std::vector<std::string>& words,
     if (end > 1 && words[end - 1] == "/p") {
         r.play = true;
         --end;
+    } else if (end > 1 && words[end - 1].starts_with("/p:")) {
+        r.play = true;
+        r.from = words[end - 1].substr(3);
+        --end;
     }
     if (end == 0) return std::nullopt;
     std::size_t pathWords = 1;

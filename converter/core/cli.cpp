@@ -7,6 +7,7 @@
 
 #include "platform/codepage.h"
 #include "platform/io.h"
+#include "hearing.h"
 #include "words.h"
 
 namespace converter {
@@ -29,6 +30,14 @@ constexpr const char* kUsage =
     "  -p, --play           play each WAV file once it is written\n"
     "      --midi           write a Standard MIDI File (\".mid\") as well\n"
     "      --no-mld         write no MLD file\n"
+    "      --from=OFFSET    with -p: play from the note at or behind byte OFFSET of\n"
+    "                       the text (counted from 0), in the state the text has\n"
+    "                       there (tempo, length, octave, volume, voice); the WAV\n"
+    "                       and MLD files still hold the whole text\n"
+    "      --tone=MML       only play MML (such as \"v080o5+g\") as a short tone of a\n"
+    "                       quarter second, through the library like any text: no\n"
+    "                       file is left behind, no window shown, and a newer tone\n"
+    "                       ends an older one\n"
     "  -q, --quiet          report failures only\n"
     "      --window         show the player window: the progress, playing with a\n"
     "                       stop button, what was made or why not\n"
@@ -43,7 +52,8 @@ constexpr const char* kUsage =
     "The second form is the one the editor uses, its words unquoted: FILE is the\n"
     "shortest run of leading words that names an existing file (so a path with\n"
     "blanks needs no quotes), the next word is the title, the rest the author,\n"
-    "and a last word \"/p\" plays the WAV file.  It converts one file.\n"
+    "and a last word \"/p\" plays the WAV file (\"/p:OFFSET\" plays it as --from\n"
+    "does).  It converts one file.\n"
     "\n"
     "Examples:\n"
     "  pelmo song.txt                     write song.wav and song.mld\n"
@@ -59,6 +69,14 @@ constexpr const char* kUsage =
     "  130  stopped by Ctrl+C or the window's stop button (128 + the signal;\n"
     "       143 after SIGTERM, which a newer run for the same WAV file sends)\n";
 
+// A byte offset: decimal digits only.
+std::optional<std::size_t> ParseOffset(std::string_view word)
+{
+    if (word.empty() || word.size() > 15 || word.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(std::string(word)));
+}
+
 bool IsOptionForm(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileExists)
 {
     return !args.empty() && !args[0].empty() && args[0][0] == '-' && !fileExists(args[0]);
@@ -72,6 +90,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         {"no-mld", no_argument, nullptr, 'N'},      {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {"window", no_argument, nullptr, 'W'},      {"no-window", no_argument, nullptr, 'w'},
+        {"from", required_argument, nullptr, 'F'},  {"tone", required_argument, nullptr, 'T'},
         {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> words = {"pelmo"};
@@ -101,6 +120,17 @@ Command ParseOptions(const std::vector<std::string>& args)
         case 'V': version = true; break;
         case 'W': command.window = true; break;
         case 'w': command.window = false; break;
+        case 'F':
+            if (!(options.playFrom = ParseOffset(optarg))) {
+                command.kind = Command::Kind::Usage;
+                command.error = "the option \"--from\" needs a byte offset, not \"" + std::string(optarg) + "\"";
+                return command;
+            }
+            break;
+        case 'T':
+            command.kind = Command::Kind::Tone;
+            command.tone = optarg;
+            break;
         case ':':
             command.kind = Command::Kind::Usage;
             command.error = "the option \"" + std::string(argv[optind - 1]) + "\" needs a value";
@@ -126,6 +156,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         command.kind = Command::Kind::Version;
         return command;
     }
+    if (command.kind == Command::Kind::Tone) return command;
     for (int i = optind; i < argc; ++i) {
         for (const auto& file : platform::MatchingFiles(argv[i])) {
             Task t = options;
@@ -155,6 +186,7 @@ Command ParseEditorWords(const std::vector<std::string>& args,
     t.title = platform::codepage::SystemToUtf8(request->title);
     t.author = platform::codepage::SystemToUtf8(request->author);
     t.play = request->play;
+    if (request->from) t.playFrom = ParseOffset(*request->from);
     command.tasks.push_back(t);
 
     // Words that look meant for another form: tell, and convert as told.
@@ -243,6 +275,13 @@ int Run(const Command& command, const Session& session,
         session.complain("Try \"pelmo --help\" for more information.");
         session.Fail(Problem::CommandLine, "", command.error);
         return kExitUsage;
+    case Command::Kind::Tone:
+        switch (PlayTone(command.tone, session)) {
+        case Outcome::Converted: return kExitConverted;
+        case Outcome::Failed: return kExitFailed;
+        case Outcome::Stopped: return kExitStopped;
+        }
+        return kExitFailed;
     case Command::Kind::Convert: break;
     }
     for (const auto& note : command.notes) session.complain(note);

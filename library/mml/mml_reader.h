@@ -4,6 +4,7 @@
 // ringtone writer reads the very same tones, so both always agree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,10 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pelmo {
+#include "pelmo_constants.h"
 
-// Samples a second of every voice the library writes.
-inline constexpr std::int32_t kSampleRate = 11025;
+namespace pelmo {
 
 // A text as the interpreter sees it: bytes up to the end or the first 0x1A.
 class ByteSource {
@@ -62,6 +62,20 @@ std::int32_t DurationMs(std::int32_t tempo, std::int32_t length);
 
 // The sample count of a tone: rate * lengthMs / 1000, rounded half to even.
 std::int32_t SampleCount(std::int32_t rate, std::int32_t lengthMs);
+
+// What the reading has in force at a point of the text: what a note written
+// there would sound like.
+struct ReadingState {
+    int voice = 0;                // 0 or 1
+    std::int32_t tempo = 50;      // the whole text's, from the pre-scan
+    std::int32_t length = 50;
+    std::int32_t volume = 100;
+    std::int32_t multiplier = 4;  // 4, 8 or 16
+    std::int32_t accidental = 0;  // -1, 0 or +1
+    // False when the point lies inside a command's argument bytes: a letter
+    // written there would be read as an argument, not as a note.
+    bool atCommand = true;
+};
 
 // What a byte of a text is read as.  Where two readings of one byte meet,
 // the later in this order is the one that counts more to the ear.
@@ -123,6 +137,14 @@ public:
     // end of the text.
     Step Next(Tone& tone);
 
+    // Reads commands as Next does, but none that begins at or behind offset.
+    // Returns Step::End on reaching it; Position tells where reading stands.
+    Step NextBefore(Tone& tone, std::size_t offset);
+    std::size_t Position() const { return position_; }
+    // The state in force where reading stands (voice and atCommand left as
+    // they are).
+    ReadingState State() const;
+
     bool Stopped() const { return stopped_; }
     // Told of every byte read from now on; null for none.
     void Observe(ReadingObserver* observer) { observer_ = observer; }
@@ -145,6 +167,7 @@ private:
     bool stopped_ = false;
     ReadingObserver* observer_ = nullptr;
     std::size_t position_ = 0;  // bytes read since the last rewind
+    std::size_t limit_ = SIZE_MAX;  // Next reads no command that begins here or behind
     int voice_ = 0;             // 0 in the pre-scan
 
     std::int32_t tempo_ = 50;
@@ -183,9 +206,9 @@ struct ByteReading {
     std::uint8_t letter = 0;           // of the command, for Command and Argument in a voice
 };
 
-// The state in force at a place of a text: what a note standing there would
-// be played with.
-struct ReadingState {
+// The state in force at a place of a text, as a whole text's reading
+// (TextReading) tells it, with the commands that set it.
+struct PlaceState {
     int voice = 0;  // 1 or 2; 0 where no voice reads
     std::int32_t tempo = 50;
     std::int32_t length = 50;
@@ -218,9 +241,17 @@ struct TextReading {
     int VoiceAt(std::size_t offset) const;
     // The state in force at offset: set by the commands of its voice that
     // end before it.
-    ReadingState StateAt(std::size_t offset) const;
+    PlaceState StateAt(std::size_t offset) const;
 };
 
 TextReading ReadText(const std::uint8_t* text, std::size_t size);
+
+// The state in force at byte offset of a text: every command that begins
+// before offset read, none that begins at or behind it.
+ReadingState StateAt(ByteSource& text, std::size_t offset);
+
+// The commands that set a state's volume, octave and accidental, to stand
+// in front of a note letter: "v080o5+".
+std::string StateCommands(const ReadingState& state);
 
 }  // namespace pelmo

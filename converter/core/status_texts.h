@@ -2,12 +2,17 @@
 // status, in Japanese like the editor's: UTF-8 texts.
 #pragma once
 
+#include <string>
+
 #include "status.h"
 
 namespace converter {
 
 // The window's headline in each phase (empty once stopped).
 const char* PhaseHeadline(Phase phase);
+// The headline while playing: "演奏中", with where in the text playing
+// started when not at its start.
+std::string PlayingHeadline(const Snapshot& s);
 // The headline of a failure in the error box.
 const char* ProblemHeadline(Problem problem);
 

@@ -1,0 +1,138 @@
+#include "hearing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "mml_reader.h"
+#include "pelmo_constants.h"
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "platform/session.h"
+#include "platform/single_player.h"
+
+namespace converter {
+
+namespace {
+
+// The tone's files go when it ends, however it ends.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(std::vector<std::string> files) : files_(std::move(files)) {}
+    ~RemovedAtEnd() { Remove(); }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+    void Remove() const
+    {
+        for (const auto& f : files_) platform::RemoveFile(f);
+    }
+
+private:
+    std::vector<std::string> files_;
+};
+
+void Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Runs the library on text; false when a stop came first.
+bool ConvertThroughLibrary(const std::string& text, const Session& session, const std::atomic<bool>& stop)
+{
+    const Library& library = session.library;
+    while (library.running() != 0) {
+        if (stop.load()) return false;
+        Pause();
+    }
+    library.start(text.c_str());
+    while (library.running() != 0) {
+        if (stop.load()) library.stop();
+        Pause();
+    }
+    return !stop.load();
+}
+
+}  // namespace
+
+Outcome PlayTone(const std::string& mml, const Session& session)
+{
+    static const std::atomic<bool> kNever{false};
+    const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
+    auto fail = [&](const std::string& message) {
+        session.complain(message);
+        return Outcome::Failed;
+    };
+    try {
+        // The library names the WAV file as it names every text's.
+        const std::string text = platform::RuntimeFolder() + platform::path::Separator() + "pelmo-tone.txt";
+        const std::string wav = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".wav"));
+        // An older tone ends before this one writes anything.
+        if (session.player) {
+            switch (session.player->Take(wav, [&] { return stop.load(); })) {
+            case platform::PlayerLock::Outcome::Taken: break;
+            case platform::PlayerLock::Outcome::Cancelled: return Outcome::Stopped;
+            case platform::PlayerLock::Outcome::HolderStuck: return fail("an older tone does not end: " + wav);
+            }
+        }
+        const RemovedAtEnd files({text, wav});
+        const std::string bytes = kToneCommands + mml;
+        platform::WriteWholeFile(text, bytes.data(), bytes.size());
+        if (!ConvertThroughLibrary(text, session, stop)) return Outcome::Stopped;
+        std::optional<WavInfo> tone = ReadWav(wav, true);
+        files.Remove();
+        if (!tone) return fail("the library made no tone of \"" + mml + "\"");
+        std::string error = "no audio output";
+        if (!session.play || !session.play(*tone, stop, error, {})) return fail("cannot play the tone: " + error);
+        return stop.load() ? Outcome::Stopped : Outcome::Converted;
+    } catch (const platform::EInOutError& e) {
+        return fail(e.what());
+    }
+}
+
+PlayStart FindPlayStart(const std::vector<std::uint8_t>& text, std::size_t offset)
+{
+    pelmo::MemorySource source(text.data(), text.size());
+    const int voice = pelmo::StateAt(source, offset).voice;
+    PlayStart start;
+    std::size_t letter = text.size();
+    std::int64_t frames = 0;
+    pelmo::ReadVoices(source, [&](int v, const pelmo::Tone& tone) {
+        if (v != voice || start.found) return;
+        if (tone.offset >= offset) {
+            start.found = true;
+            letter = tone.offset;
+            return;
+        }
+        frames += pelmo::SampleCount(pelmo::kSampleRate, tone.lengthMs);
+    });
+    start.frame = frames;
+    if (!start.found) letter = std::min(offset, text.size());
+    start.line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(letter), '\n'));
+    return start;
+}
+
+void DropFrames(WavInfo& w, std::int64_t frames)
+{
+    const std::size_t frameBytes = static_cast<std::size_t>(std::max(1, w.channels * w.bits / 8));
+    const std::size_t bytes = std::min(w.samples.size(), static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)) * frameBytes);
+    w.samples.erase(w.samples.begin(), w.samples.begin() + static_cast<std::ptrdiff_t>(bytes));
+    w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
+}
+
+std::string StartFrom(const std::string& textPath, std::size_t offset, WavInfo& w)
+{
+    const PlayStart start = FindPlayStart(platform::ReadWholeFile(textPath), offset);
+    DropFrames(w, start.frame);
+    return FromWhere(start);
+}
+
+std::string FromWhere(const PlayStart& start)
+{
+    const long seconds = static_cast<long>(start.frame / pelmo::kSampleRate);
+    char text[64];
+    std::snprintf(text, sizeof text, "%zu行目・%ld:%02ldから", start.line, seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace converter
