@@ -1,8 +1,10 @@
 // The editor on one long line: a 210 KB single-line MML text (MML is often
 // written as one line), once without blanks and once with blanks between the
 // commands.  Measures, on Qt's offscreen platform (or the one QT_QPA_PLATFORM
-// names), an open of the file, a keystroke in the edit box and a note
-// button's insertion, each until the window has painted again.
+// names), an open of the file, a keystroke in the edit box (alone, and with
+// the text read for its colours and status line, which a long text waits
+// for until typing pauses) and a note button's insertion, each until the
+// window has painted again.
 //
 //   build/default/bench/editor_bench [kilobytes]
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "pelmo_gui0.h"
+#include "readingview.h"
 
 namespace {
 
@@ -105,6 +108,13 @@ void Run(const char* label, const std::string& phrase, std::size_t bytes, const 
         form.Button1->click();
         Settle(&form);
     });
+    // The same keystroke read at once: the colours and the status line, which
+    // a long text has read once typing pauses.
+    const Timing read = Measure(5, [&] {
+        QTest::keyClick(form.Memo1, Qt::Key_C);
+        form.Reading1->Refresh();
+        Settle(&form);
+    });
     const Timing scroll = Measure(5, [&] {
         QTest::keyClick(form.Memo1, Qt::Key_PageDown);
         Settle(&form);
@@ -113,8 +123,9 @@ void Run(const char* label, const std::string& phrase, std::size_t bytes, const 
     std::printf("%s: one line of %zu bytes, %d visual lines\n", label, line.size(),
                 form.Memo1->document()->firstBlock().layout()->lineCount());
     std::printf("  %-18s %9s %9s\n", "median of runs", "wall ms", "cpu ms");
-    std::printf("  %-18s %9.1f %9.1f   (target < 500)\n", "open", open.wall, open.cpu);
-    std::printf("  %-18s %9.1f %9.1f   (target < 50)\n", "keystroke", key.wall, key.cpu);
+    std::printf("  %-18s %9.1f %9.1f   (target < 60)\n", "open", open.wall, open.cpu);
+    std::printf("  %-18s %9.1f %9.1f   (target < 20)\n", "keystroke", key.wall, key.cpu);
+    std::printf("  %-18s %9.1f %9.1f\n", "keystroke, read", read.wall, read.cpu);
     std::printf("  %-18s %9.1f %9.1f\n", "button insertion", button.wall, button.cpu);
     std::printf("  %-18s %9.1f %9.1f\n", "page down", scroll.wall, scroll.cpu);
     form.FormClose();

@@ -191,12 +191,66 @@ MmlText DecodeMmlText(const std::string& bytes)
     return out;
 }
 
-std::string EncodeMmlText(const QString& text, const TextForm& form)
+namespace {
+
+// The text's bytes and the encoding that could hold it.
+std::string EncodeAs(const QString& text, const TextForm& form, TextEncoding& used)
 {
     std::optional<std::string> bytes;
+    used = form.encoding;
     if (form.encoding == TextEncoding::ShiftJis) bytes = Encode(text, TextEncoding::ShiftJis);
-    if (!bytes) bytes = Encode(text, TextEncoding::Utf8);
+    if (!bytes) {
+        used = TextEncoding::Utf8;
+        bytes = Encode(text, TextEncoding::Utf8);
+    }
     return form.byteOrderMark ? std::string(kByteOrderMark) + *bytes : *bytes;
+}
+
+// The bytes of one character (one or two UTF-16 units) in an encoding: by
+// its code's range, or exactly through the conversion.
+std::size_t EncodedLength(QStringView c, TextEncoding encoding, bool exact)
+{
+    const char32_t u = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+    if (IsLineBreak(c[0].unicode())) return 2;
+    if (IsRawByte(u)) return 1;
+    if (exact) {
+        const auto bytes = Encode(c, encoding);
+        return bytes ? bytes->size() : 0;
+    }
+    if (encoding == TextEncoding::ShiftJis) return u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
+    return u < 0x80 ? 1 : (u < 0x800 ? 2 : (u < 0x10000 ? 3 : 4));
+}
+
+}  // namespace
+
+std::string EncodeMmlText(const QString& text, const TextForm& form)
+{
+    TextEncoding used;
+    return EncodeAs(text, form, used);
+}
+
+std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector<std::uint32_t>& starts)
+{
+    TextEncoding used;
+    std::string bytes = EncodeAs(text, form, used);
+    const std::uint32_t first = form.byteOrderMark ? static_cast<std::uint32_t>(kByteOrderMark.size()) : 0;
+    // Characters are measured by their codes' ranges, and one by one
+    // through the conversion when the sum shows odd ones (a lone surrogate,
+    // a code page's exceptions).
+    for (const bool exact : {false, true}) {
+        starts.assign(static_cast<std::size_t>(text.size()) + 1, 0);
+        std::uint32_t at = first;
+        for (qsizetype i = 0; i < text.size();) {
+            const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            starts[static_cast<std::size_t>(i)] = at;
+            at += static_cast<std::uint32_t>(EncodedLength(QStringView(text).mid(i, units), used, exact));
+            if (units == 2) starts[static_cast<std::size_t>(i + 1)] = at;
+            i += units;
+        }
+        starts.back() = at;
+        if (at == bytes.size()) break;
+    }
+    return bytes;
 }
 
 std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form)

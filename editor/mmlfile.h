@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -39,6 +41,10 @@ MmlText DecodeMmlText(const std::string& bytes);
 // A Shift-JIS text that gained characters Shift-JIS cannot hold is written
 // in UTF-8 rather than losing them.
 std::string EncodeMmlText(const QString& text, const TextForm& form);
+// The same, and where among the bytes the character of each UTF-16 unit of
+// the text begins, with the bytes' size last (the second unit of a
+// surrogate pair begins where its character ends).
+std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector<std::uint32_t>& starts);
 
 // Where the character at position of text begins among the bytes that
 // EncodeMmlText makes of it.

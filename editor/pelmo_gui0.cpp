@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
+#include "readingview.h"
 #include "workfolder.h"
 
 namespace {
@@ -95,9 +96,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setFont(MinchoFont(13));
     BuildControls();
     BuildMenu();
-    // The client area is 519 x 387 below the menu bar, and cannot be resized.
-    centralWidget()->setFixedSize(519, 387);
-    setFixedSize(519, 387 + MainMenu1->sizeHint().height());
+    Reading1 = new editor::TReadingView(Memo1, [this] { return form_; },
+                                        {{'M', ComboBox1}, {'T', ComboBox2}, {'O', ComboBox3}});
+    // The client area is 519 x 387 below the menu bar and the status line
+    // under it, and cannot be resized.
+    const int height = 387 + editor::TReadingView::kStatusHeight;
+    centralWidget()->setFixedSize(519, height);
+    setFixedSize(519, height + MainMenu1->sizeHint().height());
     move(192, 109);
     FormCreate();
     Memo1->setFocus();
@@ -116,7 +121,7 @@ void TForm1::BuildControls()
 
     Memo1 = new QPlainTextEdit(client);
     place(Memo1, "Memo1", 8, 72, 505, 305);
-    Memo1->setFont(MinchoFont(19));
+    Memo1->setFont(editor::TextFont(19));
     editor::KeepLongLinesQuick(Memo1);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

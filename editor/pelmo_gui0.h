@@ -18,6 +18,9 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+namespace editor {
+class TReadingView;
+}
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.  Answer, when set,
@@ -64,6 +67,8 @@ public:
     QPushButton *Button9, *Button10, *Button11;
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
     QLineEdit *Edit1, *Edit2;
+    // How the text will be read: its colours and the status line.
+    editor::TReadingView* Reading1;
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;

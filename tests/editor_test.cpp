@@ -76,7 +76,8 @@ protected:
 TEST_F(Editor, WindowLayout)
 {
     EXPECT_EQ(form->windowTitle(), "PELMO(Version1.1)");
-    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387));
+    // The status line under the edit box adds its height.
+    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387 + 18));
     EXPECT_EQ(form->pos(), QPoint(192, 109));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -206,6 +206,141 @@ TEST(Interpreter, StopRequestEndsReading)
     EXPECT_EQ(reader.Next(t), VoiceReader::Step::End);
 }
 
+// What every byte of a text is read as, one letter a byte: "." ignored, "a"
+// argument, "+" accidental, "C" command, "n" note, "r" rest, "=" the start
+// of the second voice, "E" its end, "U" read by no voice.  tempo marks the
+// pre-scan's "m" ("M") and its argument bytes ("A").
+std::string Roles(const pelmo::TextReading& r)
+{
+    std::string out;
+    for (const auto& b : r.bytes) out += "U.a+CE=nr"[static_cast<int>(b.role)];
+    return out;
+}
+
+std::string TempoRoles(const pelmo::TextReading& r)
+{
+    std::string out;
+    for (const auto& b : r.bytes) out += b.tempo == pelmo::ByteRole::Command ? 'M' : (b.tempo == pelmo::ByteRole::Argument ? 'A' : ' ');
+    return out;
+}
+
+pelmo::TextReading ReadAll(const std::string& text)
+{
+    return pelmo::ReadText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+TEST(Reading, EveryByteAsTheVoicesReadIt)
+{
+    struct Case {
+        std::string text, roles, tempo;
+    } cases[] = {
+        {"cde r", "nnn.r", "     "},
+        {"T120 o5 +c -e", "Caaa.Ca.+n.+n", "             "},
+        {"m080c", "....n", "MAAA "},
+        {"Mabc", ".nnn", "MAAA"},               // the tempo's argument still plays
+        {"from", "nrCa", "   M"},                // "o" takes the "m" as its argument
+        {"oc", "Ca", "  "},
+        {"vvvc", "Caaa", "    "},
+        {"t1", "Ca", "  "},                      // the text ends inside the argument
+        {"cde=gab=c", "nnn=nnnEU", "         "},
+        {"c\x1a" "dm20", "nUUUUU", "      "},   // nothing from a 0x1A on is read
+        {"c=d=m20", "n=nEUUU", "    MAA"},     // the pre-scan reads behind the second "="
+        {"t=5c=d", "Caan=U", "      "},         // the second voice begins behind the raw "="
+        {"\x83\x41\x83\x43", ".n.n", "    "},     // Shift-JIS "アイ": the trail bytes play
+        {"\xe3\x82\xa2", "...", "   "},            // UTF-8 "ア" is ignored
+    };
+    for (const auto& c : cases) {
+        const auto r = ReadAll(c.text);
+        EXPECT_EQ(Roles(r), c.roles) << c.text;
+        EXPECT_EQ(TempoRoles(r), c.tempo) << c.text;
+    }
+}
+
+TEST(Reading, CommandsTellWhatTheirArgumentsGave)
+{
+    const auto r = ReadAll("T120 tabc o 5 t1");
+    ASSERT_EQ(r.commands.size(), 4u);
+    const auto& clamped = r.commands[0];
+    EXPECT_EQ(clamped.letter, 't');
+    EXPECT_TRUE(clamped.converted);
+    EXPECT_EQ(clamped.number, 120);
+    EXPECT_EQ(clamped.value, 100);
+    EXPECT_TRUE(clamped.Clamped());
+    EXPECT_FALSE(r.commands[1].converted);  // "abc"
+    EXPECT_EQ(r.commands[1].value, 50);
+    EXPECT_FALSE(r.commands[2].converted);  // "o" and a blank: 4, multiplier 8
+    EXPECT_EQ(r.commands[2].value, 8);
+    EXPECT_FALSE(r.commands[2].Clamped());
+    EXPECT_EQ(r.commands[3].argumentBytes, 1);  // "1" and the defaults "50"
+    EXPECT_EQ(r.commands[3].number, 150);
+    EXPECT_EQ(r.commands[3].End(), std::string("T120 tabc o 5 t1").size());
+    // The last "m" of the text rules, and is named.
+    const auto m = ReadAll("m020 c m080 = d");
+    EXPECT_EQ(m.tempo, 80);
+    ASSERT_GE(m.tempoFrom, 0);
+    EXPECT_EQ(m.commands[static_cast<std::size_t>(m.tempoFrom)].offset, 7u);
+}
+
+TEST(Reading, FiguresAgreeWithTheTones)
+{
+    for (const std::string text : {"cdr", "m030 t096 cde = o5 t024 gab r", "+c-e t1", "c=d=e", ""}) {
+        const auto r = ReadAll(text);
+        const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(text.begin(), text.end()));
+        ASSERT_EQ(r.voices, static_cast<int>(melody.voices.size())) << text;
+        EXPECT_EQ(r.tempo, melody.tempo) << text;
+        for (int v = 0; v < r.voices; ++v) {
+            std::int64_t notes = 0, samples = 0;
+            for (const auto& t : melody.voices[static_cast<std::size_t>(v)]) {
+                notes += t.isNote;
+                samples += pelmo::SampleCount(pelmo::kSampleRate, t.lengthMs);
+            }
+            EXPECT_EQ(r.notes[v], notes) << text;
+            EXPECT_EQ(r.samples[v], samples) << text;
+        }
+    }
+    // Each tone knows where its letter stands.
+    const auto tones = Read("t050 c  +d");
+    ASSERT_EQ(tones.size(), 2u);
+    EXPECT_EQ(tones[0].offset, 5u);
+    EXPECT_EQ(tones[1].offset, 9u);
+}
+
+TEST(Reading, StateInForceAtAPlace)
+{
+    //                      0123456789012345678901234
+    const std::string text = "t030 v040 o5 c=t060 d=e";
+    const auto r = ReadAll(text);
+    struct Case {
+        std::size_t offset;
+        int voice, length, volume, multiplier;
+    } cases[] = {
+        {0, 1, 50, 100, 4},    // before anything
+        {3, 1, 50, 100, 4},    // inside "t030": not in force yet
+        {4, 1, 30, 100, 4},
+        {13, 1, 30, 40, 16},   // at the "c"
+        {14, 1, 30, 40, 16},   // before the "=": still the first voice
+        {15, 2, 50, 100, 4},   // behind it the second voice starts afresh
+        {20, 2, 60, 100, 4},
+        {21, 2, 60, 100, 4},   // before the second "="
+        {22, 0, 50, 100, 4},   // behind it nothing is read
+        {23, 0, 50, 100, 4},
+    };
+    for (const auto& c : cases) {
+        const pelmo::PlaceState s = r.StateAt(c.offset);
+        EXPECT_EQ(s.voice, c.voice) << c.offset;
+        EXPECT_EQ(s.length, c.length) << c.offset;
+        EXPECT_EQ(s.volume, c.volume) << c.offset;
+        EXPECT_EQ(s.multiplier, c.multiplier) << c.offset;
+    }
+    const pelmo::PlaceState atC = r.StateAt(13);
+    ASSERT_GE(atC.lengthFrom, 0);
+    EXPECT_EQ(r.commands[static_cast<std::size_t>(atC.lengthFrom)].offset, 0u);
+    EXPECT_EQ(r.StateAt(4).volumeFrom, -1);
+    // A text of one voice reads up to its end.
+    EXPECT_EQ(ReadAll("cde").StateAt(3).voice, 1);
+    EXPECT_EQ(ReadAll("c\x1a" "d").StateAt(3).voice, 0);
+}
+
 }  // namespace
 
 namespace {

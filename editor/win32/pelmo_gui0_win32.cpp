@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kClassName = "TForm1";
 constexpr int kClientWidth = 519;
-constexpr int kClientHeight = 387;
+// The designed client area, and the status line under it.
+constexpr int kClientHeight = 387 + TStatusLine::kHeight;
 constexpr int kLeft = 192;
 constexpr int kTop = 109;
 
@@ -284,6 +285,8 @@ void TForm1::BuildControls()
     ComboBox3 = combo(232, "4", false, kComboBox3);
     Button11 = make(0, "BUTTON", "O", BS_PUSHBUTTON, 304, 8, 33, 25, kButton11);
 
+    StatusLine1 = std::make_unique<TStatusLine>(Handle, Memo1, windowFont_);
+
     AddHint(ComboBox1, "曲の速さ");
     AddHint(ComboBox2, "音の長さ");
     AddHint(Button9, "曲の速さ");
@@ -369,6 +372,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         WM_DropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_TIMER:
+        if (StatusLine1 && StatusLine1->Timer(wParam)) return 0;
+        return DefWindowProcA(Handle, message, wParam, lParam);
     case WM_ACTIVATE:
         // The focused control is kept while another window is active.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -405,6 +411,7 @@ void TForm1::Command(WORD id, WORD code)
         (this->*buttons[id - kButton1])();
         return;
     }
+    if (id == kMemo1 && code == EN_CHANGE && StatusLine1) StatusLine1->TextChanged();
     switch (id) {
     case kOpen1: Open1Click(); break;
     case kSave1: Save1Click(); break;

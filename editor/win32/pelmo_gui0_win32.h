@@ -10,7 +10,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "statusline_win32.h"
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.
@@ -73,6 +76,8 @@ public:
     HWND ComboBox1 = nullptr, ComboBox2 = nullptr, ComboBox3 = nullptr;
     HWND Edit1 = nullptr, Edit2 = nullptr;
     HWND Hints = nullptr;  // the tool tips
+    // Under the edit box: how the text will be read.
+    std::unique_ptr<TStatusLine> StatusLine1;
     HMENU MainMenu1 = nullptr, File1 = nullptr;
     HACCEL Shortcuts = nullptr;
     TOpenDialog load1;

@@ -192,7 +192,8 @@ void WindowAndControls(TForm1& form, const std::string& folder)
     RECT client;
     GetClientRect(form.Handle, &client);
     CheckEq(client.right, 519L, "client width");
-    CheckEq(client.bottom, 387L, "client height");
+    // The designed 387 pixels and the status line under the edit box.
+    CheckEq(client.bottom, 387L + TStatusLine::kHeight, "client height");
     RECT outer;
     GetWindowRect(form.Handle, &outer);
     CheckEq(outer.left, 192L, "window left");
@@ -380,6 +381,30 @@ void Buttons(TForm1& form)
         SendMessageA(c.button, BM_CLICK, 0, 0);
         CheckEq(TextOf(form.Memo1), std::string(c.inserted), std::string("command button inserts ") + c.inserted);
     }
+}
+
+// The status line under the edit box follows the text: the whole text's
+// figures, and what is in force at the caret.
+void StatusLine(TForm1& form)
+{
+    auto pump = [] {
+        for (int i = 0; i < 30; ++i) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+            Sleep(10);
+        }
+    };
+    SetWindowTextA(form.Memo1, "m080 t024 cdef");
+    pump();
+    CheckEq(TextOf(form.StatusLine1->Text), std::string("1声 音符4 0:00.8 速さ80(1行目のm080)"),
+            "the status line gives the text's figures");
+    SendMessageA(form.Memo1, EM_SETSEL, 5, 5);
+    pump();
+    CheckEq(TextOf(form.StatusLine1->Caret), std::string("O3 T050 V100"), "and those in force at the caret");
+    SendMessageA(form.Memo1, EM_SETSEL, 14, 14);
+    pump();
+    CheckEq(TextOf(form.StatusLine1->Caret), std::string("O3 T024 V100"), "which follow the caret");
+    SetWindowTextA(form.Memo1, "");
 }
 
 void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
@@ -750,6 +775,7 @@ int main(int argc, char** argv)
         WindowAndControls(form, folder);
         TabOrder(form);
         Buttons(form);
+        StatusLine(form);
         OpenAndSave(form, folder, dialog, errors);
         Drops(form, folder, errors);
         Launches(form, folder, dialog, errors);

@@ -1,0 +1,181 @@
+#include "readingview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolTip>
+
+namespace editor {
+
+namespace {
+
+QColor Rgb(std::uint32_t rgb)
+{
+    return QColor(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+}
+
+QString Utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Characters beyond the visible part that are coloured too, so that a
+// small scroll shows them coloured at once.
+constexpr int kColouredMargin = 64;
+
+}  // namespace
+
+QFont TextFont(int pixelHeight)
+{
+    QFont font;
+    // Letters and digits from a fixed-width face whose zero has a mark in it
+    // and whose l and 1 differ; Japanese from the Mincho faces, as before.
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("ＭＳ 明朝"), QStringLiteral("MS Mincho"),
+                      QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝"), QStringLiteral("Noto Serif CJK JP")});
+    font.setPixelSize(pixelHeight);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
+                           std::vector<std::pair<char, QComboBox*>> boxes)
+    : QObject(box), box_(box), form_(std::move(form))
+{
+    QWidget* client = box->parentWidget();
+    StatusText = new QLabel(client);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusCaret = new QLabel(client);
+    StatusCaret->setObjectName(QStringLiteral("StatusCaret"));
+    StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth - kCaretWidth, kStatusHeight);
+    StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kCaretWidth, kStatusTop, kCaretWidth, kStatusHeight);
+    StatusCaret->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The letters and digits of the figures in the text's font: "O3" must
+    // not read as "03".
+    for (QLabel* label : {StatusText, StatusCaret}) label->setFont(TextFont(13));
+    StatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Reading waits until the event loop is free, so that a burst of
+    // keystrokes (or a paste) is read once; in a long text, until typing
+    // pauses, so that it never holds a keystroke up.
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, &TReadingView::Read);
+    auto later = [this] {
+        stale_ = true;
+        pending_.start(box_->document()->characterCount() > kLongText ? kPause : 0);
+    };
+    connect(box->document(), &QTextDocument::contentsChanged, this, later);
+    connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!stale_) ShowCaret();
+    });
+    connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!stale_) Colour();
+    });
+    box->viewport()->installEventFilter(this);
+
+    for (const auto& [letter, combo] : boxes) {
+        const QString hint = combo->toolTip();
+        const char l = letter;
+        QComboBox* c = combo;
+        connect(combo, &QComboBox::editTextChanged, this, [this, l, c, hint] { CheckBox(l, c, hint); });
+        CheckBox(letter, combo, hint);
+    }
+    Read();
+}
+
+void TReadingView::Refresh()
+{
+    if (stale_) Read();
+}
+
+void TReadingView::Read()
+{
+    pending_.stop();
+    std::vector<std::uint32_t> starts;
+    std::string bytes = EncodeMmlText(box_->document()->toRawText(), form_(), starts);
+    view_.Read(std::move(bytes), std::move(starts));
+    stale_ = false;
+    Colour();
+    ShowCaret();
+    const Status status = view_.StatusAt(static_cast<std::size_t>(box_->textCursor().position()));
+    StatusText->setText(Utf8(status.text));
+    StatusText->setToolTip(Utf8(status.details));
+}
+
+void TReadingView::ShowCaret()
+{
+    const Status status = view_.StatusAt(static_cast<std::size_t>(box_->textCursor().position()));
+    StatusCaret->setText(Utf8(status.caret));
+}
+
+void TReadingView::Colour()
+{
+    // Only what can be seen is coloured: the characters from the top left
+    // corner of the box to its bottom right one.
+    const QRect area = box_->viewport()->rect();
+    const int first = std::max(box_->cursorForPosition(area.topLeft()).position() - kColouredMargin, 0);
+    const int last = box_->cursorForPosition(area.bottomRight()).position() + kColouredMargin;
+    QList<QTextEdit::ExtraSelection> looks;
+    for (const Run& run : view_.Runs(static_cast<std::size_t>(first), static_cast<std::size_t>(last))) {
+        if (run.colour == Colour::Plain && run.mark == Mark::None) continue;
+        QTextEdit::ExtraSelection look;
+        look.cursor = QTextCursor(box_->document());
+        look.cursor.setPosition(static_cast<int>(run.from));
+        look.cursor.setPosition(static_cast<int>(run.to), QTextCursor::KeepAnchor);
+        if (run.colour != Colour::Plain) look.format.setForeground(Rgb(ColourRgb(run.colour)));
+        // Every look has a background, if only a clear one: Qt skips a
+        // coloured range without one that touches a range drawn before it.
+        look.format.setBackground(run.mark != Mark::None ? QBrush(Rgb(MarkRgb(run.mark))) : QBrush(Qt::transparent));
+        looks.push_back(look);
+    }
+    box_->setExtraSelections(looks);
+}
+
+std::size_t TReadingView::CharacterAt(const QPoint& point) const
+{
+    const QTextCursor at = box_->cursorForPosition(point);
+    // The cursor stands between two characters: the one under the point is
+    // the one after it, or the one before when the point lies left of it.
+    const int position = at.position();
+    return static_cast<std::size_t>(box_->cursorRect(at).center().x() > point.x() && position > 0 ? position - 1
+                                                                                                 : position);
+}
+
+bool TReadingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == box_->viewport() && event->type() == QEvent::ToolTip) {
+        Refresh();
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = Utf8(view_.ToolTip(CharacterAt(help->pos())));
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, box_->viewport());
+        }
+        return true;
+    }
+    if (watched == box_->viewport() && event->type() == QEvent::Resize && !stale_) Colour();
+    return QObject::eventFilter(watched, event);
+}
+
+void TReadingView::CheckBox(char letter, QComboBox* box, const QString& hint)
+{
+    const QByteArray text = box->currentText().toUtf8();
+    const BoxMark mark = editor::CheckBox(letter, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (QLineEdit* field = box->lineEdit()) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, mark.marked ? Rgb(MarkRgb(Mark::Adjusted))
+                                                     : QApplication::palette(field).color(QPalette::Base));
+        field->setPalette(palette);
+    }
+    box->setProperty("readMark", mark.marked);
+    box->setToolTip(mark.marked ? hint + QStringLiteral("\n") + Utf8(mark.why) : hint);
+}
+
+}  // namespace editor

@@ -1,0 +1,70 @@
+// The Qt window's side of the text's view (textview.h): it draws the colours
+// of the edit box's visible part, the tool tips of marked characters, the
+// status line under the edit box and the marks on the command buttons'
+// boxes.  It decides nothing itself: every look comes from editor::TextView.
+#pragma once
+
+#include <QFont>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "mmlfile.h"
+#include "textview.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace editor {
+
+// The edit box's font: a fixed-width face that tells O from 0 and l from 1
+// for the letters and digits, the Mincho faces for Japanese.
+QFont TextFont(int pixelHeight);
+
+class TReadingView : public QObject {
+    Q_OBJECT
+
+public:
+    // The status line's place in the window's client area.
+    static constexpr int kStatusLeft = 8, kStatusTop = 381, kStatusWidth = 505, kStatusHeight = 18;
+    // Its right part, the caret's figures.
+    static constexpr int kCaretWidth = 160;
+    // A text longer than this (in characters) is read again once typing
+    // pauses for this long (milliseconds); a shorter one at once.
+    static constexpr int kLongText = 20000;
+    static constexpr int kPause = 150;
+
+    // Builds the status line as a child of the box's parent.  form tells how
+    // the text is saved; boxes are the command buttons' boxes with the
+    // letters the buttons put in front of their text.
+    TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
+                 std::vector<std::pair<char, QComboBox*>> boxes);
+
+    // Reads the text again now rather than once typing pauses.
+    void Refresh();
+    const TextView& View() const { return view_; }
+
+    QLabel* StatusText;   // the whole text's figures
+    QLabel* StatusCaret;  // those in force at the caret
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Read();
+    void ShowCaret();
+    void Colour();
+    void CheckBox(char letter, QComboBox* box, const QString& hint);
+    std::size_t CharacterAt(const QPoint& point) const;
+
+    QPlainTextEdit* box_;
+    std::function<TextForm()> form_;
+    TextView view_;
+    QTimer pending_;
+    bool stale_ = true;
+};
+
+}  // namespace editor

@@ -1,0 +1,77 @@
+#include "statusline_win32.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR kReadTimer = 0x5201;
+constexpr UINT_PTR kCaretTimer = 0x5202;
+// The caret moves without a message to its parent: it is looked at this
+// often (milliseconds).
+constexpr UINT kCaretPoll = 150;
+// A text longer than this (bytes) is read once typing pauses this long.
+constexpr int kLongText = 20000;
+constexpr UINT kPause = 150;
+
+}  // namespace
+
+TStatusLine::TStatusLine(HWND window, HWND memo, HFONT font) : window_(window), memo_(memo)
+{
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    auto label = [&](int left, int width, DWORD align) {
+        HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE | align,
+                                       left, kTop, width, kHeight, window, nullptr, instance, nullptr);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        return control;
+    };
+    Text = label(kLeft, kWidth - kCaretWidth, SS_LEFT);
+    Caret = label(kLeft + kWidth - kCaretWidth, kCaretWidth, SS_RIGHT);
+    SetTimer(window_, kCaretTimer, kCaretPoll, nullptr);
+    Read();
+}
+
+void TStatusLine::TextChanged()
+{
+    SetTimer(window_, kReadTimer, GetWindowTextLengthA(memo_) > kLongText ? kPause : 0, nullptr);
+}
+
+bool TStatusLine::Timer(UINT_PTR id)
+{
+    if (id == kReadTimer) {
+        KillTimer(window_, kReadTimer);
+        Read();
+        return true;
+    }
+    if (id == kCaretTimer) {
+        ShowCaret();
+        return true;
+    }
+    return false;
+}
+
+void TStatusLine::Read()
+{
+    // The box holds the text's bytes as they are saved; its positions count
+    // bytes, so each byte stands for itself.
+    const int length = GetWindowTextLengthA(memo_);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(memo_, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    std::vector<std::uint32_t> starts(text.size() + 1);
+    for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = static_cast<std::uint32_t>(i);
+    view_.Read(std::move(text), std::move(starts));
+    const editor::Status status = view_.StatusAt(0);
+    SetWindowTextA(Text, status.text.c_str());
+    caret_ = 0xFFFFFFFF;
+    ShowCaret();
+}
+
+void TStatusLine::ShowCaret()
+{
+    DWORD start = 0, end = 0;
+    SendMessageA(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (end == caret_) return;
+    caret_ = end;
+    SetWindowTextA(Caret, view_.StatusAt(end).caret.c_str());
+}

@@ -1,0 +1,39 @@
+// The status line under the Windows editor's edit box: the whole text's
+// figures on the left, those in force at the caret on the right, both from
+// the text's view (textview.h).  The system's edit box draws its text in one
+// colour, so the Windows window shows the status line only.
+#pragma once
+
+#include <windows.h>
+
+#include "textview.h"
+
+class TStatusLine {
+public:
+    static constexpr int kLeft = 8, kTop = 381, kWidth = 505, kHeight = 18;
+    static constexpr int kCaretWidth = 160;
+
+    // Makes the two parts of the line as children of window, in font.
+    TStatusLine(HWND window, HWND memo, HFONT font);
+    TStatusLine(const TStatusLine&) = delete;
+    TStatusLine& operator=(const TStatusLine&) = delete;
+
+    // The edit box's text changed: it is read again once the window's
+    // messages are handled (a long text once typing pauses).
+    void TextChanged();
+    // The window's timer messages; true for those of the status line.
+    bool Timer(UINT_PTR id);
+    const editor::TextView& View() const { return view_; }
+
+    HWND Text = nullptr;
+    HWND Caret = nullptr;
+
+private:
+    void Read();
+    void ShowCaret();
+
+    HWND window_;
+    HWND memo_;
+    editor::TextView view_;
+    DWORD caret_ = 0xFFFFFFFF;  // where the caret was last shown
+};
