@@ -1,11 +1,14 @@
 #include "mmlfile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/io.h"
+#include "textbytes.h"
 
 namespace editor {
 
@@ -201,8 +204,12 @@ std::string EncodeMmlText(const QString& text, const TextForm& form)
 
 MmlText ReadMmlFile(const std::string& path)
 {
-    const auto bytes = platform::ReadWholeFile(path);
-    return DecodeMmlText(std::string(bytes.begin(), bytes.end()));
+    const std::string bytes = ReadEditableFile(path);
+    try {
+        return DecodeMmlText(bytes);
+    } catch (const std::bad_alloc&) {
+        throw platform::EInOutError(ENOMEM, path, "cannot open");
+    }
 }
 
 void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form)

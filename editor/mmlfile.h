@@ -41,7 +41,8 @@ MmlText DecodeMmlText(const std::string& bytes);
 std::string EncodeMmlText(const QString& text, const TextForm& form);
 
 // Raises platform::EInOutError on failure; a failed write leaves the old
-// file whole.
+// file whole.  A file larger than the edit box takes (kLargestText), or one
+// whose text cannot be held in memory, is refused so.
 MmlText ReadMmlFile(const std::string& path);
 void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form);
 

@@ -17,14 +17,19 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QUrl>
+#include <exception>
+#include <new>
 
 #include "appearance.h"
+#include "helpwindow.h"
 #include "launch.h"
 #include "longlines.h"
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "text_names.h"
+#include "textbytes.h"
 #include "workfolder.h"
 
 namespace {
@@ -84,8 +89,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
         platform::StartProgram(program, args);
     };
-    OpenWithViewer = [](const std::string& path) { platform::OpenWithViewer(path); };
-    FolderWritable = [](const std::string& folder) { return platform::FolderWritable(folder); };
+    OpenWithViewer = [this](const std::string& path, std::function<void(bool shown)> answer) {
+        editor::OpenWithDesktopViewer(this, path, std::move(answer));
+    };
+    FolderWritable = editor::FolderFitForWorkingFiles;
     setWindowTitle(kCaption);
     setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -264,6 +271,11 @@ void TForm1::Guarded(const std::function<void()>& work)
         work();
     } catch (const platform::EInOutError& e) {
         ShowError(kApplicationTitle, editor::ErrorText(e));
+    } catch (const std::bad_alloc&) {
+        // No failure of a handler ends the program, nor loses the text.
+        ShowError(kApplicationTitle, QStringLiteral("メモリが足りません。"));
+    } catch (const std::exception& e) {
+        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -337,12 +349,10 @@ std::string TForm1::Author() const
 void TForm1::MLD1Click()
 {
     Guarded([&] {
-        const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
-        editor::CreateWorkFolder(work);
-        SaveTo(work + "pelmo.txt");
-        const std::string line = editor::PlayCommandLine(ProgramFolder, work, Title(), Author());
-        const std::string program = ProgramFolder + editor::kConverterFile;
-        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+        workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable);
+        editor::WriteWorkingText(workFolder_, editor::EncodeMmlText(Memo1->document()->toRawText(), form_));
+        // Each word one argument, as it stands: nothing split or joined.
+        StartProgram(ProgramFolder + editor::kConverterFile, editor::PlayArguments(workFolder_, Title(), Author()));
     });
 }
 
@@ -351,25 +361,31 @@ void TForm1::MLD2Click()
     if (!load1.Execute(this)) return;
     Guarded([&] {
         const std::string path = Bytes(load1.FileName);
+        // A name the converter refuses is refused before anything is written.
+        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
+            ShowError(kApplicationTitle, editor::RefusedNameText(load1.FileName, QString::fromStdString(ext)));
+            return;
+        }
         SaveTo(path);
-        const std::string line = editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author());
-        const std::string program = ProgramFolder + editor::kConverterFile;
-        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+        StartProgram(ProgramFolder + editor::kConverterFile, editor::SaveAndMakeArguments(path, Title(), Author()));
     });
 }
 
 void TForm1::Help1Click()
 {
-    OpenWithViewer(ProgramFolder + "readme.txt");
+    const std::string readme = ProgramFolder + "readme.txt";
+    Guarded([&] {
+        // Read first: a help file that is missing is named in the error box.
+        const QString text = editor::ReadMmlFile(readme).text;
+        OpenWithViewer(readme, [this, text](bool shown) {
+            if (!shown) editor::ShowHelpWindow(this, QStringLiteral("ヘルプ - readme.txt"), text);
+        });
+    });
 }
 
 void TForm1::FormClose()
 {
-    const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
-    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string p = work + name;
-        if (platform::FileExists(p)) platform::RemoveFile(p);
-    }
+    editor::RemoveWorkingFiles(workFolder_, ProgramFolder, FolderWritable);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -47,8 +47,11 @@ public:
     // Services of the system, replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
     std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
-    std::function<void(const std::string& path)> OpenWithViewer;
-    // Whether the user may write in a folder: decides where the working files go.
+    // Shows a file in the desktop's viewer; answer tells, on the window's
+    // thread, whether the viewer showed it.
+    std::function<void(const std::string& path, std::function<void(bool shown)> answer)> OpenWithViewer;
+    // Whether the working files may lie in a folder (the user may write there
+    // and nobody else may): decides where they go.
     std::function<bool(const std::string& folder)> FolderWritable;
 
     // The editor's folder followed by one separator, as bytes of the file
@@ -110,4 +113,6 @@ private:
     std::string Author() const;
 
     editor::TextForm form_;
+    // The folder of this run's working files, once chosen; empty before.
+    std::string workFolder_;
 };

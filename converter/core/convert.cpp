@@ -17,6 +17,7 @@
 #include "output.h"
 #include "pelmo_constants.h"
 #include "progress.h"
+#include "text_names.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -202,8 +203,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         return fail(Problem::PathTooLong, text, "",
                     "the path is longer than 255 bytes, which the library cannot take: " + text);
     // No file the converter writes may take the text's own name.
-    const std::string ext = path::LowerAZ(path::ExtractFileExt(text));
-    if (ext == ".wav" || ext == ".dat" || (ext == ".mld" && task.mld) || (ext == ".mid" && task.midi))
+    if (const std::string ext = pelmo::RefusedTextExtension(text, task.mld, task.midi); !ext.empty())
         return fail(Problem::RefusedName, text, "",
                     "a file ending in \"" + ext + "\" is refused, so that it is never overwritten: " + text);
     const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));

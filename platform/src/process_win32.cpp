@@ -21,19 +21,32 @@ void StartCommandLine(const std::string& program, const std::string& commandLine
     }
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv)
+namespace {
+
+std::string OwnModuleFile()
 {
     std::string own(MAX_PATH, '\0');
     for (;;) {
         const DWORD n = GetModuleFileNameA(nullptr, own.data(), static_cast<DWORD>(own.size()));
         if (n < own.size()) {
             own.resize(n);
-            break;
+            return own;
         }
         own.resize(own.size() * 2);
     }
-    if (auto words = UnquotedArguments(GetCommandLineA(), own)) return *words;
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    if (auto words = UnquotedArguments(GetCommandLineA(), OwnModuleFile())) return *words;
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::optional<std::string> ProgramArgumentText()
+{
+    return UnquotedArgumentText(GetCommandLineA(), OwnModuleFile());
 }
 
 }  // namespace platform
