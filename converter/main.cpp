@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     session.player = &player;
 
     const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
-    const converter::Command command = converter::ParseCommandLine(args, platform::FileExists);
+    const converter::Command command = converter::ParseCommandLine(args, platform::FileExists, platform::ProgramArgumentText());
     auto run = [&] {
         // Without the library (pelmo.dll missing on Windows) only the help
         // and the version can be had.

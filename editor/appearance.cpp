@@ -39,6 +39,7 @@ QString ErrorText(const platform::EInOutError& error)
     };
     static const Wording wordings[] = {
         {"cannot open", "「%1」を開けません。"},
+        {"too large to open", "「%1」は大きすぎて開けません（64 MB まで）。"},
         {"cannot read", "「%1」を読み込めません。"},
         {"cannot read past the end of", "「%1」を読み込めません。"},
         {"cannot measure", "「%1」を読み込めません。"},
@@ -55,6 +56,13 @@ QString ErrorText(const platform::EInOutError& error)
         if (error.Action() == w.action) text = QString::fromUtf8(w.text);
     const QString path = QFile::decodeName(QByteArray::fromStdString(error.Path()));
     return text.arg(path) + QLatin1Char('\n') + QString::fromLocal8Bit(platform::SystemMessage(error.ErrorCode()));
+}
+
+QString RefusedNameText(const QString& path, const QString& ext)
+{
+    return QStringLiteral("「%1」には保存しません。\n名前が「%2」で終わるファイルは、変換で作るファイルに上書きされるため、"
+                          "変換できません。別の名前（「.txt」など）を選んでください。")
+        .arg(path, ext);
 }
 
 }  // namespace editor

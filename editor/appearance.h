@@ -24,4 +24,8 @@ bool InstallJapaneseQtTexts();
 // path, in Japanese, then the system's reason.
 QString ErrorText(const platform::EInOutError& error);
 
+// The error box's text for a file name the converter refuses (a name ending
+// in ext, which one of the files it makes would take): nothing is saved.
+QString RefusedNameText(const QString& path, const QString& ext);
+
 }  // namespace editor

@@ -1,9 +1,11 @@
-// The command lines with which the editor starts the converter and the help
-// viewer.  Pieces are joined as they stand: nothing is quoted or escaped.
+// The words with which the editor starts the converter, and the command
+// lines made of them (Windows) along with the help viewer's.  Pieces are
+// joined as they stand: nothing is quoted or escaped.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -13,11 +15,25 @@ inline constexpr const char* kConverterFile = "pelmo.exe";
 inline constexpr const char* kConverterFile = "pelmo";
 #endif
 
-// Play the working text: folder + converter + " " + folder + "pelmo.txt"
-// + " " + title + " " + author + " /p".
+// The converter's words for playing the working text: workFolder +
+// "pelmo.txt", title, author, "/p".  Each is one word of the system's
+// argument list, blanks and all.
+std::vector<std::string> PlayArguments(const std::string& workFolder, const std::string& title,
+                                       const std::string& author);
+// The same, playing from byte offset of the text: the last word "/p:" + offset.
+std::vector<std::string> PlayFromArguments(const std::string& workFolder, const std::string& title,
+                                           const std::string& author, std::size_t offset);
+// The converter's words for a short tone: "--tone=" + tone (its MML).
+std::vector<std::string> ToneArguments(const std::string& tone);
+// The converter's words for save and make: the saved path, title, author.
+std::vector<std::string> SaveAndMakeArguments(const std::string& savedPath, const std::string& title,
+                                              const std::string& author);
+
+// The command lines of Windows, the words joined with single blanks after
+// the converter's path.  Play: folder + converter + " " + folder +
+// "pelmo.txt" + " " + title + " " + author + " /p".
 std::string PlayCommandLine(const std::string& programFolder, const std::string& title, const std::string& author);
-// The same with the working text in workFolder: folder + converter + " " +
-// workFolder + "pelmo.txt" + " " + title + " " + author + " /p".
+// The same with the working text in workFolder.
 std::string PlayCommandLine(const std::string& programFolder, const std::string& workFolder, const std::string& title,
                             const std::string& author);
 // Play the working text from byte offset of it: the play line with the last

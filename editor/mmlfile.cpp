@@ -1,11 +1,15 @@
 #include "mmlfile.h"
 
 #include <algorithm>
+#include <memory>
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/io.h"
+#include "textbytes.h"
 
 namespace editor {
 
@@ -14,6 +18,10 @@ namespace cp = platform::codepage;
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// What the edit box needs for a text: bytes a character, and a little more.
+constexpr std::size_t kEditBoxBytesPerCharacter = 16;
+constexpr std::size_t kEditBoxSlack = 32u * 1024 * 1024;
 
 bool IsRawByte(char32_t c)
 {
@@ -265,8 +273,19 @@ std::size_t EncodedOffset(const QString& text, qsizetype position, const TextFor
 
 MmlText ReadMmlFile(const std::string& path)
 {
-    const auto bytes = platform::ReadWholeFile(path);
-    return DecodeMmlText(std::string(bytes.begin(), bytes.end()));
+    const std::string bytes = ReadEditableFile(path);
+    try {
+        MmlText text = DecodeMmlText(bytes);
+        // The edit box's document and its layout take several times the
+        // text's size, and do not all check what they are given: room for
+        // them is made sure of here, where a lack of it can be told.
+        const auto room = std::unique_ptr<char[]>(
+            new (std::nothrow) char[static_cast<std::size_t>(text.text.size()) * kEditBoxBytesPerCharacter + kEditBoxSlack]);
+        if (!room) throw std::bad_alloc();
+        return text;
+    } catch (const std::bad_alloc&) {
+        throw platform::EInOutError(ENOMEM, path, "cannot open");
+    }
 }
 
 void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form)

@@ -51,7 +51,8 @@ std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector
 std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form);
 
 // Raises platform::EInOutError on failure; a failed write leaves the old
-// file whole.
+// file whole.  A file larger than the edit box takes (kLargestText), or one
+// whose text cannot be held in memory, is refused so.
 MmlText ReadMmlFile(const std::string& path);
 void WriteMmlFile(const std::string& path, const QString& text, const TextForm& form);
 

@@ -17,8 +17,11 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QUrl>
+#include <exception>
+#include <new>
 
 #include "appearance.h"
+#include "helpwindow.h"
 #include "sounding.h"
 #include "launch.h"
 #include "longlines.h"
@@ -28,6 +31,8 @@
 #include "platform/process.h"
 #include "platform/session.h"
 #include "readingview.h"
+#include "text_names.h"
+#include "textbytes.h"
 #include "workfolder.h"
 
 namespace {
@@ -87,8 +92,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
         platform::StartProgram(program, args);
     };
-    OpenWithViewer = [](const std::string& path) { platform::OpenWithViewer(path); };
-    FolderWritable = [](const std::string& folder) { return platform::FolderWritable(folder); };
+    OpenWithViewer = [this](const std::string& path, std::function<void(bool shown)> answer) {
+        editor::OpenWithDesktopViewer(this, path, std::move(answer));
+    };
+    FolderWritable = editor::FolderFitForWorkingFiles;
     setWindowTitle(kCaption);
     setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -269,9 +276,7 @@ void TForm1::InsertNote(const QString& letter)
     const int at = Memo1->textCursor().position() - 1;
     const auto tone = editor::ToneAt(editor::EncodeMmlText(text, form_), editor::EncodedOffset(text, at, form_));
     if (!tone) return;
-    const std::string line = editor::ToneCommandLine(ProgramFolder, *tone);
-    const std::string program = ProgramFolder + editor::kConverterFile;
-    StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+    StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone));
 }
 
 void TForm1::Button1Click() { InsertNote(QStringLiteral("C")); }
@@ -292,6 +297,11 @@ void TForm1::Guarded(const std::function<void()>& work)
         work();
     } catch (const platform::EInOutError& e) {
         ShowError(kApplicationTitle, editor::ErrorText(e));
+    } catch (const std::bad_alloc&) {
+        // No failure of a handler ends the program, nor loses the text.
+        ShowError(kApplicationTitle, QStringLiteral("メモリが足りません。"));
+    } catch (const std::exception& e) {
+        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -362,29 +372,26 @@ std::string TForm1::Author() const
     return Edit2->text().toStdString();
 }
 
-void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line)
+void TForm1::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words)
 {
     Guarded([&] {
-        const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
-        editor::CreateWorkFolder(work);
-        SaveTo(work + "pelmo.txt");
-        const std::string program = ProgramFolder + editor::kConverterFile;
-        StartProgram(program, platform::SplitUnquoted(line(work).substr(program.size())));
+        workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable);
+        editor::WriteWorkingText(workFolder_, editor::EncodeMmlText(Memo1->document()->toRawText(), form_));
+        // Each word one argument, as it stands: nothing split or joined.
+        StartProgram(ProgramFolder + editor::kConverterFile, words(workFolder_));
     });
 }
 
 void TForm1::MLD1Click()
 {
-    StartConverter([&](const std::string& work) { return editor::PlayCommandLine(ProgramFolder, work, Title(), Author()); });
+    StartConverter([&](const std::string& work) { return editor::PlayArguments(work, Title(), Author()); });
 }
 
 void TForm1::MLD3Click()
 {
     const QString text = Memo1->document()->toRawText();
     const std::size_t offset = editor::EncodedOffset(text, Memo1->textCursor().selectionStart(), form_);
-    StartConverter([&](const std::string& work) {
-        return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), offset);
-    });
+    StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); });
 }
 
 void TForm1::Sound1Click()
@@ -402,25 +409,31 @@ void TForm1::MLD2Click()
     if (!load1.Execute(this)) return;
     Guarded([&] {
         const std::string path = Bytes(load1.FileName);
+        // A name the converter refuses is refused before anything is written.
+        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
+            ShowError(kApplicationTitle, editor::RefusedNameText(load1.FileName, QString::fromStdString(ext)));
+            return;
+        }
         SaveTo(path);
-        const std::string line = editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author());
-        const std::string program = ProgramFolder + editor::kConverterFile;
-        StartProgram(program, platform::SplitUnquoted(line.substr(program.size())));
+        StartProgram(ProgramFolder + editor::kConverterFile, editor::SaveAndMakeArguments(path, Title(), Author()));
     });
 }
 
 void TForm1::Help1Click()
 {
-    OpenWithViewer(ProgramFolder + "readme.txt");
+    const std::string readme = ProgramFolder + "readme.txt";
+    Guarded([&] {
+        // Read first: a help file that is missing is named in the error box.
+        const QString text = editor::ReadMmlFile(readme).text;
+        OpenWithViewer(readme, [this, text](bool shown) {
+            if (!shown) editor::ShowHelpWindow(this, QStringLiteral("ヘルプ - readme.txt"), text);
+        });
+    });
 }
 
 void TForm1::FormClose()
 {
-    const std::string work = editor::WorkFolder(ProgramFolder, FolderWritable);
-    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string p = work + name;
-        if (platform::FileExists(p)) platform::RemoveFile(p);
-    }
+    editor::RemoveWorkingFiles(workFolder_, ProgramFolder, FolderWritable);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

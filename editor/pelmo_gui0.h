@@ -50,8 +50,11 @@ public:
     // Services of the system, replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
     std::function<void(const std::string& program, const std::vector<std::string>& args)> StartProgram;
-    std::function<void(const std::string& path)> OpenWithViewer;
-    // Whether the user may write in a folder: decides where the working files go.
+    // Shows a file in the desktop's viewer; answer tells, on the window's
+    // thread, whether the viewer showed it.
+    std::function<void(const std::string& path, std::function<void(bool shown)> answer)> OpenWithViewer;
+    // Whether the working files may lie in a folder (the user may write there
+    // and nobody else may): decides where they go.
     std::function<bool(const std::string& folder)> FolderWritable;
 
     // The editor's folder followed by one separator, as bytes of the file
@@ -118,7 +121,7 @@ private:
     // A note button's letter, then its tone when the sound is on.
     void InsertNote(const QString& letter);
     // The working text written and the converter started with line.
-    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line);
+    void StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words);
     // Runs a handler's file work; an I/O error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
@@ -127,4 +130,6 @@ private:
     std::string Author() const;
 
     editor::TextForm form_;
+    // The folder of this run's working files, once chosen; empty before.
+    std::string workFolder_;
 };

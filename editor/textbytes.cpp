@@ -1,9 +1,22 @@
 #include "textbytes.h"
 
+#include <cerrno>
+#include <new>
+
 #include "platform/io.h"
 #include "platform/paths.h"
 
 namespace editor {
+
+namespace {
+
+#ifdef _WIN32
+constexpr int kOutOfMemory = 8;  // ERROR_NOT_ENOUGH_MEMORY
+#else
+constexpr int kOutOfMemory = ENOMEM;
+#endif
+
+}  // namespace
 
 std::string ToCrLf(std::string_view bytes, Charset charset)
 {
@@ -25,15 +38,36 @@ std::string ToCrLf(std::string_view bytes, Charset charset)
     return out;
 }
 
+std::string ReadEditableFile(const std::string& path)
+{
+    try {
+        const auto bytes = platform::ReadWholeFile(path, kLargestText);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const std::bad_alloc&) {
+        throw platform::EInOutError(kOutOfMemory, path, "cannot open");
+    }
+}
+
 std::string ReadTextFile(const std::string& path, Charset charset)
 {
-    const auto bytes = platform::ReadWholeFile(path);
-    return ToCrLf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), charset);
+    try {
+        return ToCrLf(ReadEditableFile(path), charset);
+    } catch (const std::bad_alloc&) {
+        throw platform::EInOutError(kOutOfMemory, path, "cannot open");
+    }
 }
 
 void ReplaceTextFile(const std::string& path, std::string_view bytes)
 {
     platform::WriteFileReplacing(path, bytes.data(), bytes.size());
+}
+
+void WriteWorkingText(const std::string& folder, std::string_view bytes)
+{
+    platform::BinaryFile file;
+    file.CreateWorking(folder + "pelmo.txt");
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
 }
 
 }  // namespace editor

@@ -18,6 +18,14 @@ enum class Charset {
 // of its character and never taken for a line break.
 std::string ToCrLf(std::string_view bytes, Charset charset);
 
+// The largest text the edit box takes: 64 MiB.  A larger file, or one that
+// cannot be held in memory, is refused with EInOutError naming it.
+inline constexpr std::size_t kLargestText = 64u * 1024 * 1024;
+
+// The bytes of a file of at most kLargestText bytes; EInOutError on failure,
+// a lack of memory included.
+std::string ReadEditableFile(const std::string& path);
+
 // The whole file with its line breaks made CR LF; EInOutError on failure.
 std::string ReadTextFile(const std::string& path, Charset charset);
 
@@ -26,5 +34,11 @@ std::string ReadTextFile(const std::string& path, Charset charset);
 // file stays as it was, nothing is left behind, and the EInOutError raised
 // names path.
 void ReplaceTextFile(const std::string& path, std::string_view bytes);
+
+// Writes the working text "pelmo.txt" into folder (which ends in its
+// separator) in place: made, or a plain file of its own emptied and written;
+// never reached through a link, never a pipe or device, never a file with
+// other names.  Raises EInOutError.
+void WriteWorkingText(const std::string& folder, std::string_view bytes);
 
 }  // namespace editor

@@ -1,6 +1,8 @@
 #include "workfolder.h"
 
 #include "platform/folders.h"
+#include "platform/io.h"
+#include "platform/paths.h"
 
 namespace editor {
 
@@ -12,6 +14,26 @@ std::string WithSeparator(std::string folder)
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string WithoutSeparator(const std::string& folder)
+{
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+// A folder the working files may lie in: the program folder when the check
+// allows it, any other only when it is the user's alone.
+bool Fit(const std::string& folder, const std::string& programFolder, const FolderWritableCheck& writable)
+{
+    if (folder == programFolder) return writable(programFolder);
+    return platform::IsPrivateFolder(WithoutSeparator(folder));
+}
+
+// The temporary folder, where fresh working folders are made.
+std::string TemporaryFolder()
+{
+    const std::string tmp = platform::EnvironmentVariable("TMPDIR");
+    return tmp.empty() || tmp.front() != '/' ? "/tmp/" : WithSeparator(tmp);
 }
 
 }  // namespace
@@ -37,9 +59,44 @@ std::string WorkFolder(const std::string& programFolder, const FolderWritableChe
     return WorkFolder(programFolder, writable, platform::EnvironmentVariable);
 }
 
-void CreateWorkFolder(const std::string& workFolder)
+bool FolderFitForWorkingFiles(const std::string& folder)
 {
-    platform::CreatePrivateFolders(workFolder);
+    return platform::FolderWritable(folder) && platform::IsUnsharedFolder(folder);
+}
+
+std::string ChooseWorkFolder(const std::string& chosen, const std::string& programFolder,
+                             const FolderWritableCheck& writable)
+{
+    if (!chosen.empty() && Fit(chosen, programFolder, writable)) return chosen;
+    const std::string usual = WorkFolder(programFolder, writable);
+    if (usual == programFolder) {
+        // Without a home of the user's: writing there reports the failure.
+        return usual;
+    }
+    // The folders above it are made for the user alone when missing; the
+    // folder itself must then be the user's alone.
+    const std::string parent = platform::path::FolderOf(WithoutSeparator(usual));
+    try {
+        platform::CreatePrivateFolders(parent);
+        if (platform::MakePrivateFolder(WithoutSeparator(usual))) return usual;
+    } catch (const platform::EInOutError&) {
+        // A fresh folder serves instead.
+    }
+    return WithSeparator(platform::CreateFreshPrivateFolder(TemporaryFolder() + "pelmo-"));
+}
+
+void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder,
+                        const FolderWritableCheck& writable)
+{
+    const std::string usual = WorkFolder(programFolder, writable);
+    const std::string folder = chosen.empty() ? usual : chosen;
+    if (!Fit(folder, programFolder, writable)) return;
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
+        const std::string p = folder + name;
+        if (platform::FileExists(p)) platform::RemoveFile(p);
+    }
+    // A folder of this run's own goes too, once it is empty.
+    if (folder != usual) platform::RemoveEmptyFolder(WithoutSeparator(folder));
 }
 
 }  // namespace editor

@@ -2,11 +2,14 @@
 // "pelmo.mld".
 //
 // Beside the program, as always, when the user may write in the program
-// folder (a build tree, a copy in the user's home).  An installed editor's
-// folder belongs to root: then the working files go to a folder of the
-// user's own, $XDG_RUNTIME_DIR/pelmo/, else the user's cache folder
-// ($XDG_CACHE_HOME/pelmo/, ~/.cache/pelmo/).  The converter and readme.txt
-// are always taken from the program folder.
+// folder and nobody else may (a build tree, a copy in the user's home).  An
+// installed editor's folder belongs to root: then the working files go to a
+// folder of the user's own, $XDG_RUNTIME_DIR/pelmo/, else the user's cache
+// folder ($XDG_CACHE_HOME/pelmo/, ~/.cache/pelmo/).  That folder is used
+// only when it is a real folder (no link) of the user's that nobody else may
+// enter; when someone else has taken its name, a fresh private folder under
+// the temporary folder serves instead.  The converter and readme.txt are
+// always taken from the program folder.
 #pragma once
 
 #include <functional>
@@ -14,20 +17,35 @@
 
 namespace editor {
 
-// Whether the running user may write in a folder; the system's answer by
-// default, replaceable in tests.
+// Whether the working files may lie in a folder: the running user may write
+// there and nobody else may.  The system's answer by default, replaceable in
+// tests.
 using FolderWritableCheck = std::function<bool(const std::string& folder)>;
 
-// The folder for the working files, with one final separator.  Nothing is
-// created.  environment answers the variables XDG_RUNTIME_DIR,
-// XDG_CACHE_HOME and HOME.
+// The usual folder for the working files, with one final separator.
+// Nothing is created or checked but the program folder.  environment
+// answers the variables XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME.
 std::string WorkFolder(const std::string& programFolder, const FolderWritableCheck& writable,
                        const std::function<std::string(const char* name)>& environment);
 // The same with the system's own environment.
 std::string WorkFolder(const std::string& programFolder, const FolderWritableCheck& writable);
 
-// Makes the folder for the working files when it is missing (mode 0700);
-// raises platform::EInOutError when it cannot.
-void CreateWorkFolder(const std::string& workFolder);
+// The system's check for the program folder: writable by the user, and by
+// nobody else.
+bool FolderFitForWorkingFiles(const std::string& folder);
+
+// The folder in which this run keeps its working files, with one final
+// separator.  chosen (empty at first) stays while it is still fit; else the
+// usual folder, made for the user alone when missing, when it is fit; else a
+// fresh private folder under the temporary folder.  Raises
+// platform::EInOutError when no folder can be had.
+std::string ChooseWorkFolder(const std::string& chosen, const std::string& programFolder,
+                             const FolderWritableCheck& writable);
+
+// Removes the working files that exist from chosen (empty when nothing was
+// written: then from the usual folder, if it is fit) and a folder made fresh
+// for this run.  Failures are ignored.
+void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder,
+                        const FolderWritableCheck& writable);
 
 }  // namespace editor

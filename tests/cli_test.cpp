@@ -84,6 +84,21 @@ TEST(CommandLine, BothForms)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("pelmo --midi a.txt"), std::string::npos) << notes[0];
     EXPECT_TRUE(converter::ParseCommandLine({"a.txt", "Title", "b.txt"}, exists).notes.empty());
+
+    // Words that name a file read one way and another file read another way
+    // are refused, never resolved to either.
+    auto twoWays = [](const std::string& p) { return p == "my" || p == "my song.txt"; };
+    const Command both = converter::ParseCommandLine({"my", "song.txt", "T"}, twoWays);
+    EXPECT_EQ(both.kind, Command::Kind::Usage);
+    EXPECT_NE(both.error.find("\"my\" and \"my song.txt\""), std::string::npos) << both.error;
+    // With the Windows line the path keeps its run of blanks.
+    auto windows = [](const std::string& p) { return p == "C:\\my  tools\\a.txt"; };
+    const Command line = converter::ParseCommandLine({"C:\\my", "tools\\a.txt", "T", "A", "/p"}, windows,
+                                                     " C:\\my  tools\\a.txt T A /p");
+    ASSERT_EQ(line.tasks.size(), 1u);
+    EXPECT_EQ(line.tasks[0].textPath, "C:\\my  tools\\a.txt");
+    EXPECT_EQ(line.tasks[0].author, "A");
+    EXPECT_TRUE(line.tasks[0].play);
 }
 
 // The player window: chosen by option, else shown where there is no

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/folders.h"
+#include "platform/session.h"
+#include "platform/single_player.h"
 #include "test_util.h"
 #include "words.h"
 
@@ -16,21 +21,29 @@ using namespace testutil;
 
 TEST(ConverterWords, UnquotedWordsAsTheEditorPassesThem)
 {
-    const std::set<std::string> files = {"/home/a b/song.txt", "/t/s.txt", "/t/s.txt x"};
+    const std::set<std::string> files = {"/home/a b/song.txt", "/t/s.txt", "/t/s.txt x", "/m/my",
+                                         "/m/my  tools/pelmo.txt", "\tlead.txt "};
     auto exists = [&](const std::string& p) { return files.count(p) > 0; };
     struct Case {
         std::vector<std::string> words;
         const char *path, *title, *author;
         bool play;
+        std::vector<std::string> also;  // other files the words name: no answer
     } cases[] = {
-        {{"/home/a", "b/song.txt", "Title", "Me", "/p"}, "/home/a b/song.txt", "Title", "Me", true},
-        {{"/t/s.txt", "My", "Song", "作者", "/p"}, "/t/s.txt", "My", "Song 作者", true},
-        {{"/t/s.txt", "x", "y"}, "/t/s.txt", "x", "y", false},  // the shortest run wins
-        {{"/t/s.txt"}, "/t/s.txt", "", "", false},
-        {{"/t/s.txt", "/p"}, "/t/s.txt", "", "", true},
-        {{"/t/s.txt", "T"}, "/t/s.txt", "T", "", false},
-        {{"/nope.txt", "T", "A"}, "/nope.txt", "T", "A", false},
-        {{"/p"}, "/p", "", "", false},
+        {{"/home/a", "b/song.txt", "Title", "Me", "/p"}, "/home/a b/song.txt", "Title", "Me", true, {}},
+        {{"/t/s.txt", "My", "Song", "作者", "/p"}, "/t/s.txt", "My", "Song 作者", true, {}},
+        // Words as the editor hands them over, each whole: nothing is split.
+        {{"/t/s.txt", "My Song", "作者", "/p"}, "/t/s.txt", "My Song", "作者", true, {}},
+        {{"/m/my  tools/pelmo.txt", "T", "A", "/p"}, "/m/my  tools/pelmo.txt", "T", "A", true, {}},
+        {{"\tlead.txt ", "", "", "/p"}, "\tlead.txt ", "", "", true, {}},
+        {{"/m/my", "tools/pelmo.txt"}, "/m/my", "tools/pelmo.txt", "", false, {}},  // split by someone else: one blank
+        // Read either way the words name a file: neither is taken for the other.
+        {{"/t/s.txt", "x", "y"}, "/t/s.txt", "x", "y", false, {"/t/s.txt x"}},
+        {{"/t/s.txt"}, "/t/s.txt", "", "", false, {}},
+        {{"/t/s.txt", "/p"}, "/t/s.txt", "", "", true, {}},
+        {{"/t/s.txt", "T"}, "/t/s.txt", "T", "", false, {}},
+        {{"/nope.txt", "T", "A"}, "/nope.txt", "T", "A", false, {}},
+        {{"/p"}, "/p", "", "", false, {}},
     };
     for (const auto& c : cases) {
         const auto r = converter::ParseWords(c.words, exists);
@@ -39,8 +52,73 @@ TEST(ConverterWords, UnquotedWordsAsTheEditorPassesThem)
         EXPECT_EQ(r->title, c.title) << c.path;
         EXPECT_EQ(r->author, c.author) << c.path;
         EXPECT_EQ(r->play, c.play) << c.path;
+        EXPECT_EQ(r->alsoNamed, c.also) << c.path;
     }
     EXPECT_FALSE(converter::ParseWords({}, exists));
+}
+
+// The text after the program's name on a Windows command line: the path
+// keeps its blanks as they stand.
+TEST(ConverterWords, TheWindowsLineKeepsThePathsBlanks)
+{
+    const std::set<std::string> files = {"C:\\my  tools\\pelmo.txt", "C:\\a b\\s.txt", "D:\\x"};
+    auto exists = [&](const std::string& p) { return files.count(p) > 0 || p == "D:\\x y"; };
+    struct Case {
+        const char* text;
+        const char *path, *title, *author;
+        bool play;
+        std::vector<std::string> also;
+    } cases[] = {
+        {" C:\\my  tools\\pelmo.txt \x83\x5E\x83\x43\x83\x67\x83\x8B \x8D\xEC\x8E\xD2 /p",
+         "C:\\my  tools\\pelmo.txt", "\x83\x5E\x83\x43\x83\x67\x83\x8B", "\x8D\xEC\x8E\xD2", true, {}},
+        {" C:\\a b\\s.txt My  Song", "C:\\a b\\s.txt", "My", "Song", false, {}},
+        {" C:\\a b\\s.txt  ", "C:\\a b\\s.txt", "", "", false, {}},   // an empty title and author
+        {"\tC:\\a b\\s.txt\t/p", "C:\\a b\\s.txt", "", "", true, {}},
+        {" D:\\x y z", "D:\\x", "y", "z", false, {"D:\\x y"}},
+        {" C:\\nope.txt T", "C:\\nope.txt", "T", "", false, {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = converter::ParseWordText(c.text, exists);
+        ASSERT_TRUE(r) << c.text;
+        EXPECT_EQ(r->textPath, c.path) << c.text;
+        EXPECT_EQ(r->title, c.title) << c.text;
+        EXPECT_EQ(r->author, c.author) << c.text;
+        EXPECT_EQ(r->play, c.play) << c.text;
+        EXPECT_EQ(r->alsoNamed, c.also) << c.text;
+    }
+    EXPECT_FALSE(converter::ParseWordText("  ", exists));
+}
+
+// The one-player lock lives in a folder of the user's alone: a name someone
+// else holds is passed by for the next, which every run of the user finds.
+TEST(PlayerLockFolder, AForeignFolderIsPassedBy)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::create_directories(dir / "shared");
+    std::filesystem::permissions(dir / "shared", std::filesystem::perms(0777));
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "", savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("XDG_RUNTIME_DIR", (dir / "shared").c_str(), 1);  // not the user's alone: passed by
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    const std::string usual = dir / ("tmp/pelmo-" + std::to_string(::getuid()));
+    ASSERT_EQ(::mkdir(usual.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(usual.c_str(), 0777), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(usual.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::symlink((dir / "shared").c_str(), (usual + ".1").c_str()), 0);
+
+    const std::string folder = platform::RuntimeFolder();
+    EXPECT_EQ(folder, usual + ".2");
+    EXPECT_TRUE(platform::IsPrivateFolder(folder));
+    EXPECT_EQ(platform::RuntimeFolder(), folder);  // the next run meets it there
+    EXPECT_EQ(platform::PlayerLock::LockPath(dir / "a.wav").rfind(folder + "/", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "shared"));
+
+    oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    oldTmp ? ::setenv("TMPDIR", savedTmp.c_str(), 1) : ::unsetenv("TMPDIR");
 }
 
 struct Outcome {

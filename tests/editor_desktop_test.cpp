@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,26 +297,126 @@ TEST(WorkFolder, ProgramFolderWhenWritableElseTheUsersOwn)
     }
 }
 
-TEST(WorkFolder, MadeForTheUserAlone)
+// Sets an environment variable while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The user's working folder is used only when it is the user's alone; a
+// name someone else holds gives a fresh private folder instead.
+TEST(WorkFolder, AForeignFolderIsNeverUsed)
 {
     TempDir dir;
-    const std::string work = dir / "run/user/pelmo/";
-    editor::CreateWorkFolder(work);
-    for (const char* part : {"run", "run/user", "run/user/pelmo"}) {
-        struct stat st {};
-        ASSERT_EQ(::stat((dir / part).c_str(), &st), 0) << part;
-        EXPECT_EQ(st.st_mode & 07777, 0700u) << part;
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::create_directories(dir / "victim");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms(0700));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "run");
+    ScopedEnv tmp("TMPDIR", dir / "tmp");
+    const std::string program = "/nonexistent/lib/pelmo/";
+    auto notProgram = [&](const std::string& f) { return f != program; };
+    const std::string usual = dir / "run/pelmo/";
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;  // false: the case cannot be made here
+        bool used;
+    } cases[] = {
+        {"missing", [] { return true; }, true},
+        {"private", [&] { return ::mkdir((dir / "run/pelmo").c_str(), 0700) == 0; }, true},
+        {"a link", [&] { return ::symlink((dir / "victim").c_str(), (dir / "run/pelmo").c_str()) == 0; }, false},
+        {"mode 0777", [&] {
+             return ::mkdir((dir / "run/pelmo").c_str(), 0700) == 0 && ::chmod((dir / "run/pelmo").c_str(), 0777) == 0;
+         }, false},
+        {"another user's", [&] {
+             return ::geteuid() == 0 && ::mkdir((dir / "run/pelmo").c_str(), 0700) == 0 &&
+                    ::chown((dir / "run/pelmo").c_str(), 65534, 65534) == 0;
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "run/pelmo");
+        if (!c.plant()) continue;
+        const std::string folder = editor::ChooseWorkFolder("", program, notProgram);
+        if (c.used) {
+            EXPECT_EQ(folder, usual);
+        } else {
+            EXPECT_EQ(folder.rfind(dir / "tmp/pelmo-", 0), 0u) << folder;
+        }
+        EXPECT_TRUE(platform::IsPrivateFolder(folder.substr(0, folder.size() - 1))) << folder;
+        EXPECT_EQ(editor::ChooseWorkFolder(folder, program, notProgram), folder);  // kept while fit
+        if (!c.used) std::filesystem::remove(folder.substr(0, folder.size() - 1));  // the form makes its own
+        // F1 writes there; closing removes the working files and a fresh folder.
+        TForm1 form;
+        form.ProgramFolder = program;
+        form.FolderWritable = notProgram;
+        std::vector<std::string> started;
+        form.StartProgram = [&](const std::string&, const std::vector<std::string>& args) { started.push_back(args[0]); };
+        form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
+        form.Memo1->setPlainText("cde");
+        form.MLD1Click();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].rfind(c.used ? usual : dir / "tmp/pelmo-", 0), 0u) << started[0];
+        EXPECT_EQ(ReadFile(started[0]), (Bytes{'c', 'd', 'e'}));
+        form.close();
+        EXPECT_FALSE(Exists(started[0]));
+        EXPECT_EQ(std::filesystem::exists(dir / "run/pelmo"), c.used || std::string(c.what) != "missing");
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "victim"));
     }
-    editor::CreateWorkFolder(work);  // there already: nothing happens
+}
 
-    // A file in the way: the error names it.
-    WriteFile(dir / "file", "x");
-    try {
-        editor::CreateWorkFolder(dir / "file/pelmo/");
-        ADD_FAILURE() << "no error";
-    } catch (const platform::EInOutError& e) {
-        EXPECT_EQ(e.Path(), dir / "file");
-        EXPECT_EQ(e.ErrorCode(), ENOTDIR);
+// In a folder of the user's own, "pelmo.txt" is written only as a plain
+// file: a link there is not followed, a FIFO does not hold the editor.
+TEST(WorkFolder, TheWorkingTextIsNeverReachedThroughALinkOrAFifo)
+{
+    TempDir dir;
+    const std::string program = dir / "program/";
+    std::filesystem::create_directories(program);
+    std::filesystem::permissions(dir / "program", std::filesystem::perms(0755));
+    WriteFile(dir / "important.txt", "mine");
+    std::filesystem::permissions(dir / "important.txt", std::filesystem::perms(0600));
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link", [&] { std::filesystem::create_symlink(dir / "important.txt", program + "pelmo.txt"); }},
+        {"a dangling link", [&] { std::filesystem::create_symlink(dir / "made.txt", program + "pelmo.txt"); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo((program + "pelmo.txt").c_str(), 0666), 0); }},
+        {"a hard link", [&] { std::filesystem::create_hard_link(dir / "important.txt", program + "pelmo.txt"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(program + "pelmo.txt");
+        c.plant();
+        TForm1 form;
+        form.ProgramFolder = program;
+        std::vector<QString> errors;
+        form.ShowError = [&](const QString&, const QString& m) { errors.push_back(m); };
+        bool started = false;
+        form.StartProgram = [&](const std::string&, const std::vector<std::string>&) { started = true; };
+        form.Memo1->setPlainText("cde");
+        form.MLD1Click();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains(QString::fromStdString(program + "pelmo.txt")));
+        EXPECT_FALSE(started);
+        EXPECT_EQ(ReadFile(dir / "important.txt"), (Bytes{'m', 'i', 'n', 'e'}));
+        EXPECT_FALSE(std::filesystem::exists(dir / "made.txt"));
     }
 }
 

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +27,7 @@
 #include "mmlfile.h"
 #include "pelmo_gui0.h"
 #include "platform/codepage.h"
+#include "textbytes.h"
 #include "test_util.h"
 
 namespace {
@@ -53,7 +59,10 @@ protected:
         form->StartProgram = [this](const std::string& p, const std::vector<std::string>& a) {
             started.push_back({p, a});
         };
-        form->OpenWithViewer = [this](const std::string& path) { viewed.push_back(path); };
+        form->OpenWithViewer = [this](const std::string& path, std::function<void(bool)> answer) {
+            viewed.push_back(path);
+            answer(viewerShows);
+        };
     }
     QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
     void Open(const std::string& name)
@@ -71,6 +80,7 @@ protected:
     std::vector<QString> errors;
     std::vector<Started> started;
     std::vector<std::string> viewed;
+    bool viewerShows = true;
 };
 
 TEST_F(Editor, WindowLayout)
@@ -574,7 +584,7 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
     ASSERT_EQ(started.size(), 2u);
     for (const auto& s : started) {
         EXPECT_EQ(s.program, folder + "pelmo");
-        EXPECT_EQ(s.args, (std::vector<std::string>{folder + "pelmo.txt", "My", "Song", "作者", "/p"}));
+        EXPECT_EQ(s.args, (std::vector<std::string>{folder + "pelmo.txt", "My Song", "作者", "/p"}));
     }
     EXPECT_TRUE(form->load1.FileName.isEmpty());  // playing never sets the file name
     EXPECT_TRUE(offered.empty());
@@ -594,7 +604,7 @@ TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
     EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'c', 'd', 'e'}));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, form->ProgramFolder + "pelmo");
-    EXPECT_EQ(started[0].args, (std::vector<std::string>{dir / "song.txt", "My", "Song", "作者"}));
+    EXPECT_EQ(started[0].args, (std::vector<std::string>{dir / "song.txt", "My Song", "作者"}));
     EXPECT_EQ(form->load1.FileName, Path("song.txt"));
 
     // A write that fails starts nothing.
@@ -604,11 +614,124 @@ TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
     EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST_F(Editor, HelpShowsTheReadmeInTheViewer)
+TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
 {
+    SetText("cde");
+    for (const char* name : {"keep.wav", "keep.WAV", "keep.dat", "keep.mld"}) {
+        WriteFile(dir / name, "precious");
+        answers = {Path(name)};
+        form->MLD2Click();
+        EXPECT_EQ(ReadFile(dir / name), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'})) << name;
+    }
+    EXPECT_TRUE(started.empty());
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_TRUE(errors[0].contains(Path("keep.wav")));
+    EXPECT_TRUE(errors[0].contains(".wav"));
+    // The converter writes no MIDI file for the editor: ".mid" is a text's name.
+    answers = {Path("song.mid")};
+    form->MLD2Click();
+    EXPECT_EQ(ReadFile(dir / "song.mid"), (Bytes{'c', 'd', 'e'}));
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(Editor, HelpShowsTheReadme)
+{
+    // Missing: the error box names it, nothing is started.
+    form->Help1->trigger();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QString::fromStdString(form->ProgramFolder + "readme.txt")));
+    EXPECT_TRUE(viewed.empty());
+
+    WriteFile(form->ProgramFolder + "readme.txt", "PELMO の説明\r\n二行目");
     form->Help1->trigger();
     EXPECT_EQ(viewed, std::vector<std::string>{form->ProgramFolder + "readme.txt"});
+    EXPECT_EQ(form->findChild<QDialog*>("HelpWindow"), nullptr);
     EXPECT_TRUE(started.empty());
+
+    // The desktop cannot show it: the editor's own window does, read-only.
+    viewerShows = false;
+    form->Help1->trigger();
+    auto* window = form->findChild<QDialog*>("HelpWindow");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto* view = window->findChild<QPlainTextEdit*>("HelpText");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->toPlainText(), "PELMO の説明\n二行目");
+    EXPECT_TRUE(view->isReadOnly());
+    form->Help1->trigger();  // again: the same window
+    EXPECT_EQ(form->findChildren<QDialog*>("HelpWindow").size(), 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// The desktop's own viewer, as the editor starts it: with no program to
+// start it the help window shows instead.
+TEST_F(Editor, HelpWithoutAnOpenerShowsItsOwnWindow)
+{
+    WriteFile(form->ProgramFolder + "readme.txt", "help");
+    TForm1 real;
+    real.ProgramFolder = form->ProgramFolder;
+    real.ShowError = form->ShowError;
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    ::setenv("PATH", (dir / "empty").c_str(), 1);  // no xdg-open anywhere
+    real.Help1Click();
+    ::setenv("PATH", saved.c_str(), 1);
+    QDialog* window = nullptr;
+    for (int i = 0; i < 100 && !window; ++i) {
+        QTest::qWait(50);
+        window = real.findChild<QDialog*>("HelpWindow");
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->findChild<QPlainTextEdit*>("HelpText")->toPlainText(), "help");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Editor, AFileTooLargeForTheEditBoxIsRefused)
+{
+    SetText("unsaved");
+    // Sparse, so that it costs no disk: one byte more than the edit box takes.
+    {
+        std::ofstream big(dir / "big.log", std::ios::binary);
+    }
+    std::filesystem::resize_file(dir / "big.log", editor::kLargestText + 1);
+    answers = {Path("big.log"), QStringLiteral("/dev/zero")};
+    form->Open1Click();
+    form->Open1Click();
+    form->WM_DropFiles({Path("big.log"), Path("never.txt")});
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(errors[0].contains(Path("big.log")));
+    EXPECT_TRUE(errors[0].contains("大きすぎて"));
+    EXPECT_TRUE(errors[1].contains("/dev/zero"));
+    EXPECT_EQ(Text(), "unsaved");
+}
+
+// A file that fits the edit box but not the memory the program may have.
+TEST_F(Editor, AFileLargerThanTheMemoryIsRefused)
+{
+    std::string text(48u * 1024 * 1024, 'c');
+    WriteFile(dir / "large.txt", text);
+    text.clear();
+    text.shrink_to_fit();
+    SetText("unsaved");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for what the program holds now and a little more, not for the text.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        std::size_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + 96u * 1024 * 1024;
+        ::setrlimit(RLIMIT_AS, &limit);
+        answers = {Path("large.txt")};
+        form->Open1Click();
+        ::_exit(errors.size() == 1 && Text() == "unsaved" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the editor ended";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Editor, ClosingRemovesTheWorkingFilesOnly)
@@ -678,6 +801,80 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
     EXPECT_FALSE(Exists(folder + "pelmo.mld"));
     EXPECT_FALSE(Exists(folder + "pelmo.txt"));
     EXPECT_FALSE(Exists(folder + "pelmo.wav"));
+}
+
+// The real converter, started with the editor's words and waited for; no
+// window, sound into SDL's file-writing driver.  Its exit status.
+int RunConverter(const std::string& program, const std::vector<std::string>& args, const std::string& sound)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        bool kept = true;
+        for (const char* name : {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_"})
+            kept = kept && v.rfind(name, 0) != 0;
+        if (kept) env.push_back(v);
+    }
+    env.push_back("SDL_AUDIODRIVER=disk");
+    env.push_back("SDL_DISKAUDIOFILE=" + sound);
+    env.push_back("SDL_DISKAUDIODELAY=0");
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Paths with blanks reach the converter as they stand, through the real F1
+// and save-and-make: a decoy under the first word is never converted.
+TEST(EditorEndToEnd, PathsWithBlanksReachTheConverterExactly)
+{
+    TempDir dir;
+    struct Case {
+        const char* folder;  // the program folder, under dir
+        const char* saved;   // the file save-and-make writes, under dir
+        const char* decoy;   // a text under the saved path's first word, under dir
+        const char* folderDecoy;  // the same for the program folder
+    } cases[] = {
+        {"my  tools", "two  spaces.txt", "two", "my"},
+        {"tab\there", "trailing .txt", "trailing", "tab"},
+        {" leading", " lead.txt", "lead", "leading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = dir / c.folder + "/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(dir / c.folder, std::filesystem::perms(0755));
+        CopyConverter(PELMO_CONVERTER_FILE, PELMO_LIBRARY_FILE, folder);
+        WriteFile(dir / c.decoy, "cdefgab");
+        WriteFile(dir / c.folderDecoy, "cdefgab");
+
+        TForm1 form;
+        form.ProgramFolder = folder;
+        std::vector<int> statuses;
+        form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
+            statuses.push_back(RunConverter(program, args, dir / "played.raw"));
+        };
+        form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
+        form.Memo1->setPlainText("t024 cde");
+        form.MLD1->trigger();
+        form.load1.Answer = [&](const TOpenDialog&) -> std::optional<QString> {
+            return QString::fromStdString(dir / c.saved);
+        };
+        form.MLD2->trigger();
+        EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+        EXPECT_TRUE(Exists(folder + "pelmo.wav"));
+        const std::string saved = dir / c.saved;
+        EXPECT_TRUE(Exists(saved.substr(0, saved.size() - 4) + ".wav"));
+        EXPECT_FALSE(Exists(dir / c.decoy + ".wav"));
+        EXPECT_FALSE(Exists(dir / c.folderDecoy + ".wav"));
+        form.close();
+    }
 }
 
 }  // namespace

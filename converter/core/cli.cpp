@@ -50,10 +50,11 @@ constexpr const char* kUsage =
     "                       with \"-\"\n"
     "\n"
     "The second form is the one the editor uses, its words unquoted: FILE is the\n"
-    "shortest run of leading words that names an existing file (so a path with\n"
-    "blanks needs no quotes), the next word is the title, the rest the author,\n"
-    "and a last word \"/p\" plays the WAV file (\"/p:OFFSET\" plays it as --from\n"
-    "does).  It converts one file.\n"
+    "run of leading words that names an existing file (so a path with blanks\n"
+    "needs no quotes), the next word is the title, the rest the author, and a\n"
+    "last word \"/p\" plays the WAV file (\"/p:OFFSET\" plays it as --from does).\n"
+    "It converts one file.  Words that name more than one file, read in\n"
+    "different ways, are refused.\n"
     "\n"
     "Examples:\n"
     "  pelmo song.txt                     write song.wav and song.mld\n"
@@ -171,14 +172,28 @@ Command ParseOptions(const std::vector<std::string>& args)
     return command;
 }
 
-Command ParseEditorWords(const std::vector<std::string>& args,
+// The words name more than one file when read in different ways: no file
+// is guessed at.
+std::string AmbiguityError(const Request& request)
+{
+    std::string error = "the words name more than one file: \"" + request.textPath + "\"";
+    for (const auto& other : request.alsoNamed) error += " and \"" + other + "\"";
+    return error + "; give the one meant after \"--\" (pelmo -- FILE), quoted if it holds blanks";
+}
+
+Command ParseEditorWords(const std::vector<std::string>& args, const std::optional<std::string>& text,
                          const std::function<bool(const std::string&)>& fileExists)
 {
     Command command;
-    const auto request = ParseWords(args, fileExists);
+    const auto request = text ? ParseWordText(*text, fileExists) : ParseWords(args, fileExists);
     if (!request) {
         command.kind = Command::Kind::Usage;
         command.error = "no text file given";
+        return command;
+    }
+    if (!request->alsoNamed.empty()) {
+        command.kind = Command::Kind::Usage;
+        command.error = AmbiguityError(*request);
         return command;
     }
     Task t;
@@ -190,14 +205,9 @@ Command ParseEditorWords(const std::vector<std::string>& args,
     command.tasks.push_back(t);
 
     // Words that look meant for another form: tell, and convert as told.
-    std::size_t textWords = 0;
-    for (std::string joined; textWords < args.size();) {
-        if (textWords > 0) joined += ' ';
-        joined += args[textWords++];
-        if (joined == request->textPath) break;
-    }
+    const std::vector<std::string>& after = request->after;
     std::vector<std::string> files = {request->textPath};
-    for (std::size_t i = textWords; i < args.size() && fileExists(args[i]); ++i) files.push_back(args[i]);
+    for (std::size_t i = 0; i < after.size() && fileExists(after[i]); ++i) files.push_back(after[i]);
     if (files.size() > 1) {
         std::string line = "pelmo --";
         for (const auto& f : files) line += " " + f;
@@ -205,10 +215,10 @@ Command ParseEditorWords(const std::vector<std::string>& args,
                                 "\" is the name of a file too; it is taken as the title.  To convert several "
                                 "files, put them after \"--\" (or any option): " + line);
     }
-    for (std::size_t i = textWords; i < args.size(); ++i) {
-        if (args[i].size() > 2 && args[i].compare(0, 2, "--") == 0) {
-            command.notes.push_back("\"" + args[i] + "\" is taken as a word of the title or author; options go first: pelmo " +
-                                    args[i] + " " + request->textPath);
+    for (const auto& word : after) {
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            command.notes.push_back("\"" + word + "\" is taken as a word of the title or author; options go first: pelmo " +
+                                    word + " " + request->textPath);
             break;
         }
     }
@@ -228,7 +238,8 @@ std::string VersionText()
 }
 
 Command ParseCommandLine(const std::vector<std::string>& args,
-                         const std::function<bool(const std::string&)>& fileExists)
+                         const std::function<bool(const std::string&)>& fileExists,
+                         const std::optional<std::string>& text)
 {
     if (args.empty()) {
         Command command;
@@ -236,7 +247,7 @@ Command ParseCommandLine(const std::vector<std::string>& args,
         command.error = "no text file given";
         return command;
     }
-    return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, fileExists);
+    return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, text, fileExists);
 }
 
 bool ShowsWindow(const Command& command, bool hasTerminal, bool hasDisplay)

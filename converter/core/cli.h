@@ -31,8 +31,12 @@ struct Command {
     std::string tone;                // the MML of a short tone (Tone)
 };
 
+// text, when given, is the command line after the program's name as it
+// stands (Windows, unquoted): the editor's form then takes the text's path
+// from it with its blanks kept.
 Command ParseCommandLine(const std::vector<std::string>& args,
-                         const std::function<bool(const std::string&)>& fileExists);
+                         const std::function<bool(const std::string&)>& fileExists,
+                         const std::optional<std::string>& text = std::nullopt);
 
 // The help text (--help), and "pelmo VERSION".
 const char* UsageText();

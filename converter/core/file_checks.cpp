@@ -6,6 +6,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
+#include "text_names.h"
 
 namespace converter {
 
@@ -16,12 +17,6 @@ namespace path = platform::path;
 std::string Quoted(const std::string& p)
 {
     return "\"" + p + "\"";
-}
-
-std::string FileName(const std::string& p)
-{
-    const std::size_t at = path::LastDelimiter(p, path::kHostRules == path::Rules::Windows ? "\\:" : "/");
-    return at == std::string::npos ? p : p.substr(at + 1);
 }
 
 // What lies under a working name of the library that keeps it from making
@@ -90,14 +85,13 @@ TextProblem WhyNoText(const std::string& text)
 std::string WhyTextRefused(const std::string& text, bool mld, bool midi)
 {
     const std::string real = platform::RealPath(text);
-    const std::string ext = path::LowerAZ(path::ExtractFileExt(real));
     const bool named = real == text;
     auto refused = [&](const std::string& why) {
         return why + ", so that it is never overwritten: " + text + (named ? "" : " (" + real + ")");
     };
-    if (ext == ".wav" || ext == ".dat" || (ext == ".mld" && mld) || (ext == ".mid" && midi))
+    if (const std::string ext = pelmo::RefusedTextExtension(real, mld, midi); !ext.empty())
         return refused("a file ending in \"" + ext + "\" is refused");
-    if (platform::IsWorkingFileName(FileName(real))) return refused("a text under a working file's name is refused");
+    if (platform::IsWorkingFileName(path::FileNameOf(real))) return refused("a text under a working file's name is refused");
 
     // Hard links, and links whose file has a name of its own.
     const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
@@ -123,7 +117,7 @@ WavProblem WhyNoWav(const std::string& textPath, const std::string& wavPath, boo
                 platform::SystemMessage(code)};
     if (std::string why = WhyNotWorkingName(path::ChangeFileExt(wavPath, ".dat")); !why.empty()) return {why};
     if (secondVoice) {
-        const std::string name = path::LowerAZ(FileName(wavPath));
+        const std::string name = path::LowerAZ(path::FileNameOf(wavPath));
         if (name == "zowavs.wav" || name == "zoplus.wav")
             return {"the library merges the two voices through a working file of the same name", true};
         for (const char* working : {"zowavS.dat", "zowavS.wav", "zoplus.wav"})

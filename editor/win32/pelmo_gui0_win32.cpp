@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
+#include "text_names.h"
 #include "textbytes.h"
 
 namespace {
@@ -552,8 +553,7 @@ void TForm1::StartConverter(const std::string& line)
         // The working text is the editor's own and is written in place: a
         // converter started earlier may still be reading it, and Windows
         // lets no file that is open be replaced by another.
-        const std::string text = TextOf(Memo1);
-        platform::WriteWholeFile(ProgramFolder + "pelmo.txt", text.data(), text.size());
+        editor::WriteWorkingText(ProgramFolder, TextOf(Memo1));
         StartProgram(ProgramFolder + editor::kConverterFile, line);
     });
 }
@@ -586,6 +586,13 @@ void TForm1::MLD2Click()
     if (!load1.Execute(Handle)) return;
     Guarded([&] {
         const std::string path = load1.FileName;
+        // A name the converter refuses is refused before anything is written.
+        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
+            const std::string text = "\"" + path + "\" には保存しません。\n名前が \"" + ext +
+                                     "\" で終わるファイルは、変換で作るファイルに上書きされるため、変換できません。";
+            ErrorBox(Handle, text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+            return;
+        }
         SaveTo(path);
         StartProgram(ProgramFolder + editor::kConverterFile,
                      editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author()));

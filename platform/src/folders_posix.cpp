@@ -32,6 +32,38 @@ void CreatePrivateFolders(const std::string& folder)
     }
 }
 
+bool IsPrivateFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool IsUnsharedFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string CreateFreshPrivateFolder(const std::string& prefix)
+{
+    std::string name = prefix + "XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) throw EInOutError(errno, prefix, "cannot create the folder");
+    return name;
+}
+
+bool MakePrivateFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return IsPrivateFolder(folder);
+}
+
+bool RemoveEmptyFolder(const std::string& folder)
+{
+    return ::rmdir(folder.c_str()) == 0;
+}
+
 std::string EnvironmentVariable(const char* name)
 {
     const char* value = std::getenv(name);

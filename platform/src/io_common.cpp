@@ -133,6 +133,30 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
     return data;
 }
 
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t limit)
+{
+#ifdef _WIN32
+    constexpr int kTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+#else
+    constexpr int kTooLarge = EFBIG;
+#endif
+    BinaryFile f;
+    f.OpenRead(path);
+    std::vector<std::uint8_t> data;
+    const std::int64_t size = f.Size();
+    if (size > 0 && static_cast<std::uint64_t>(size) > limit) throw EInOutError(kTooLarge, path, "too large to open");
+    data.reserve(static_cast<std::size_t>(size > 0 ? size : 0));
+    std::vector<std::uint8_t> block(65536);
+    for (;;) {
+        const std::size_t got = f.Read(block.data(), block.size());
+        if (got == 0) break;
+        if (got > limit - data.size()) throw EInOutError(kTooLarge, path, "too large to open");
+        data.insert(data.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    f.Close();
+    return data;
+}
+
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size)
 {
     BinaryFile f;

@@ -23,6 +23,12 @@ std::string ProgramFile()
 
 void StartProgram(const std::string& program, const std::vector<std::string>& args)
 {
+    StartProgram(program, args, {});
+}
+
+void StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::function<void(bool started, int exitStatus)>& ended)
+{
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -31,13 +37,22 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
     const bool search = program.find('/') == std::string::npos;
     const int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
                           : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return;
+    if (rc != 0) {
+        if (ended) ended(false, -1);
+        return;
+    }
     // Nobody waits for the program's result, but its exit is collected so
     // that no finished child lingers.
-    std::thread([pid] {
+    std::thread([pid, ended] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t got;
+        while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (!ended) return;
+        if (got != pid)
+            ended(true, -1);
+        else
+            ended(true, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }).detach();
 }
 
@@ -46,9 +61,19 @@ void OpenWithViewer(const std::string& path)
     StartProgram("xdg-open", {path});
 }
 
+void OpenWithViewer(const std::string& path, const std::function<void(bool started, int exitStatus)>& ended)
+{
+    StartProgram("xdg-open", {path}, ended);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::optional<std::string> ProgramArgumentText()
+{
+    return std::nullopt;
 }
 
 }  // namespace platform

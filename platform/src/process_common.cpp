@@ -18,7 +18,7 @@ std::vector<std::string> SplitUnquoted(const std::string& line)
     return words;
 }
 
-std::optional<std::vector<std::string>> UnquotedArguments(const std::string& line, const std::string& programPath)
+std::optional<std::string> UnquotedArgumentText(const std::string& line, const std::string& programPath)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t at = 0;
@@ -42,9 +42,16 @@ std::optional<std::vector<std::string>> UnquotedArguments(const std::string& lin
     } else {
         while (at < line.size() && !blank(line[at])) ++at;
     }
-    const std::string rest = line.substr(at);
+    std::string rest = line.substr(at);
     if (rest.find('"') != std::string::npos) return std::nullopt;
-    return SplitUnquoted(rest);
+    return rest;
+}
+
+std::optional<std::vector<std::string>> UnquotedArguments(const std::string& line, const std::string& programPath)
+{
+    const auto rest = UnquotedArgumentText(line, programPath);
+    if (!rest) return std::nullopt;
+    return SplitUnquoted(*rest);
 }
 
 }  // namespace platform

@@ -41,4 +41,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+std::optional<std::string> ProgramArgumentText()
+{
+    return UnquotedArgumentText(GetCommandLineA(), ProgramFile());
+}
+
 }  // namespace platform

@@ -12,14 +12,9 @@ namespace platform {
 
 namespace {
 
-// A folder that is ours alone: a real folder (no link), owned by us, that
-// nobody else may enter.
-bool PrivateFolder(const std::string& folder)
-{
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
-}
+// The number of names tried under the temporary folder: the usual one and
+// those after it, when someone else has taken the ones before.
+constexpr int kTemporaryNames = 16;
 
 }  // namespace
 
@@ -38,13 +33,22 @@ bool HasDisplay()
 std::string RuntimeFolder()
 {
     const std::string xdg = EnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.empty() && PrivateFolder(xdg)) return xdg;
+    if (!xdg.empty() && IsPrivateFolder(xdg)) return xdg;
+    // Every run of the user's looks for the same names in the same order, so
+    // that all of them meet in the first one that is the user's alone; a name
+    // someone else has taken is passed by, never used.
     std::string tmp = EnvironmentVariable("TMPDIR");
     if (tmp.empty()) tmp = "/tmp";
-    const std::string own = tmp + "/pelmo-" + std::to_string(::getuid());
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError(errno, own, "cannot create");
-    if (!PrivateFolder(own)) throw EInOutError(EACCES, own, "not a private folder");
-    return own;
+    const std::string usual = tmp + "/pelmo-" + std::to_string(::getuid());
+    for (int n = 0; n < kTemporaryNames; ++n) {
+        const std::string folder = n == 0 ? usual : usual + "." + std::to_string(n);
+        if (MakePrivateFolder(folder)) return folder;
+    }
+    // The user's own cache folder, which nobody else may write in.
+    std::string cache = EnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.empty() || cache.front() != '/') cache = UserHomeFolder() + "/.cache";
+    if (IsUnsharedFolder(cache) && MakePrivateFolder(cache + "/pelmo-run")) return cache + "/pelmo-run";
+    throw EInOutError(EACCES, usual, "not a private folder");
 }
 
 std::string SettingsFolder(bool create)

@@ -89,13 +89,15 @@ void CommandLines()
               std::string("words of: ") + c.line);
 }
 
-// The text's path found among the words by the system's own file checks:
-// folders with blanks, a name whose second byte is "\".
+// The text's path found in the command line by the system's own file checks:
+// folders with blanks, a run of blanks, a name whose second byte is "\".
 void WordsNamingFiles(const std::string& folder)
 {
     const std::string blanks = folder + "a b.txt";
+    const std::string run = folder + "two  blanks.txt";
     const std::string table = folder + kTable + ".txt";
     Write(blanks, "cde");
+    Write(run, "cde");
     Write(table, "cde");
     struct Case {
         std::string line;
@@ -105,10 +107,12 @@ void WordsNamingFiles(const std::string& folder)
         {blanks + " " + kTitle + " " + kAuthor + " /p", blanks, kTitle, kAuthor, true},
         {table + " My Song  /p", table, "My", "Song", true},
         {blanks + " " + kTitle, blanks, kTitle, "", false},
+        {run + " " + kTitle + " " + kAuthor + " /p", run, kTitle, kAuthor, true},
     };
     for (const auto& c : cases) {
-        const auto r = converter::ParseWords(platform::SplitUnquoted(c.line), platform::FileExists);
-        Check(r && r->textPath == c.path && r->title == c.title && r->author == c.author && r->play == c.play,
+        const auto r = converter::ParseWordText(" " + c.line, platform::FileExists);
+        Check(r && r->textPath == c.path && r->title == c.title && r->author == c.author && r->play == c.play &&
+                  r->alsoNamed.empty(),
               "the words of " + c.line);
     }
 }

@@ -544,6 +544,16 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
             "save-and-make starts the converter without /p");
     CheckEq(form.load1.FileName, folder + "made.txt", "save-and-make takes the chosen name");
 
+    // A name the converter refuses is refused before anything is written.
+    Write(folder + "keep.WAV", "RIFF");
+    const std::size_t errorsBeforeRefusal = errors.texts.size();
+    dialog.answers = {folder + "keep.WAV"};
+    Menu(form, TForm1::kMLD2);
+    CheckEq(Read(folder + "keep.WAV"), std::string("RIFF"), "save-and-make leaves a refused name's file as it was");
+    CheckEq(errors.texts.size(), errorsBeforeRefusal + 1, "save-and-make says why it refuses a name");
+    CheckEq(RecordedCommandLines(folder, 3).size(), static_cast<std::size_t>(3), "a refused name starts nothing");
+    std::remove((folder + "keep.WAV").c_str());
+
     std::string program = "?", line;
     const auto start = form.StartProgram;
     form.StartProgram = [&](const std::string& p, const std::string& l) {

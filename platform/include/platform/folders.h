@@ -15,6 +15,27 @@ bool FolderWritable(const std::string& folder);
 // made.
 void CreatePrivateFolders(const std::string& folder);
 
+// True when folder is a real folder (not a link) that belongs to the running
+// user and that nobody else may enter: no permission for group or others.
+bool IsPrivateFolder(const std::string& folder);
+
+// True when folder (a link followed) belongs to the running user and nobody
+// else may create, rename or remove files in it.
+bool IsUnsharedFolder(const std::string& folder);
+
+// Makes a new private folder (mode 0700) whose name is prefix followed by
+// six characters of its own, and gives that name.  Raises EInOutError when
+// it cannot.
+std::string CreateFreshPrivateFolder(const std::string& prefix);
+
+// Makes folder for the user alone (mode 0700) unless it is there already;
+// true when it is then a private folder (IsPrivateFolder).  The folders
+// above it must exist.
+bool MakePrivateFolder(const std::string& folder);
+
+// Removes folder when it is empty; unchecked: the result tells.
+bool RemoveEmptyFolder(const std::string& folder);
+
 // The value of an environment variable; empty when it is unset.
 std::string EnvironmentVariable(const char* name);
 

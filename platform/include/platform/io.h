@@ -144,6 +144,10 @@ private:
 
 // The whole content of a file, or EInOutError.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+// The same for a file of at most limit bytes: a larger one, or one that
+// does not end (a device), raises EInOutError "too large to open" with the
+// system's code for a file too large, once limit bytes have been passed.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t limit);
 // Creates or replaces path with exactly these bytes, or EInOutError.
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 // Replaces the file path names with exactly these bytes in one step: they

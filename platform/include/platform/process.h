@@ -1,6 +1,7 @@
 // Starting other programs: shown normally, not waited for, result unchecked.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,18 @@ std::vector<std::string> SplitUnquoted(const std::string& line);
 // of quoted words applies instead.
 std::optional<std::vector<std::string>> UnquotedArguments(const std::string& line, const std::string& programPath);
 
+// The text after the program's name on such a command line as it stands,
+// its blanks kept; none when it holds a quotation mark.
+std::optional<std::string> UnquotedArgumentText(const std::string& line, const std::string& programPath);
+
 // The program's arguments, its own name left out: argv on POSIX systems; on
 // Windows the words of UnquotedArguments for the program's command line and
 // file, or argv when that line holds quoted words.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+// On Windows the running program's UnquotedArgumentText, which keeps the
+// blanks between its words; none elsewhere, where the system hands over the
+// words themselves, and none when the line holds quoted words.
+std::optional<std::string> ProgramArgumentText();
 
 // The program's own file, by its full path; empty when the system cannot
 // tell it.
@@ -33,6 +42,12 @@ std::string ProgramFile();
 // A program name without "/" is looked up on the search path.  The started
 // program lives on its own; a failed start is not reported.
 void StartProgram(const std::string& program, const std::vector<std::string>& args);
+// The same, telling ended how it went, on a thread of its own once the
+// program has ended (at once when it could not be started): started false
+// when it could not be started, else its exit status (128 + the signal that
+// ended it).
+void StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::function<void(bool started, int exitStatus)>& ended);
 
 #ifdef _WIN32
 // Starts a program with a whole command line, shown normally (SW_SHOW), as a
@@ -46,5 +61,7 @@ void StartCommandLine(const std::string& program, const std::string& commandLine
 // Shows a file in the desktop's viewer for its kind (a text file in the text
 // viewer), started as StartProgram starts programs.
 void OpenWithViewer(const std::string& path);
+// The same, telling ended how the viewer's start went, as StartProgram does.
+void OpenWithViewer(const std::string& path, const std::function<void(bool started, int exitStatus)>& ended);
 
 }  // namespace platform

@@ -18,10 +18,12 @@ bool HasTerminal();
 bool HasDisplay();
 
 // The user's own folder for files that live as long as the session:
-// $XDG_RUNTIME_DIR, or else a folder of the user's own under the temporary
-// folder, made when missing (open to the user alone).  Raises EInOutError
-// when neither can be had.  On Windows: "pelmo" in the user's temporary
-// folder.
+// $XDG_RUNTIME_DIR when it is the user's alone, or else "pelmo-UID" under
+// the temporary folder, made when missing (open to the user alone).  When
+// someone else holds that name, "pelmo-UID.1", "pelmo-UID.2", ... follow,
+// and last "pelmo-run" in the user's cache folder: every run of one user
+// finds the same folder.  Raises EInOutError when none can be had.  On
+// Windows: "pelmo" in the user's temporary folder.
 std::string RuntimeFolder();
 
 // The user's folder for pelmo's settings, with one final separator:
