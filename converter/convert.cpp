@@ -124,7 +124,7 @@ std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bo
         try {
             probe.OpenUpdate(f);
         } catch (const platform::EInOutError& e) {
-            if (platform::IsNotFound(e.ErrorCode())) continue;
+            if (e.Kind() == platform::ErrorKind::NotFound) continue;
             return e.what();
         }
         if (!platform::FileExists(f)) return "\"" + f + "\" is no regular file";
@@ -146,7 +146,7 @@ std::string WhyNoWav(const std::string& textPath, const std::string& wavPath, bo
         }
     } catch (const platform::EInOutError& e) {
         const std::string shown = folder.empty() ? "." : folder;
-        return "cannot write in \"" + shown + "\": " + platform::SystemMessage(e.ErrorCode());
+        return "cannot write in \"" + shown + "\": " + e.Reason();
     }
     platform::RemoveFile(check);
     return "";
@@ -167,7 +167,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         return Outcome::Failed;
     };
     auto failOnFile = [&](const platform::EInOutError& e, Problem problem = Problem::FileError) {
-        return fail(problem, e.Path(), platform::SystemMessage(e.ErrorCode()), e.what());
+        return fail(problem, e.Path(), e.Reason(), e.what());
     };
     auto stopped = [&] {
         session.Report([](Snapshot& s) { s.phase = Phase::Stopped; });
@@ -195,7 +195,7 @@ Outcome ConvertText(const Task& task, const Session& session)
             platform::BinaryFile probe;
             probe.OpenRead(text);
         } catch (const platform::EInOutError& e) {
-            return failOnFile(e, platform::IsNotFound(e.ErrorCode()) ? Problem::NoSuchFile : Problem::FileError);
+            return failOnFile(e, e.Kind() == platform::ErrorKind::NotFound ? Problem::NoSuchFile : Problem::FileError);
         }
         return fail(Problem::NoSuchFile, text, "no regular file", "\"" + text + "\" is no regular file");
     }
@@ -275,7 +275,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         midiFile.reset();
     };
     auto midiFileError = [&](const platform::EInOutError& e) {
-        dropMidi(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
+        dropMidi(Problem::FileError, e.Reason(), e.what());
     };
     if (task.midi) {
         try {

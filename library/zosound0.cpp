@@ -1,7 +1,6 @@
 #include "zosound0.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -66,7 +65,7 @@ std::string CreateTemporary(const std::string& folder, platform::BinaryFile& fil
         char name[16];
         std::snprintf(name, sizeof name, "zo%04X.tmp", (seed + counter++ * 40503u) & 0xFFFFu);
         if (file.CreateNew(folder + name)) return folder + name;
-        if (attempt == 100) throw platform::EInOutError(EEXIST, folder + name, "cannot create");
+        if (attempt == 100) throw platform::EInOutError(platform::ErrorKind::NameTaken, folder + name, "cannot create");
     }
 }
 
@@ -241,7 +240,7 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
         std::vector<std::uint8_t> block(kBlockSize);
         for (std::uint32_t left = n; left > 0;) {
             const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
-            if (got == 0) throw platform::EInOutError(EIO, rawPath, "cannot read");
+            if (got == 0) throw platform::EInOutError(platform::ErrorKind::ShortRead, rawPath, "cannot read");
             wav.Write(block.data(), got);
             left -= static_cast<std::uint32_t>(got);
         }

@@ -18,9 +18,31 @@ std::string SystemMessage(int code)
     return std::strerror(code);
 }
 
-bool IsNotFound(int code)
+ErrorKind KindOf(int code)
 {
-    return code == ENOENT;
+    switch (code) {
+    case ENOENT: return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ErrorKind::AccessDenied;
+    case ENOSPC:
+    case EDQUOT: return ErrorKind::DiskFull;
+    case EEXIST: return ErrorKind::NameTaken;
+    default: return ErrorKind::Other;
+    }
+}
+
+int NativeCode(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::NotFound: return ENOENT;
+    case ErrorKind::AccessDenied: return EACCES;
+    case ErrorKind::DiskFull: return ENOSPC;
+    case ErrorKind::NameTaken: return EEXIST;
+    case ErrorKind::ShortRead:  // no code of the system's says so
+    case ErrorKind::Other: break;
+    }
+    return 0;
 }
 
 bool FileExists(const std::string& path)
@@ -129,7 +151,7 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
         try {
             WriteWholeFile(target, data, size);
         } catch (const EInOutError& e) {
-            throw EInOutError(e.ErrorCode(), path, "cannot write");
+            throw EInOutError(e, path, "cannot write");
         }
         return;
     }
