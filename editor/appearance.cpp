@@ -55,7 +55,7 @@ QString ErrorText(const platform::EInOutError& error)
     for (const auto& w : wordings)
         if (error.Action() == w.action) text = QString::fromUtf8(w.text);
     const QString path = QFile::decodeName(QByteArray::fromStdString(error.Path()));
-    return text.arg(path) + QLatin1Char('\n') + QString::fromLocal8Bit(platform::SystemMessage(error.ErrorCode()));
+    return text.arg(path) + QLatin1Char('\n') + QString::fromLocal8Bit(error.Reason());
 }
 
 QString RefusedNameText(const QString& path, const QString& ext)

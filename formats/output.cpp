@@ -1,7 +1,6 @@
 #include "output.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <cstring>
 
@@ -30,10 +29,10 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
             if (attempt > 0) temporary_.append(".").append(std::to_string(attempt));
             temporary_.append(".part");
             if (file_.CreateNewWorking(temporary_)) break;
-            if (attempt == 100) throw platform::EInOutError(EEXIST, temporary_, "cannot create");
+            if (attempt == 100) throw platform::EInOutError(platform::ErrorKind::NameTaken, temporary_, "cannot create");
         }
     } catch (const platform::EInOutError& e) {
-        throw platform::EInOutError(e.ErrorCode(), path_, "cannot create");
+        throw platform::EInOutError(e, path_, "cannot create");
     }
     open_ = true;
     buffer_.resize(kBufferSize);
@@ -54,7 +53,7 @@ void ReplacingFile::Fail(const platform::EInOutError& e, const char* action)
         platform::RemoveFile(temporary_);
         open_ = false;
     }
-    throw platform::EInOutError(e.ErrorCode(), path_, action);
+    throw platform::EInOutError(e, path_, action);
 }
 
 void ReplacingFile::Flush()

@@ -1,7 +1,6 @@
 #include "zosound0.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +66,7 @@ std::string CreateTemporary(const std::string& folder, platform::BinaryFile& fil
         char name[16];
         std::snprintf(name, sizeof name, "zo%04X.tmp", (seed + counter++ * 40503u) & 0xFFFFu);
         if (file.CreateNewWorking(folder + name)) return folder + name;
-        if (attempt == 100) throw platform::EInOutError(EEXIST, folder + name, "cannot create");
+        if (attempt == 100) throw platform::EInOutError(platform::ErrorKind::NameTaken, folder + name, "cannot create");
     }
 }
 
@@ -247,7 +246,7 @@ std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t 
         for (std::uint32_t left = n; left > 0;) {
             ThrowIfStopped(stopRequested);
             const std::size_t got = raw.Read(block.data(), std::min<std::uint32_t>(left, kBlockSize));
-            if (got == 0) throw platform::EInOutError(EIO, rawPath, "cannot read");
+            if (got == 0) throw platform::EInOutError(platform::ErrorKind::ShortRead, rawPath, "cannot read");
             wav.Write(block.data(), got);
             left -= static_cast<std::uint32_t>(got);
         }
@@ -284,7 +283,7 @@ void PutInPlace(const std::string& working, const std::string& name)
 void TakeWorkingName(const std::string& working, const std::string& name)
 {
     // Only a leftover of ours gives way.
-    if (!platform::ClearLeftover(name)) throw platform::EInOutError(EEXIST, name, "cannot create");
+    if (!platform::ClearLeftover(name)) throw platform::EInOutError(platform::ErrorKind::NameTaken, name, "cannot create");
     platform::RenameOver(working, name);
 }
 

@@ -129,7 +129,7 @@ struct NoteFile {
         try {
             step();
         } catch (const platform::EInOutError& e) {
-            Drop(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
+            Drop(Problem::FileError, e.Reason(), e.what());
         } catch (const std::length_error& e) {
             Drop(Problem::Other, e.what(), path + ": " + e.what());
         }
@@ -182,7 +182,7 @@ private:
     }
     Outcome FailOnFile(const platform::EInOutError& e, Problem problem = Problem::FileError)
     {
-        return Fail(problem, e.Path(), platform::SystemMessage(e.ErrorCode()), e.what());
+        return Fail(problem, e.Path(), e.Reason(), e.what());
     }
     Outcome Stopped() const
     {
@@ -322,7 +322,7 @@ void Conversion::OpenNoteFiles()
             else
                 f.writer = std::make_unique<MidiWriter>(*f.file, title, author);
         } catch (const platform::EInOutError& e) {
-            f.Drop(Problem::FileError, platform::SystemMessage(e.ErrorCode()), e.what());
+            f.Drop(Problem::FileError, e.Reason(), e.what());
         }
     }
 }

@@ -62,8 +62,7 @@ std::string WhyFolderNotWritable(const std::string& wav, const std::string& fold
             throw;
         }
     } catch (const platform::EInOutError& e) {
-        return "cannot write in " + Quoted(folder.empty() ? "." : folder) + ": " +
-               platform::SystemMessage(e.ErrorCode());
+        return "cannot write in " + Quoted(folder.empty() ? "." : folder) + ": " + e.Reason();
     }
     platform::RemoveFile(check);
     return "";

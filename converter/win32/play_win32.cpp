@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace converter {
@@ -98,9 +99,12 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
     };
 
     bool ok = true;
+    long shownTenths = -1;
     for (auto& h : headers) ok = ok && handOver(h);
     while (ok && busy > 0 && !stop.load()) {
-        WaitForSingleObject(done, 50);
+        // Woken by each block the device is done with, and often enough to
+        // hear a stop well within 0.2 s.
+        WaitForSingleObject(done, 10);
         for (auto& h : headers) {
             if (!(h.dwFlags & WHDR_DONE)) continue;
             waveOutUnprepareHeader(device, &h, sizeof h);
@@ -110,7 +114,11 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
         }
         const double at = played();
         if (progress) progress(at, seconds);
-        if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s", at, seconds);
+        // The time shows tenths of a second: it is written when they change.
+        if (showTime && std::lround(at * 10) != shownTenths) {
+            shownTenths = std::lround(at * 10);
+            std::fprintf(stderr, "\r%6.1f s / %.1f s", at, seconds);
+        }
     }
     const double end = stop.load() ? played() : seconds;
     // A stop silences the output at once; the blocks come back as done.

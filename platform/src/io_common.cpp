@@ -2,20 +2,75 @@
 // reader and whole-file helpers.
 #include "platform/io.h"
 
-#include <cerrno>
-
 namespace platform {
 
 namespace {
 constexpr std::size_t kTextBufferSize = 65536;
 }  // namespace
 
+namespace {
+
+std::string Message(const std::string& action, const std::string& path, const std::string& reason)
+{
+    return action + " \"" + path + "\": " + reason;
+}
+
+// The words for a kind that comes with no code of the system's.
+const char* KindText(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::NotFound: return "No such file or folder";
+    case ErrorKind::AccessDenied: return "Access denied";
+    case ErrorKind::DiskFull: return "No space left on the disk";
+    case ErrorKind::NameTaken: return "Another file holds the name";
+    case ErrorKind::ShortRead: return "Unexpected end of file";
+    case ErrorKind::Other: break;
+    }
+    return "Input/output error";
+}
+
+}  // namespace
+
+std::string ErrorMessage(ErrorKind kind, int code)
+{
+    return code != 0 ? SystemMessage(code) : KindText(kind);
+}
+
 EInOutError::EInOutError(int code, std::string path, const std::string& action)
-    : std::runtime_error(action + " \"" + path + "\": " + SystemMessage(code)),
+    : std::runtime_error(Message(action, path, ErrorMessage(KindOf(code), code))),
+      kind_(KindOf(code)),
       code_(code),
       path_(std::move(path)),
       action_(action)
 {
+}
+
+EInOutError::EInOutError(ErrorKind kind, std::string path, const std::string& action)
+    : std::runtime_error(Message(action, path, ErrorMessage(kind, NativeCode(kind)))),
+      kind_(kind),
+      code_(NativeCode(kind)),
+      path_(std::move(path)),
+      action_(action)
+{
+}
+
+EInOutError::EInOutError(const EInOutError& cause, std::string path, const std::string& action)
+    : std::runtime_error(Message(action, path, cause.Reason())),
+      kind_(cause.kind_),
+      code_(cause.code_),
+      path_(std::move(path)),
+      action_(action)
+{
+}
+
+bool IsNotFound(int code)
+{
+    return KindOf(code) == ErrorKind::NotFound;
+}
+
+std::string EInOutError::Reason() const
+{
+    return ErrorMessage(kind_, code_);
 }
 
 BinaryFile::~BinaryFile()
@@ -70,7 +125,7 @@ void BinaryFile::OpenReadNoLink(const std::string& path)
 
 void BinaryFile::ReadExact(void* buffer, std::size_t count)
 {
-    if (Read(buffer, count) != count) Fail(EIO, "cannot read past the end of");
+    if (Read(buffer, count) != count) throw EInOutError(ErrorKind::ShortRead, path_, "cannot read past the end of");
 }
 
 void TextReader::Open(const std::string& path)

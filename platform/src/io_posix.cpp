@@ -20,9 +20,31 @@ std::string SystemMessage(int code)
     return std::strerror(code);
 }
 
-bool IsNotFound(int code)
+ErrorKind KindOf(int code)
 {
-    return code == ENOENT;
+    switch (code) {
+    case ENOENT: return ErrorKind::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ErrorKind::AccessDenied;
+    case ENOSPC:
+    case EDQUOT: return ErrorKind::DiskFull;
+    case EEXIST: return ErrorKind::NameTaken;
+    default: return ErrorKind::Other;
+    }
+}
+
+int NativeCode(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::NotFound: return ENOENT;
+    case ErrorKind::AccessDenied: return EACCES;
+    case ErrorKind::DiskFull: return ENOSPC;
+    case ErrorKind::NameTaken: return EEXIST;
+    case ErrorKind::ShortRead:  // no code of the system's says so
+    case ErrorKind::Other: break;
+    }
+    return 0;
 }
 
 bool FileExists(const std::string& path)
@@ -131,7 +153,7 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
         try {
             WriteWholeFile(target, data, size);
         } catch (const EInOutError& e) {
-            throw EInOutError(e.ErrorCode(), path, "cannot write");
+            throw EInOutError(e, path, "cannot write");
         }
         return;
     }
@@ -203,6 +225,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     }
     const bool working = mode == Mode::CreateWorking || mode == Mode::CreateNewWorking;
     int fd;
+    int error = 0;  // the open's own, whatever clearing a leftover sets
     for (bool retried = false;; retried = true) {
         if (working) {
             fd = OpenNewWorking(path);
@@ -211,11 +234,12 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
                 fd = ::open(path.c_str(), flags, 0666);
             } while (fd < 0 && errno == EINTR);
         }
+        error = fd < 0 ? errno : 0;
         // Only a leftover of ours gives its name to a new working file.
-        if (fd >= 0 || errno != EEXIST || mode != Mode::CreateWorking || retried || !ClearLeftover(path)) break;
+        if (fd >= 0 || error != EEXIST || mode != Mode::CreateWorking || retried || !ClearLeftover(path)) break;
     }
-    if (fd < 0 && (mode == Mode::CreateNew || mode == Mode::CreateNewWorking) && errno == EEXIST) return false;
-    if (fd < 0) Fail(errno, action);
+    if (fd < 0 && (mode == Mode::CreateNew || mode == Mode::CreateNewWorking) && error == EEXIST) return false;
+    if (fd < 0) Fail(error, action);
     struct stat st {};
     int code = 0;
     if (::fstat(fd, &st) != 0) {

@@ -24,9 +24,35 @@ std::string SystemMessage(int code)
     return message;
 }
 
-bool IsNotFound(int code)
+ErrorKind KindOf(int code)
 {
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: return ErrorKind::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return ErrorKind::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ErrorKind::DiskFull;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return ErrorKind::NameTaken;
+    case ERROR_HANDLE_EOF: return ErrorKind::ShortRead;
+    default: return ErrorKind::Other;
+    }
+}
+
+int NativeCode(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::NotFound: return ERROR_FILE_NOT_FOUND;
+    case ErrorKind::AccessDenied: return ERROR_ACCESS_DENIED;
+    case ErrorKind::DiskFull: return ERROR_DISK_FULL;
+    case ErrorKind::NameTaken: return ERROR_FILE_EXISTS;
+    case ErrorKind::ShortRead: return ERROR_HANDLE_EOF;
+    case ErrorKind::Other: break;
+    }
+    return 0;
 }
 
 bool FileExists(const std::string& path)
@@ -103,7 +129,7 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
         f.Close();
     } catch (const EInOutError& e) {
         ::DeleteFileA(temporary);
-        throw EInOutError(e.ErrorCode(), path, "cannot write");
+        throw EInOutError(e, path, "cannot write");
     }
     if (!::MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int code = static_cast<int>(GetLastError());

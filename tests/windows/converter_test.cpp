@@ -4,6 +4,9 @@
 // with blanks, with Japanese titles in Shift-JIS.
 //
 //   pelmo_converter_wintest.exe TEXTS\    (a folder, with its final backslash)
+//   pelmo_converter_wintest.exe /stops TEXTS\ PLAYED
+//       stops playing with the window's button and with Ctrl+C; PLAYED is
+//       the file into which the sound system writes what is played
 //
 // It lies beside pelmo.exe and pelmo.dll in a folder whose path holds a
 // blank; TEXTS holds one.txt, two.txt and Song.TXT, which it converts (the
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -202,11 +206,92 @@ void OnePlayer(const std::string& folder)
     Check(third.Take(wav, {}) == PlayerLock::Outcome::Taken, "a free lock is taken at once");
 }
 
+std::int64_t FileBytes(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Plays a long text and asks for a stop once sound flows: playing (the
+// growth of played) must end within 0.2 s, and the converter with 130.
+void StopWhilePlaying(const std::string& how, const std::string& options, const std::string& text,
+                      const std::string& played, void (*request)(HANDLE process))
+{
+    using Clock = std::chrono::steady_clock;
+    DeleteFileA(played.c_str());
+    const std::string converter = OwnFolder() + "pelmo.exe";
+    std::string line = "pelmo.exe -q --no-mld " + options + " -p \"" + text + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(converter.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        Check(false, how + ": start the converter");
+        return;
+    }
+    CloseHandle(process.hThread);
+    for (int i = 0; i < 3000 && FileBytes(played) <= 0; ++i) Sleep(10);
+    Sleep(500);
+    const auto asked = Clock::now();
+    request(process.hProcess);
+    auto lastGrowth = asked;
+    std::int64_t bytes = FileBytes(played);
+    while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT && Clock::now() - asked < std::chrono::seconds(20)) {
+        const std::int64_t now = FileBytes(played);
+        if (now != bytes) {
+            bytes = now;
+            lastGrowth = Clock::now();
+        }
+    }
+    DWORD status = 0;
+    if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 998);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(lastGrowth - asked).count();
+    std::printf("%s: playing ended %lld ms after the request\n", how.c_str(), static_cast<long long>(ms));
+    Check(bytes > 0 && ms <= 200, how + " ends playing within 0.2 s (" + std::to_string(ms) + " ms)");
+    Check(status == 130, how + ": the converter ends with 130, not " + std::to_string(status));
+}
+
+void PressStop(HANDLE)
+{
+    HWND window = nullptr;
+    for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindWindowW(L"PelmoConverterWindow", nullptr);
+    HWND button = window ? FindWindowExW(window, nullptr, L"BUTTON", nullptr) : nullptr;
+    Check(button != nullptr, "the player window shows its stop button");
+    if (button) PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+void PressCtrlC(HANDLE)
+{
+    // Every program of the console hears it; this one lets it pass.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    Check(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0, "Ctrl+C is sent to the console");
+}
+
+void Stops(const std::string& texts, const std::string& played)
+{
+    const std::string text = texts + "long.txt";
+    std::string notes = "m100 ";
+    for (int i = 0; i < 40; ++i) notes += "cdefgab";
+    Write(text, notes);
+    StopWhilePlaying("the window's stop button", "--window", text, played, PressStop);
+    // A console of its own, shared with the converter, for the control event.
+    FreeConsole();
+    AllocConsole();
+    StopWhilePlaying("Ctrl+C", "--no-window", text, played, PressCtrlC);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 4 && std::string(argv[1]) == "/stops") {
+        Stops(argv[2], argv[3]);
+        return wincheck::Summary();
+    }
     if (argc < 2) {
         std::printf("usage: pelmo_converter_wintest TEXTS\\\n");
         return 2;

@@ -6,6 +6,10 @@
 //   pelmo_gui_wintest.exe    run from a folder of its own that also holds
 //                            pelmo.exe, the stub converter that records each
 //                            command line it is started with in pelmo-args.txt
+//   pelmo_gui_wintest.exe /one-process
+//                            the same without the launches, where no second
+//                            process can be started (a 32-bit Wine under an
+//                            emulator)
 //   pelmo_gui_wintest.exe --real-converter
 //                            run beside the real pelmo.exe and pelmo.dll: F1
 //                            makes and plays pelmo.wav, or with no audio
@@ -573,11 +577,12 @@ void Closing(TForm1& form, const std::string& folder)
     Write(folder + "pelmo.wav", "RIFF");
     Write(folder + "pelmo.mld", "melo");
     Write(folder + "keep.wav", "RIFF");
+    const bool made = Exists(folder + "made.txt");  // saved and made by the launches
     SendMessageA(form.Handle, WM_CLOSE, 0, 0);
     Check(!IsWindow(form.Handle), "the window closes");
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
         Check(!Exists(folder + name), std::string("closing deletes ") + name);
-    Check(Exists(folder + "keep.wav") && Exists(folder + "made.txt"), "closing deletes nothing else");
+    Check(Exists(folder + "keep.wav") && (!made || Exists(folder + "made.txt")), "closing deletes nothing else");
 }
 
 // The first running process of that program file name, or 0.
@@ -788,7 +793,7 @@ int main(int argc, char** argv)
         StatusLine(form);
         OpenAndSave(form, folder, dialog, errors);
         Drops(form, folder, errors);
-        Launches(form, folder, dialog, errors);
+        if (argc < 2 || std::strcmp(argv[1], "/one-process") != 0) Launches(form, folder, dialog, errors);
         Closing(form, folder);
     }
     return wincheck::Summary();

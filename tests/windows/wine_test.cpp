@@ -1,8 +1,8 @@
 // The Windows test program of pelmo.dll: loads the DLL as an outside program
 // does, finds its exports by ordinal and by name, converts texts in the
-// folder given as its argument, and checks the Windows path rules and the
-// safety of conversions (the folder lock, a read-only WAV file, two
-// processes in one folder, unloading during a job).
+// folder given as its argument, and checks the Windows path rules, the I/O
+// error's messages and the safety of conversions (the folder lock, a
+// read-only WAV file, two processes in one folder, unloading during a job).
 //
 //   pelmo_wintest.exe FOLDER\     (FOLDER holds one.txt, two.txt, Song.TXT)
 //   pelmo_wintest.exe /convert TEXT   (converts one text and exits)
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "io_error_cases.h"
 #include "path_cases.h"
 #include "platform/folder_lock.h"
 #include "win_check.h"
@@ -64,6 +65,15 @@ void PathRules()
     }
     for (const auto& c : pathcases::kLowerCases)
         if (c.rules == path::Rules::Windows) Check(path::LowerPath(c.path) == c.lowered, std::string("LowerPath ") + c.path);
+}
+
+// The messages of the I/O error's kinds, and the kinds of failures the
+// system reports, here in folder.
+void ErrorMessages(const std::string& folder)
+{
+    for (const auto& fault : errorcases::MessageFaults()) Check(false, "error message: " + fault);
+    for (const auto& fault : errorcases::ProvokedFaults(folder)) Check(false, "error kind: " + fault);
+    Check(true, "the I/O error's kinds and messages");
 }
 
 // No working file of the text stem.txt is left in folder.
@@ -204,6 +214,7 @@ int main(int argc, char** argv)
     // Wine under an emulator), the two-process case is left to another run.
     const bool oneProcess = argc >= 3 && std::string(argv[2]) == "/one-process";
     PathRules();
+    ErrorMessages(folder);
 
     HMODULE lib = LoadLibraryA("pelmo.dll");
     Check(lib != nullptr, "LoadLibraryA pelmo.dll");

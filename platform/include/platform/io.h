@@ -1,5 +1,6 @@
-// File services for pelmo: files that raise EInOutError, carrying the system
-// error code and the path, whenever a checked operation fails.
+// File services for pelmo: files that raise EInOutError, carrying the kind
+// of failure, the system's own error code and the path, whenever a checked
+// operation fails.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +11,40 @@
 
 namespace platform {
 
+// What went wrong, in terms every system shares.  Shared code raises by
+// kind; the system's calls raise with their own code, whose kind is read
+// from it.
+enum class ErrorKind {
+    Other,         // only the system's code tells
+    NotFound,      // no such file, or no folder on its path
+    AccessDenied,  // the user may not, or the file is read-only
+    DiskFull,      // no room left to write
+    NameTaken,     // another file holds the name
+    ShortRead,     // the file ends before the bytes asked for
+};
+
 // The input/output error raised by every checked file operation.
 class EInOutError : public std::runtime_error {
 public:
+    // A failure the system reported with its own error code.
     EInOutError(int code, std::string path, const std::string& action);
+    // A failure found by the program itself: the system's code for the
+    // kind goes with it where the system has one.
+    EInOutError(ErrorKind kind, std::string path, const std::string& action);
+    // The same failure told of another path or action.
+    EInOutError(const EInOutError& cause, std::string path, const std::string& action);
+
+    ErrorKind Kind() const noexcept { return kind_; }
+    // The system's own code; 0 for a kind that has none on this system.
     int ErrorCode() const noexcept { return code_; }
     const std::string& Path() const noexcept { return path_; }
     // What failed, as the message words it ("cannot open", "cannot write", ...).
     const std::string& Action() const noexcept { return action_; }
+    // Why, in words for the user: ErrorMessage(Kind(), ErrorCode()).
+    std::string Reason() const;
 
 private:
+    ErrorKind kind_;
     int code_;
     std::string path_;
     std::string action_;
@@ -27,6 +52,13 @@ private:
 
 // The system's text for an error code.
 std::string SystemMessage(int code);
+// The reason of a failure: the system's text for its code, or the kind's
+// own text when there is no code.
+std::string ErrorMessage(ErrorKind kind, int code);
+// The kind of a system error code, and the system's code for a kind (0 when
+// the system has none).
+ErrorKind KindOf(int code);
+int NativeCode(ErrorKind kind);
 // True when the error code says that there is no such file (or folder on
 // its path).
 bool IsNotFound(int code);
