@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -46,10 +47,24 @@ struct Dump {
     double length = -1;
 };
 
+// Why the independent reader cannot run here (no Python 3, or no
+// python3-mido), or "" when it can.
+std::string MidiReaderMissing()
+{
+    static const std::string why = [] {
+        const std::string python = PELMO_PYTHON;
+        if (python.empty()) return std::string("no Python 3 was found when configuring");
+        const std::string command = "'" + python + "' -c 'import mido' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return "python3-mido is missing (" + python + " cannot import mido)";
+        return std::string();
+    }();
+    return why;
+}
+
 // What mido reads in the file; a failure when it objects.
 Dump ReadBack(const std::string& midPath)
 {
-    const std::string command = std::string(PELMO_PYTHON " " PELMO_MIDI_DUMP " '") + midPath + "' 2>&1";
+    const std::string command = std::string("'" PELMO_PYTHON "' '" PELMO_MIDI_DUMP "' '") + midPath + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string text;
     char buf[4096];
@@ -125,6 +140,7 @@ TEST(Midi, EveryTempoAsNearAsTheFieldAllows)
 // own rounding (each tone to the millisecond, then to the sample).
 TEST(Midi, ReadBackNoteForNote)
 {
+    if (const std::string why = MidiReaderMissing(); !why.empty()) GTEST_SKIP() << why;
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& e : std::filesystem::directory_iterator(PELMO_EXAMPLES_DIR)) {
         const Bytes b = ReadFile(e.path().string());
@@ -207,6 +223,7 @@ TEST(Midi, ReadBackNoteForNote)
 // length field.
 TEST(Midi, LongGapsAndTrackLengthLimit)
 {
+    if (const std::string why = MidiReaderMissing(); !why.empty()) GTEST_SKIP() << why;
     pelmo::Tone rest;
     rest.isNote = false;
     rest.length = 100;  // 2000 ticks
