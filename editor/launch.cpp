@@ -7,7 +7,7 @@ namespace {
 std::string ConverterLine(const std::string& programFolder, const std::vector<std::string>& words)
 {
     std::string line = programFolder + kConverterFile;
-    for (const auto& w : words) line += " " + w;
+    for (const auto& w : words) line.append(" ").append(w);
     return line;
 }
 
@@ -23,13 +23,13 @@ std::vector<std::string> PlayFromArguments(const std::string& workFolder, const 
                                            const std::string& author, std::size_t offset)
 {
     std::vector<std::string> words = PlayArguments(workFolder, title, author);
-    words.back() += ":" + std::to_string(offset);
+    words.back().append(":").append(std::to_string(offset));
     return words;
 }
 
 std::vector<std::string> ToneArguments(const std::string& tone)
 {
-    return {"--tone=" + tone};
+    return {std::string("--tone=").append(tone)};
 }
 
 std::vector<std::string> SaveAndMakeArguments(const std::string& savedPath, const std::string& title,
