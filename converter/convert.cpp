@@ -20,6 +20,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/single_player.h"
+#include "roll.h"
 
 namespace converter {
 
@@ -185,6 +186,7 @@ Outcome ConvertText(const Task& task, const Session& session)
         s.converted = -1;
         s.playedSeconds = s.totalSeconds = 0;
         s.made = Made{};
+        s.score.reset();
     });
     const std::string text = platform::AbsolutePath(task.textPath);
     if (text.empty())
@@ -290,6 +292,9 @@ Outcome ConvertText(const Task& task, const Session& session)
     std::array<std::int32_t, 101> samplesOfLength;
     samplesOfLength.fill(-1);
     pelmo::Melody melody;
+    // The picture of the notes, for a window.
+    std::shared_ptr<roll::Score> score;
+    if (session.status && session.status->Watched()) score = std::make_shared<roll::Score>();
     try {
         TextFileSource source(text);
         melody = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
@@ -297,6 +302,7 @@ Outcome ConvertText(const Task& task, const Session& session)
             std::int32_t& samples = samplesOfLength[static_cast<std::size_t>(std::clamp(tone.length, 0, 100))];
             if (samples < 0) samples = pelmo::SampleCount(kRate, tone.lengthMs);
             frames[voice] += samples;
+            if (score) score->Add(voice, tone);
             if (mldFile) mldFile->Add(voice, tone);
             if (!midi) return;
             try {
@@ -314,6 +320,10 @@ Outcome ConvertText(const Task& task, const Session& session)
         return failOnFile(e);
     }
     const int voices = static_cast<int>(melody.voices.size());
+    if (score) {
+        score->Finish(melody.tempo, voices);
+        session.Report([&](Snapshot& s) { s.score = score; });
+    }
     const std::int64_t expected = std::max(frames[0], frames[1]);
 
     // The WAV file against the notes.

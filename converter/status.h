@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace converter {
+
+namespace roll {
+class Score;
+}
 
 enum class Phase { Starting, Converting, Playing, Made, Failed, Stopped };
 
@@ -59,6 +64,8 @@ struct Snapshot {
     double playedSeconds = 0;
     double totalSeconds = 0;
     Made made;
+    // The notes of the text, once it has been read; none before.
+    std::shared_ptr<const roll::Score> score;
     // Every failure of the run, in order (several files, or a WAV file and
     // an MLD file of one text, may each fail).
     std::vector<Failure> failures;
