@@ -17,6 +17,7 @@
 #include <cmath>
 #include <thread>
 
+#include "roll_view_qt.h"
 #include "status_texts.h"
 
 namespace converter {
@@ -72,6 +73,7 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
         box.exec();
     };
 
+    Roll = new RollView(this);
     Headline = new QLabel(this);
     Headline->setObjectName(QStringLiteral("Headline"));
     QFont bold = Headline->font();
@@ -98,11 +100,13 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
     row->addWidget(Time, 1);
     row->addWidget(Button);
     auto* column = new QVBoxLayout(this);
+    column->addWidget(Roll, 1);
     column->addWidget(Headline);
     column->addWidget(Detail);
     column->addWidget(Bar);
     column->addLayout(row);
-    setFixedSize(380, sizeHint().height());
+    // Wide enough for a phone melody at a readable width; resizable.
+    resize(660, sizeHint().height());
 
     Refresh();
     connect(&timer_, &QTimer::timeout, this, &PlayerWindow::Refresh);
@@ -151,6 +155,7 @@ void PlayerWindow::Refresh()
     }
 
     const Snapshot s = status_.Get();
+    Roll->Show(roll::MomentOf(s));
     setWindowTitle(Caption(s.title));
     const QString file = FileName(s.wavPath);
     switch (s.phase) {

@@ -17,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 
 namespace converter {
+class RollView;
+}
+
+namespace converter {
 
 class PlayerWindow : public QWidget {
     Q_OBJECT
@@ -45,6 +49,7 @@ public:
     // "1:05" or "1:02:03".
     static QString Clock(double seconds);
 
+    RollView* Roll;  // the melody as a piano roll
     QLabel* Headline;
     QLabel* Detail;
     QProgressBar* Bar;
