@@ -11,6 +11,8 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "roll.h"
+#include "roll_view_win32.h"
 #include "status_texts.h"
 
 namespace converter {
@@ -25,6 +27,9 @@ constexpr UINT_PTR kTimer = 1;
 constexpr int kButton = 100;
 // How long the summary of what was made stays.
 constexpr auto kCloseDelay = std::chrono::seconds(5);
+// The controls below the piano roll, and the window's first size.
+constexpr int kControlsHeight = 108;
+constexpr int kFirstWidth = 660, kFirstHeight = 348;
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -67,10 +72,12 @@ private:
         SetWindowTextW(control, text.c_str());
     }
     void Press();
+    // Places the roll and the controls in the client area.
+    void Arrange(int width, int height);
 
     Status& status_;
     std::atomic<bool>& stop_;
-    HWND window_ = nullptr, headline_ = nullptr, detail_ = nullptr, time_ = nullptr, button_ = nullptr;
+    HWND window_ = nullptr, roll_ = nullptr, headline_ = nullptr, detail_ = nullptr, time_ = nullptr, button_ = nullptr;
     bool finished_ = false;
     bool lingering_ = false;
     Steady::time_point closeAt_;
@@ -89,8 +96,8 @@ bool Window::Create()
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT r{0, 0, 360, 108};
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT r{0, 0, kFirstWidth, kFirstHeight};
     AdjustWindowRect(&r, style, FALSE);
     window_ = CreateWindowExW(0, kClassName, Wide(win32::kTitle).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
@@ -100,12 +107,13 @@ bool Window::Create()
         return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | extra, x, y, width, height,
                                window_, nullptr, instance, nullptr);
     };
-    headline_ = label(12, 10, 336, 20, 0);
-    detail_ = label(12, 32, 336, 34, 0);
-    time_ = label(12, 76, 230, 20, 0);
-    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 268, 70,
-                              80, 28, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance,
-                              nullptr);
+    roll_ = win32::CreateRollView(window_, 0, 0, 0, 0);
+    headline_ = label(0, 0, 0, 0, 0);
+    detail_ = label(0, 0, 0, 0, 0);
+    time_ = label(0, 0, 0, 0, 0);
+    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
+                              0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance, nullptr);
+    Arrange(kFirstWidth, kFirstHeight);
     const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     for (HWND control : {headline_, detail_, time_, button_}) SendMessageW(control, WM_SETFONT, font, FALSE);
     Refresh();
@@ -131,6 +139,13 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
     if (!self) return DefWindowProcW(window, message, w, l);
     switch (message) {
     case WM_TIMER: self->Refresh(); return 0;
+    case WM_SIZE: self->Arrange(LOWORD(l), HIWORD(l)); return 0;
+    case WM_GETMINMAXINFO: {
+        RECT r{0, 0, 300, kControlsHeight + 100};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        return 0;
+    }
     case WM_COMMAND:
         if (LOWORD(w) == kButton) self->Press();
         return 0;
@@ -146,6 +161,16 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
     case WM_DESTROY: PostQuitMessage(0); return 0;
     default: return DefWindowProcW(window, message, w, l);
     }
+}
+
+void Window::Arrange(int width, int height)
+{
+    const int below = height - kControlsHeight;
+    MoveWindow(roll_, 12, 10, width - 24, below - 10, TRUE);
+    MoveWindow(headline_, 12, below + 10, width - 24, 20, TRUE);
+    MoveWindow(detail_, 12, below + 32, width - 24, 34, TRUE);
+    MoveWindow(time_, 12, below + 76, width - 130, 20, TRUE);
+    MoveWindow(button_, width - 92, below + 70, 80, 28, TRUE);
 }
 
 void Window::Press()
@@ -172,6 +197,7 @@ void Window::Refresh()
     }
 
     const Snapshot s = status_.Get();
+    win32::ShowRoll(roll_, roll::MomentOf(s));
     title = s.title;
     Set(window_, win32::Caption(s.title));
     char text[64];
