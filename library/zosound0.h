@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace pelmo {
+#include "pelmo_constants.h"
 
-// Samples a second of every voice the library writes.
-inline constexpr std::int32_t kSampleRate = 11025;
+namespace pelmo {
 
 // Computes the samples of one tone: the phase in extended precision, the
 // sine of each sample's phase rounded to a double, the value rounded half to

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mml_reader.h"
+#include "pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 
@@ -11,7 +12,7 @@ namespace converter {
 namespace {
 
 // The library's sample rate.
-constexpr std::int32_t kRate = 11025;
+constexpr std::int32_t kRate = pelmo::kSampleRate;
 
 }  // namespace
 

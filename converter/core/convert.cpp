@@ -15,6 +15,7 @@
 #include "mld.h"
 #include "mml_reader.h"
 #include "output.h"
+#include "pelmo_constants.h"
 #include "progress.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
@@ -28,10 +29,8 @@ namespace {
 
 namespace path = platform::path;
 
-constexpr int kRate = 11025;
-// The most data bytes the library states in a WAV header (its RIFF size,
-// data bytes + 36, is kept below 2 GiB); a longer text is cut there.
-constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
+constexpr int kRate = pelmo::kSampleRate;
+using pelmo::kMaxWavDataBytes;
 
 // The text file as the reading rules' byte source.
 class TextFileSource final : public pelmo::ByteSource {

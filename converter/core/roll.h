@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mml_reader.h"
+#include "pelmo_constants.h"
 
 namespace converter {
 
@@ -21,7 +22,7 @@ struct Snapshot;
 namespace roll {
 
 // The WAV file's samples a second: the time axis counts them.
-inline constexpr int kRate = 11025;
+inline constexpr int kRate = pelmo::kSampleRate;
 
 // One note of a voice, where the WAV file holds it.
 struct Note {

@@ -1,0 +1,25 @@
+// What the library promises its clients beyond its three entry points: the
+// WAV files it writes, the most samples one may hold, and the working files
+// the editor hands to the converter.  The converter, the editor and the
+// tests take these from here instead of restating them.
+#pragma once
+
+#include <cstdint>
+
+namespace pelmo {
+
+// Samples a second of every voice the library writes (8-bit PCM).
+inline constexpr std::int32_t kSampleRate = 11025;
+inline constexpr std::int32_t kSampleBits = 8;
+
+// The most data bytes the library states in a WAV header: its RIFF size,
+// data bytes + 36, is kept below 2 GiB.  A longer text is cut there.
+inline constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
+
+// The working files the editor plays through, in its working folder: the
+// text it writes and the WAV and MLD files the converter makes of it.
+inline constexpr char kWorkText[] = "pelmo.txt";
+inline constexpr char kWorkWav[] = "pelmo.wav";
+inline constexpr char kWorkMld[] = "pelmo.mld";
+
+}  // namespace pelmo
