@@ -105,8 +105,8 @@ HWND CreateRollView(HWND parent, int x, int y, int width, int height)
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
-    return CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, x, y, width, height, parent, nullptr, instance,
-                           nullptr);
+    return CreateWindowExW(0, kClassName, L"", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP, x, y, width, height, parent,
+                           nullptr, instance, nullptr);
 }
 
 void ShowRoll(HWND view, const roll::Moment& moment)

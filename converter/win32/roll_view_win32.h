@@ -8,7 +8,7 @@
 
 namespace converter::win32 {
 
-// Makes the view, a child of parent.
+// Makes the view, a child of parent (without one, a hidden window of its own).
 HWND CreateRollView(HWND parent, int x, int y, int width, int height);
 // Shows a moment; the view repaints only when it changes.
 void ShowRoll(HWND view, const roll::Moment& moment);
