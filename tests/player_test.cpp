@@ -24,6 +24,8 @@
 #include "play.h"
 #include "player_window.h"
 #include "progress.h"
+#include "roll.h"
+#include "roll_view_qt.h"
 #include "mml_reader.h"
 #include "test_util.h"
 
@@ -220,6 +222,65 @@ TEST_F(Window, EveryFailureIsToldUnlessStopped)
     EXPECT_TRUE(errors.empty());
 }
 
+std::shared_ptr<const converter::roll::Score> ScoreOf(const std::string& text)
+{
+    pelmo::MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return std::make_shared<const converter::roll::Score>(converter::roll::ReadScore(source));
+}
+
+QColor Q(const converter::roll::Colour& c)
+{
+    return QColor(c.r, c.g, c.b);
+}
+
+// The window's picture: coloured bars where the notes of each voice are, the
+// background where the rests are, the sounding notes lit and the line.
+TEST_F(Window, TheRollShowsTheNotesOfBothVoices)
+{
+    namespace roll = converter::roll;
+    // First voice: c, a rest, e; second voice: g an octave up, a rest, g.
+    const auto score = ScoreOf("m050 t048 c r e = o4 t048 g r g");
+    Set([&](Snapshot& s) {
+        s.phase = Phase::Made;
+        s.score = score;
+    });
+    QApplication::processEvents();
+    const QImage shot = window->Roll->grab().toImage();
+    const roll::Frame f = window->Roll->CurrentFrame();
+    ASSERT_EQ(f.bars.size(), 4u);
+    const roll::Palette& c = roll::Colours();
+    auto pixel = [&](int x, int y) { return shot.pixelColor(x, y); };
+    for (const roll::Bar& b : f.bars) {
+        const QPoint middle(b.rect.x + b.rect.width / 2, b.rect.y + b.rect.height / 2);
+        EXPECT_EQ(pixel(middle.x(), middle.y()), Q(c.voice[b.voice])) << b.voice << " at " << middle.x();
+    }
+    // The rests: nothing of either voice in the middle quarter, in any row.
+    const int restX = f.notes.x + f.notes.width * 3 / 8 + 2;
+    for (int y = 0; y < shot.height(); ++y) {
+        EXPECT_NE(pixel(restX, y), Q(c.voice[0])) << y;
+        EXPECT_NE(pixel(restX, y), Q(c.voice[1])) << y;
+    }
+    EXPECT_EQ(window->Detail->isVisible(), true);
+
+    // Playing the e: it and the second voice's g are lit, and the line is there.
+    Set([&](Snapshot& s) {
+        s.phase = Phase::Playing;
+        s.playedSeconds = 1.5;
+    });
+    QApplication::processEvents();
+    const QImage playing = window->Roll->grab().toImage();
+    const roll::Frame g = window->Roll->CurrentFrame();
+    ASSERT_GE(g.line, 0);
+    EXPECT_EQ(playing.pixelColor(g.line, 2), Q(c.line));
+    int lit = 0;
+    for (const roll::Bar& b : g.bars) {
+        if (!b.lit) continue;
+        ++lit;
+        EXPECT_EQ(playing.pixelColor(b.rect.x + 3, b.rect.y + b.rect.height / 2), Q(c.lit[b.voice]));
+    }
+    EXPECT_EQ(lit, 2);
+}
+
 // SDL's file-writing audio driver, in real time.
 class DiskAudio : public ::testing::Test {
 protected:
@@ -275,6 +336,67 @@ TEST_F(DiskAudio, StopButtonEndsThePlay)
     EXPECT_TRUE(shownTime.endsWith(" / 1:00")) << shownTime.toStdString();
     // Far less than the minute was played.
     EXPECT_LT(ReadFile(played).size(), 11025u * 10);
+}
+
+// The line follows what the sound device has played: the disk driver's file
+// grows by what it has taken, and the window shows that count.
+TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
+{
+    converter::WavInfo wav;
+    wav.channels = 2;
+    wav.rate = 11025;
+    wav.bits = 8;
+    wav.samples.assign(3 * 2 * 11025, 127);
+    wav.dataBytes = static_cast<std::uint32_t>(wav.samples.size());
+    std::string text = "m100 t024";
+    for (int i = 0; i < 10; ++i) text += "cdefgab";
+    text += "= t048 o4 cegc cegc cegc cegc cegc";
+
+    Status status(true);
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // shown, played by the device
+    std::set<int> lines;
+    converter::ShowWhileRunning(
+        status, stop,
+        [&] {
+            status.Update([&](Snapshot& s) {
+                s.phase = Phase::Playing;
+                s.score = ScoreOf(text);
+                s.totalSeconds = 3;
+            });
+            std::string error;
+            EXPECT_TRUE(converter::Play(wav, stop, error, [&](double seconds, double) {
+                status.Update([&](Snapshot& s) { s.playedSeconds = seconds; });
+            })) << error;
+            return 0;
+        },
+        [&](PlayerWindow& window) {
+            auto* timer = new QTimer(&window);
+            QObject::connect(timer, &QTimer::timeout, [&] {
+                const converter::roll::Moment& m = window.Roll->Shown();
+                if (!m.playing) return;
+                lines.insert(window.Roll->CurrentFrame().line);
+                seen.emplace_back(m.played, static_cast<std::int64_t>(ReadFile(played).size() / 2));
+            });
+            timer->start(7);
+        });
+    // The line moved across the picture as the sound went on.
+    EXPECT_GT(lines.size(), 20u);
+    ASSERT_GT(seen.size(), 50u);
+    // The driver writes its file through a buffer of 4096 bytes: when the
+    // file has just grown, the device has taken one buffer of 512 frames more
+    // than the file holds.
+    std::vector<std::int64_t> offsets;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        if (seen[i].second != seen[i - 1].second) offsets.push_back(seen[i].first - seen[i].second - 512);
+    ASSERT_GT(offsets.size(), 10u);
+    std::sort(offsets.begin(), offsets.end());
+    std::string all;
+    for (std::int64_t o : offsets) all += std::to_string(o) + " ";
+    // The device takes 512 frames at a time, and the count steps with it:
+    // in the middle within 50 ms of that step.
+    EXPECT_GE(offsets[offsets.size() / 2], -512 - 11025 / 20) << all;
+    EXPECT_LE(offsets[offsets.size() / 2], 11025 / 20) << all;
 }
 
 TEST(ConversionProgress, TotalsAreTheSamplesTheLibraryWrites)

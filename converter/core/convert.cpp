@@ -24,6 +24,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/single_player.h"
+#include "roll.h"
 
 namespace converter {
 
@@ -213,6 +214,8 @@ private:
     WavLength length_;
     std::vector<NoteFile> files_;
     pelmo::Melody melody_;
+    // The picture of the notes, for a window.
+    std::shared_ptr<roll::Score> score_;
     bool wavWhole_ = false;
     Made made_;
 };
@@ -228,6 +231,7 @@ void Conversion::Start()
         s.playedSeconds = s.totalSeconds = 0;
         s.playingFrom.clear();
         s.made = Made{};
+        s.score.reset();
     });
 }
 
@@ -331,11 +335,13 @@ void Conversion::OpenNoteFiles()
 std::optional<Outcome> Conversion::ReadNotes()
 {
     struct StopReading {};
+    if (session_.status && session_.status->Watched()) score_ = std::make_shared<roll::Score>();
     try {
         TextFileSource source(text_);
         melody_ = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
             if (StopRequested()) throw StopReading{};
             length_.Add(voice, tone);
+            if (score_) score_->Add(voice, tone);
             for (NoteFile& f : files_) f.Guard([&] { f.writer->Add(voice, tone); });
         });
     } catch (const StopReading&) {
@@ -345,6 +351,10 @@ std::optional<Outcome> Conversion::ReadNotes()
         return FailOnFile(e);
     }
     length_.Finish(melody_);
+    if (score_) {
+        score_->Finish(melody_.tempo, static_cast<int>(melody_.voices.size()));
+        session_.Report([&](Snapshot& s) { s.score = score_; });
+    }
     return std::nullopt;
 }
 

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace converter {
+
+namespace roll {
+class Score;
+}
 
 enum class Phase { Starting, Converting, Playing, Made, Failed, Stopped };
 
@@ -60,6 +65,8 @@ struct Snapshot {
     double totalSeconds = 0;
     std::string playingFrom;  // where in the text playing started, when not at its start
     Made made;
+    // The notes of the text, once it has been read; none before.
+    std::shared_ptr<const roll::Score> score;
     // Every failure of the run, in order (several files, or a WAV file and
     // an MLD file of one text, may each fail).
     std::vector<Failure> failures;

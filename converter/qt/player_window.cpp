@@ -15,6 +15,7 @@
 #include <clocale>
 #include <thread>
 
+#include "roll_view_qt.h"
 
 namespace converter {
 
@@ -50,6 +51,7 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
         box.exec();
     };
 
+    Roll = new RollView(this);
     Headline = new QLabel(this);
     Headline->setObjectName(QStringLiteral("Headline"));
     QFont bold = Headline->font();
@@ -76,11 +78,13 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
     row->addWidget(Time, 1);
     row->addWidget(Button);
     auto* column = new QVBoxLayout(this);
+    column->addWidget(Roll, 1);
     column->addWidget(Headline);
     column->addWidget(Detail);
     column->addWidget(Bar);
     column->addLayout(row);
-    setFixedSize(380, sizeHint().height());
+    // Wide enough for a phone melody at a readable width; resizable.
+    resize(660, sizeHint().height());
 
     Refresh();
     connect(&timer_, &QTimer::timeout, this, &PlayerWindow::Refresh);
@@ -90,7 +94,9 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
 void PlayerWindow::Refresh()
 {
     presenter_.CloseDelay = CloseDelay;
-    const PlayerAction action = presenter_.Update(status_.Get(), stop_.load());
+    const Snapshot s = status_.Get();
+    Roll->Show(roll::MomentOf(s));
+    const PlayerAction action = presenter_.Update(s, stop_.load());
     Draw(presenter_.View());
     switch (action) {
     case PlayerAction::Wait: break;

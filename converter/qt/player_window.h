@@ -18,6 +18,10 @@ class QProgressBar;
 class QPushButton;
 
 namespace converter {
+class RollView;
+}
+
+namespace converter {
 
 class PlayerWindow : public QWidget {
     Q_OBJECT
@@ -37,6 +41,7 @@ public:
     // How long the summary of what was made stays.
     std::chrono::milliseconds CloseDelay{5000};
 
+    RollView* Roll;  // the melody as a piano roll
     QLabel* Headline;
     QLabel* Detail;
     QProgressBar* Bar;

@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "presenter.h"
+#include "roll.h"
+#include "roll_view_win32.h"
 
 namespace converter {
 
@@ -19,6 +22,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"PelmoConverterWindow";
 constexpr UINT_PTR kTimer = 1;
 constexpr int kButton = 100;
+// The controls below the piano roll, and the window's first size.
+constexpr int kControlsHeight = 128;
+constexpr int kFirstWidth = 660, kFirstHeight = 368;
 
 std::wstring Wide(const std::string& utf8)
 {
@@ -55,10 +61,12 @@ private:
         SetWindowTextW(control, text.c_str());
     }
     void Press();
+    // Places the roll and the controls in the client area.
+    void Arrange(int width, int height);
 
     Status& status_;
     std::atomic<bool>& stop_;
-    HWND window_ = nullptr, headline_ = nullptr, detail_ = nullptr, bar_ = nullptr, time_ = nullptr,
+    HWND window_ = nullptr, roll_ = nullptr, headline_ = nullptr, detail_ = nullptr, bar_ = nullptr, time_ = nullptr,
          button_ = nullptr;
     PlayerPresenter presenter_;
     std::map<HWND, std::wstring> shown_;
@@ -77,8 +85,8 @@ bool Window::Create()
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT r{0, 0, 360, 128};
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    RECT r{0, 0, kFirstWidth, kFirstHeight};
     AdjustWindowRect(&r, style, FALSE);
     window_ = CreateWindowExW(0, kClassName, Wide(kPlayerTitle).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
@@ -88,17 +96,18 @@ bool Window::Create()
         return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | extra, x, y, width, height,
                                window_, nullptr, instance, nullptr);
     };
-    headline_ = label(12, 10, 336, 20, 0);
-    detail_ = label(12, 32, 336, 34, 0);
+    roll_ = win32::CreateRollView(window_, 0, 0, 0, 0);
+    headline_ = label(0, 0, 0, 0, 0);
+    detail_ = label(0, 0, 0, 0, 0);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
-    bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 12, 70, 336, 14, window_, nullptr,
-                           instance, nullptr);
+    bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window_, nullptr, instance,
+                           nullptr);
     SendMessageW(bar_, PBM_SETRANGE32, 0, 1000);
-    time_ = label(12, 96, 230, 20, 0);
-    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 268, 90,
-                              80, 28, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance,
-                              nullptr);
+    time_ = label(0, 0, 0, 0, 0);
+    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
+                              0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance, nullptr);
+    Arrange(kFirstWidth, kFirstHeight);
     const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     for (HWND control : {headline_, detail_, time_, button_}) SendMessageW(control, WM_SETFONT, font, FALSE);
     Refresh();
@@ -124,6 +133,13 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
     if (!self) return DefWindowProcW(window, message, w, l);
     switch (message) {
     case WM_TIMER: self->Refresh(); return 0;
+    case WM_SIZE: self->Arrange(LOWORD(l), HIWORD(l)); return 0;
+    case WM_GETMINMAXINFO: {
+        RECT r{0, 0, 300, kControlsHeight + 100};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        return 0;
+    }
     case WM_COMMAND:
         if (LOWORD(w) == kButton) self->Press();
         return 0;
@@ -141,6 +157,17 @@ LRESULT CALLBACK Window::Procedure(HWND window, UINT message, WPARAM w, LPARAM l
     }
 }
 
+void Window::Arrange(int width, int height)
+{
+    const int below = height - kControlsHeight;
+    MoveWindow(roll_, 12, 10, width - 24, below - 10, TRUE);
+    MoveWindow(headline_, 12, below + 10, width - 24, 20, TRUE);
+    MoveWindow(detail_, 12, below + 32, width - 24, 34, TRUE);
+    MoveWindow(bar_, 12, below + 70, width - 24, 14, TRUE);
+    MoveWindow(time_, 12, below + 96, width - 130, 20, TRUE);
+    MoveWindow(button_, width - 92, below + 90, 80, 28, TRUE);
+}
+
 void Window::Press()
 {
     if (presenter_.Press()) {
@@ -153,7 +180,9 @@ void Window::Press()
 
 void Window::Refresh()
 {
-    const PlayerAction action = presenter_.Update(status_.Get(), stop_.load());
+    const Snapshot s = status_.Get();
+    win32::ShowRoll(roll_, roll::MomentOf(s));
+    const PlayerAction action = presenter_.Update(s, stop_.load());
     Draw(presenter_.View());
     switch (action) {
     case PlayerAction::Wait: break;
