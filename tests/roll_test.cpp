@@ -228,18 +228,20 @@ TEST(RollMoment, WhatTheStatusShows)
         double seconds;
         bool picture, playing;
         std::int64_t played;
+        std::int64_t from = 0;  // playing started at this sample (play from the caret)
     };
     using converter::Phase;
     const Row rows[] = {
         {Phase::Converting, false, 0, false, false, 0},  {Phase::Made, true, 0, true, false, 0},
         {Phase::Playing, true, 1.0, true, true, 11025},   {Phase::Playing, true, -1, true, true, 0},
         {Phase::Playing, true, 99, true, true, 4 * kBeat}, {Phase::Playing, false, 1, false, false, 0},
-        {Phase::Failed, true, 1, true, false, 0},
+        {Phase::Failed, true, 1, true, false, 0},         {Phase::Playing, true, 1.0, true, true, 11025 + 500, 500},
     };
     for (const Row& r : rows) {
         converter::Snapshot s;
         s.phase = r.phase;
         s.playedSeconds = r.seconds;
+        s.playingFromFrame = r.from;
         if (r.withScore) s.score = score;
         const Moment m = MomentOf(s);
         EXPECT_EQ(m.score != nullptr, r.picture) << static_cast<int>(r.phase);

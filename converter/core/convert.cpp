@@ -230,6 +230,7 @@ void Conversion::Start()
         s.converted = -1;
         s.playedSeconds = s.totalSeconds = 0;
         s.playingFrom.clear();
+        s.playingFromFrame = 0;
         s.made = Made{};
         s.score.reset();
     });
@@ -433,14 +434,15 @@ std::optional<Outcome> Conversion::Play()
                     "cannot play " + wav_ + ": too long to hold in memory");
     }
     if (!withSamples) return Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
-    std::string from;
+    PlayFrom from;
     try {
         if (task_.playFrom) from = StartFrom(text_, *task_.playFrom, *withSamples);
     } catch (const platform::EInOutError& e) {
         return FailOnFile(e);
     }
     session_.Report([&](Snapshot& s) {
-        s.playingFrom = from;
+        s.playingFrom = from.where;
+        s.playingFromFrame = from.frame;
         s.phase = Phase::Playing;
         s.playedSeconds = 0;
         s.totalSeconds = withSamples->Seconds();

@@ -120,11 +120,11 @@ void DropFrames(WavInfo& w, std::int64_t frames)
     w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
 }
 
-std::string StartFrom(const std::string& textPath, std::size_t offset, WavInfo& w)
+PlayFrom StartFrom(const std::string& textPath, std::size_t offset, WavInfo& w)
 {
     const PlayStart start = FindPlayStart(platform::ReadWholeFile(textPath), offset);
     DropFrames(w, start.frame);
-    return FromWhere(start);
+    return {FromWhere(start), start.frame};
 }
 
 std::string FromWhere(const PlayStart& start)

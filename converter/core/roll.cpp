@@ -200,7 +200,8 @@ Moment MomentOf(const Snapshot& s)
     m.score = s.score;
     if (!m.score || s.phase != Phase::Playing) return m;
     m.playing = true;
-    const double played = std::max(s.playedSeconds, 0.0) * kRate;
+    // Playing from the middle counts from where it started.
+    const double played = std::max(s.playedSeconds, 0.0) * kRate + static_cast<double>(s.playingFromFrame);
     m.played = std::min(static_cast<std::int64_t>(std::llround(played)), m.score->Samples());
     return m;
 }

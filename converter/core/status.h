@@ -64,6 +64,7 @@ struct Snapshot {
     double playedSeconds = 0;
     double totalSeconds = 0;
     std::string playingFrom;  // where in the text playing started, when not at its start
+    std::int64_t playingFromFrame = 0;  // the sample of the whole WAV file playing started at
     Made made;
     // The notes of the text, once it has been read; none before.
     std::shared_ptr<const roll::Score> score;
