@@ -46,9 +46,11 @@ void OnSignal(int signal)
 }
 
 // A report that could not be written (standard output on a full disk)
-// fails a run that would have succeeded.
+// fails a run that would have succeeded.  A program started without a
+// standard output (by a window program, on Windows) has none to fail.
 int WithOutputWritten(int status)
 {
+    if (!platform::StandardOutputAttached()) return status;
     const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
     if (!failed) return status;
     const int code = errno;

@@ -65,7 +65,7 @@ void ReplaceTextFile(const std::string& path, std::string_view bytes)
 void WriteWorkingText(const std::string& folder, std::string_view bytes)
 {
     platform::BinaryFile file;
-    file.CreateWorking(folder + "pelmo.txt");
+    file.RewritePlain(folder + "pelmo.txt");
     file.Write(bytes.data(), bytes.size());
     file.Close();
 }

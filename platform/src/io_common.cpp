@@ -113,6 +113,11 @@ bool BinaryFile::CreateNewWorking(const std::string& path)
     return Open(path, Mode::CreateNewWorking, "cannot create");
 }
 
+void BinaryFile::RewritePlain(const std::string& path)
+{
+    Open(path, Mode::RewritePlain, "cannot create");
+}
+
 void BinaryFile::OpenReadPlain(const std::string& path)
 {
     Open(path, Mode::ReadPlain, "cannot open");

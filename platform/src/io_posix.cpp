@@ -222,6 +222,8 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     // A FIFO must not block the open.
     case Mode::ReadNoLink: flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK; break;
     case Mode::ReadPlain: flags |= O_RDONLY | O_NONBLOCK; break;
+    // Emptied only once it is known to be a plain file of its own.
+    case Mode::RewritePlain: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK; break;
     }
     const bool working = mode == Mode::CreateWorking || mode == Mode::CreateNewWorking;
     int fd;
@@ -246,10 +248,17 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
         code = errno;
     } else if (S_ISDIR(st.st_mode)) {
         code = EISDIR;
-    } else if (mode == Mode::ReadNoLink || mode == Mode::ReadPlain) {
+    } else if (mode == Mode::ReadNoLink || mode == Mode::ReadPlain || mode == Mode::RewritePlain) {
+        const bool rewrite = mode == Mode::RewritePlain;
         if (!S_ISREG(st.st_mode))
             code = mode == Mode::ReadPlain ? ENXIO : EEXIST;
+        else if (rewrite && st.st_nlink > 1)
+            code = EMLINK;
+        else if (rewrite && ReadOnly(st, path))
+            code = EACCES;
         else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            code = errno;
+        else if (rewrite && ::ftruncate(fd, 0) != 0)
             code = errno;
     }
     if (code != 0) {

@@ -163,7 +163,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     CloseQuietly();
     path_ = path;
     const bool noLink = mode == Mode::CreateNew || mode == Mode::CreateWorking || mode == Mode::CreateNewWorking ||
-                        mode == Mode::ReadNoLink;
+                        mode == Mode::ReadNoLink || mode == Mode::RewritePlain;
     const bool reading = mode == Mode::Read || mode == Mode::ReadNoLink || mode == Mode::ReadPlain;
     const DWORD access = reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     // With FILE_FLAG_OPEN_REPARSE_POINT a link is opened as itself, so that
@@ -174,6 +174,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
                            nullptr);
     };
     HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD failed = 0;  // the open's own error, whatever clearing a leftover sets
     bool made = false;
     switch (mode) {
     case Mode::Create: h = open(CREATE_ALWAYS); break;
@@ -185,15 +186,22 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::CreateNewWorking:
     case Mode::CreateWorking:
         h = open(CREATE_NEW);
+        failed = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         // Only a leftover of ours gives its name to a new working file.
-        if (h == INVALID_HANDLE_VALUE && mode == Mode::CreateWorking && GetLastError() == ERROR_FILE_EXISTS &&
-            ClearLeftover(path))
+        if (failed == ERROR_FILE_EXISTS && mode == Mode::CreateWorking && ClearLeftover(path)) {
             h = open(CREATE_NEW);
+            failed = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        }
         made = h != INVALID_HANDLE_VALUE;
+        break;
+    case Mode::RewritePlain:
+        h = open(CREATE_NEW);
+        made = h != INVALID_HANDLE_VALUE;
+        if (!made && GetLastError() == ERROR_FILE_EXISTS) h = open(OPEN_EXISTING);
         break;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
+        const DWORD code = failed != 0 ? failed : GetLastError();
         if ((mode == Mode::CreateNew || mode == Mode::CreateNewWorking) &&
             (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS))
             return false;
@@ -210,6 +218,12 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             code = GetLastError();
         else if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
             code = ERROR_CANT_RESOLVE_FILENAME;
+        else if (mode == Mode::RewritePlain && info.nNumberOfLinks > 1)
+            code = ERROR_TOO_MANY_LINKS;
+        else if (mode == Mode::RewritePlain && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+            code = ERROR_ACCESS_DENIED;
+        else if (mode == Mode::RewritePlain && !SetEndOfFile(h))
+            code = GetLastError();
         if (code != 0) {
             CloseHandle(h);
             Fail(static_cast<int>(code), action);

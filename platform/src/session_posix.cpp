@@ -23,6 +23,11 @@ bool HasTerminal()
     return ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO);
 }
 
+bool StandardOutputAttached()
+{
+    return true;
+}
+
 bool HasDisplay()
 {
     const std::string qpa = EnvironmentVariable("QT_QPA_PLATFORM");

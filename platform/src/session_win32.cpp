@@ -28,6 +28,12 @@ bool HasTerminal()
     return false;
 }
 
+bool StandardOutputAttached()
+{
+    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
 bool HasDisplay()
 {
     // A program the user starts has the desktop to show windows on.

@@ -349,6 +349,9 @@ void TabOrder(TForm1& form)
 
 void Buttons(TForm1& form)
 {
+    // Sounding notes start converters: switched off here, tried in Launches.
+    if (form.SoundOn) Menu(form, TForm1::kSound1);
+    Check(!form.SoundOn, "the menu switches the note buttons' sound off");
     SetWindowTextA(form.Memo1, "xyz");
     SendMessageA(form.Memo1, EM_SETSEL, 1, 2);
     SendMessageA(form.Button1, BM_CLICK, 0, 0);
@@ -557,6 +560,18 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     CheckEq(errors.texts.size(), errorsBeforeRefusal + 1, "save-and-make says why it refuses a name");
     CheckEq(RecordedCommandLines(folder, 3).size(), static_cast<std::size_t>(3), "a refused name starts nothing");
     std::remove((folder + "keep.WAV").c_str());
+
+    // A note button sounds its note in the state the text has at the caret.
+    Menu(form, TForm1::kSound1);
+    SetWindowTextA(form.Memo1, "o5");
+    SendMessageA(form.Memo1, EM_SETSEL, 2, 2);
+    SendMessageA(form.Button5, BM_CLICK, 0, 0);
+    SendMessageA(form.Button8, BM_CLICK, 0, 0);
+    lines = RecordedCommandLines(folder, 4);
+    CheckEq(lines.size(), static_cast<std::size_t>(4), "ソ starts one converter, 休 none");
+    CheckEq(lines.size() > 3 ? lines[3] : std::string(), converter + "--tone=v100o5G", "ソ after o5 sounds G of octave 5");
+    Menu(form, TForm1::kSound1);
+    CheckEq(TextOf(form.Memo1), std::string("o5GR"), "the sounding buttons insert their letters");
 
     std::string program = "?", line;
     const auto start = form.StartProgram;

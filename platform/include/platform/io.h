@@ -114,6 +114,11 @@ public:
     void CreateWorking(const std::string& path);
     // A new working file, as CreateNew: false when the name is taken.
     bool CreateNewWorking(const std::string& path);
+    // A file of the program's own that others may be reading (the editor's
+    // working text), read and write: made, or an existing plain file emptied
+    // in place.  A link, anything but a plain file, a read-only file or one
+    // that has other names too (hard links) raises instead.
+    void RewritePlain(const std::string& path);
     // An existing plain file, reading only.
     void OpenReadNoLink(const std::string& path);
     // An existing plain file, reading only, reached through links too.  The
@@ -138,7 +143,17 @@ public:
 
 private:
     [[noreturn]] void Fail(int code, const char* action) const;
-    enum class Mode { Create, Read, Update, CreateNew, CreateWorking, ReadNoLink, CreateNewWorking, ReadPlain };
+    enum class Mode {
+        Create,
+        Read,
+        Update,
+        CreateNew,
+        CreateWorking,
+        ReadNoLink,
+        CreateNewWorking,
+        ReadPlain,
+        RewritePlain
+    };
     // False only for Mode::CreateNew when the name is taken.
     bool Open(const std::string& path, Mode mode, const char* action);
 

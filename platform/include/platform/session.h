@@ -12,6 +12,11 @@ namespace platform {
 // for one started from a window program, is read by nobody).
 bool HasTerminal();
 
+// True when the program has a standard output to write to.  Always on
+// POSIX systems (a closed one is a failure to write); on Windows not for a
+// program started without a console, as a window program starts it.
+bool StandardOutputAttached();
+
 // True when a window can be shown: an X or Wayland display is named, or Qt
 // is told to draw without one (QT_QPA_PLATFORM "offscreen" or "minimal").
 // Always on Windows.
