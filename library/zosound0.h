@@ -33,10 +33,17 @@ public:
     void FillExact(std::uint8_t* out, std::int32_t count);
     // The phase of the last sample produced, or the start phase before any.
     double Phase() const { return current_; }
+    // The sine in double precision, within a few units of 2^-53 of the
+    // exact one, as Fill computes it.
+    static double FastSine(double x);
     // How many samples Fill had to compute exactly.
     std::int64_t ExactSamples() const { return exactSamples_; }
 
 private:
+    // Fill works in runs of at most this many samples.
+    static constexpr std::int32_t kRun = 256;
+
+    void FillRun(std::uint8_t* out, std::int32_t count);
     double NextPhase();
     static double ExactSine(double phase);
     std::uint8_t Sample(double sine) const;

@@ -59,12 +59,19 @@ TEST(FastPath, SineErrorBoundHolds)
 {
     std::mt19937_64 rng(7);
     double worst = 0;
-    for (double scale : {1.0, 1e3, 1e6, 1e8, 1e10}) {
+    // Up to the quarter-turn count's limit (2^25) and past it.
+    for (double scale : {1e-3, 1.0, 1e3, 1e6, 3.3e7, 1e8, 1e10}) {
         std::uniform_real_distribution<double> d(-scale, scale);
         for (int i = 0; i < 200000; ++i) {
             const double x = d(rng);
-            worst = std::max(worst, std::fabs(std::sin(x) - static_cast<double>(std::sin(static_cast<long double>(x)))));
+            const double fast = pelmo::ToneWave::FastSine(x);
+            worst = std::max(worst, std::fabs(fast - static_cast<double>(std::sin(static_cast<long double>(x)))));
         }
+    }
+    // Every quarter turn's ends, where the remainder is largest.
+    for (double k = -4000; k <= 4000; k += 0.5) {
+        const double x = k * 0x1.921fb54442d18p+0;
+        worst = std::max(worst, std::fabs(pelmo::ToneWave::FastSine(x) - static_cast<double>(std::sin(static_cast<long double>(x)))));
     }
     EXPECT_LT(worst, pelmo::ToneWave::kSineErrorBound / 1024) << worst;
 }
