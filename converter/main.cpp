@@ -118,6 +118,10 @@ int main(int argc, char** argv)
         }
         return args.empty() ? converter::Run(args, session, printHelp) : converter::Run(command, session, printHelp);
     };
+#if !defined(_WIN32)
+    // The sound output gets ready while the library makes the samples.
+    if (haveLibrary && converter::Plays(command)) converter::PrepareSound();
+#endif
     int status;
 #ifdef PELMO_HAS_WINDOW
     if (!args.empty() && converter::ShowsWindow(command, platform::HasTerminal(), platform::HasDisplay())) {
