@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,23 @@ int RunWithWindow(const char* program, converter::Status& shown, const std::func
 #if defined(_WIN32)
     return converter::RunWithWindow(program, shown, StopRequested, run);
 #else
+    // The conversion starts at once: the window's toolkit takes longer to
+    // load and start than a short text takes to make, and shows the job as
+    // it stands once it is up.  Its own locale keeps the job's report the
+    // same while the toolkit sets the program's.
+    auto early = std::async(std::launch::async, [&run] {
+        const platform::ThreadLocale numbers;
+        return run();
+    });
+    auto job = [&early] { return early.get(); };
     std::string error;
     auto window = reinterpret_cast<converter::WindowEntry>(
         converter::FrontEnd(converter::kWindowModule, converter::kWindowEntry, error));
     if (!window) {
         std::fprintf(stderr, "pelmo: no window: %s\n", error.c_str());
-        return run();
+        return job();
     }
-    return window(program, shown, StopRequested, run);
+    return window(program, shown, StopRequested, job);
 #endif
 }
 #endif

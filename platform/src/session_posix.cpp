@@ -2,6 +2,8 @@
 #include "platform/session.h"
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,27 @@ constexpr int kTemporaryNames = 16;
 bool HasTerminal()
 {
     return ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO);
+}
+
+ThreadLocale::ThreadLocale()
+{
+    locale_t user = newlocale(LC_ALL_MASK, "", nullptr);
+    if (!user) user = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (!user) return;
+    locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", user);
+    if (!numbers) {
+        freelocale(user);
+        return;
+    }
+    uselocale(numbers);
+    locale_ = numbers;
+}
+
+ThreadLocale::~ThreadLocale()
+{
+    if (!locale_) return;
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(static_cast<locale_t>(locale_));
 }
 
 bool HasDisplay()
