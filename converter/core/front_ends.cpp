@@ -45,10 +45,11 @@ void* FrontEnd(const char* module, const char* entry, std::string& error)
     return at->entry;
 }
 
-void PrepareSound()
+void PrepareSound(const std::function<void()>& first)
 {
     if (soundPrepared.valid()) return;
-    soundPrepared = std::async(std::launch::async, [] {
+    soundPrepared = std::async(std::launch::async, [first] {
+        if (first) first();
         // A failure is met again, and told, when the player starts.
         std::string error;
         if (auto prepare = reinterpret_cast<PrepareEntry>(FrontEnd(kSoundModule, kPrepareEntry, error))) prepare();

@@ -36,9 +36,10 @@ inline constexpr char kWindowEntry[] = "pelmo_run_with_window";
 void* FrontEnd(const char* module, const char* entry, std::string& error);
 
 // Loads the sound module and readies its output on a thread of its own, so
-// that a player to come starts while the samples are still being made.
-// PlayThroughModule waits for it; so does the program's end.
-void PrepareSound();
+// that a player to come starts while the samples are still being made.  The
+// thread calls first before it loads anything.  PlayThroughModule waits for
+// it; so does the program's end.
+void PrepareSound(const std::function<void()>& first);
 
 // Plays through the sound module; false with the reason in error when the
 // module cannot be loaded or no audio output can be opened.
