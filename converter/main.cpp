@@ -167,8 +167,9 @@ int main(int argc, char** argv)
         return args.empty() ? converter::Run(args, session, printHelp) : converter::Run(command, session, printHelp);
     };
 #if !defined(_WIN32)
-    // The sound output gets ready while the library makes the samples.
-    if (haveLibrary && converter::Plays(command))
+    // The sound output gets ready while the library makes a text's samples.
+    // (A tone's take a few milliseconds, less than a thread beside them saves.)
+    if (haveLibrary && converter::PlaysAText(command))
         converter::PrepareSound([gate = LibraryStarted] { gate->Wait(); });
 #endif
     int status;

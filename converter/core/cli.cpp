@@ -251,9 +251,8 @@ Command ParseCommandLine(const std::vector<std::string>& args,
     return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, text, fileExists);
 }
 
-bool Plays(const Command& command)
+bool PlaysAText(const Command& command)
 {
-    if (command.kind == Command::Kind::Tone) return true;
     return command.kind == Command::Kind::Convert &&
            std::any_of(command.tasks.begin(), command.tasks.end(), [](const Task& t) { return t.play; });
 }

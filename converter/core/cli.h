@@ -42,8 +42,8 @@ Command ParseCommandLine(const std::vector<std::string>& args,
 const char* UsageText();
 std::string VersionText();
 
-// True when the command plays something: a tone, or a text with play.
-bool Plays(const Command& command);
+// True when the command converts a text and plays it.
+bool PlaysAText(const Command& command);
 
 // True when the command shows the player window: --window, or neither
 // option where there is no terminal (as when the editor starts the
