@@ -2,21 +2,25 @@
 // note button, and from Shift+F1 in the middle of a three-minute text, to
 // the first samples handed to the sound device.  The editor window runs on
 // Qt's offscreen platform and starts the real converter beside this
-// program's build (bin/pelmo); sound goes to SDL's disk driver, whose file
-// grows as the device takes samples.
+// program's build (bin/pelmo) with a probe preloaded (queue_probe.so) that
+// notes when the samples are handed to SDL.  Sound goes to SDL's disk
+// driver; when its file first holds a sample is reported as well, but that
+// file is written through a buffered stream, so it trails the hand-over.
 //
 //   build/default/bench/hearing_bench [RUNS]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <csignal>
@@ -44,26 +48,62 @@ bool HeardSomething(const fs::path& sound, std::uintmax_t& looked)
     return heard;
 }
 
-// Milliseconds from the action until the device has been handed the first
-// sample of the melody; negative when none came within ten seconds.
-double UntilFirstSample(const fs::path& sound, const std::function<void()>& action)
+std::int64_t Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double Ms(std::int64_t from, std::int64_t to)
+{
+    return static_cast<double>(to - from) / 1e6;
+}
+
+// The first time the probe noted, if it noted any.
+std::optional<std::int64_t> HandedOver(const fs::path& probe)
+{
+    std::ifstream in(probe);
+    long long ns = 0;
+    if (in >> ns) return ns;
+    return std::nullopt;
+}
+
+// What one action took, in milliseconds from it; negative for what never
+// came within ten seconds.
+struct Timing {
+    double spawned = -1;  // the converter started
+    double handed = -1;   // the first samples handed to the device
+    double inFile = -1;   // the first sample in the disk driver's file
+};
+
+Timing UntilFirstSample(const fs::path& sound, const fs::path& probe, const std::int64_t& spawnedAt,
+                        const std::function<void()>& action)
 {
     fs::remove(sound);
+    fs::remove(probe);
     std::uintmax_t looked = 0;
-    QElapsedTimer t;
-    t.start();
+    Timing t;
+    const std::int64_t start = Now();
     action();
-    while (t.elapsed() < 10000) {
-        if (HeardSomething(sound, looked)) return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    while (Ms(start, Now()) < 10000 && (t.handed < 0 || t.inFile < 0)) {
+        if (t.handed < 0)
+            if (auto at = HandedOver(probe)) t.handed = Ms(start, *at);
+        if (t.inFile < 0 && HeardSomething(sound, looked)) t.inFile = Ms(start, Now());
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return -1;
+    if (spawnedAt >= start) t.spawned = Ms(start, spawnedAt);
+    return t;
 }
 
 void Report(const char* label, std::vector<double> ms)
 {
+    if (std::any_of(ms.begin(), ms.end(), [](double m) { return m < 0; })) {
+        std::printf("%-52s missing in %zd of %zu runs\n", label, std::count_if(ms.begin(), ms.end(), [](double m) { return m < 0; }), ms.size());
+        return;
+    }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.1f ms   best %7.1f ms   worst %7.1f ms   (%zu runs)\n", label, ms[ms.size() / 2],
+    std::printf("%-52s median %7.1f ms   best %7.1f ms   worst %7.1f ms   (%zu runs)\n", label, ms[ms.size() / 2],
                 ms.front(), ms.back(), ms.size());
 }
 
@@ -77,6 +117,18 @@ std::string ThreeMinutes()
 }
 
 // Lets a tone play out.
+void Report(const std::string& action, const std::vector<Timing>& runs)
+{
+    auto column = [&](double Timing::*field) {
+        std::vector<double> ms;
+        for (const Timing& t : runs) ms.push_back(t.*field);
+        return ms;
+    };
+    Report((action + " -> converter started").c_str(), column(&Timing::spawned));
+    Report((action + " -> first sample handed to SDL").c_str(), column(&Timing::handed));
+    Report((action + " -> first sample in disk file").c_str(), column(&Timing::inFile));
+}
+
 void Quiet()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -92,6 +144,9 @@ int main(int argc, char** argv)
     const fs::path sound = dir / "sound.raw";
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", sound.c_str());
+    const fs::path probe = dir / "handed";
+    qputenv("PELMO_QUEUE_PROBE", probe.c_str());
+    qputenv("LD_PRELOAD", (fs::canonical("/proc/self/exe").parent_path() / "pelmo_queue_probe.so").c_str());
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
 
@@ -105,12 +160,14 @@ int main(int argc, char** argv)
     // The converters are started as the editor starts them, and ended and
     // reaped here: a player from Shift+F1 would play on for minutes.
     std::vector<pid_t> children;
+    std::int64_t spawnedAt = 0;
     form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
         if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) children.push_back(pid);
+        spawnedAt = Now();
     };
     auto endChildren = [&] {
         for (pid_t pid : children) {
@@ -121,15 +178,15 @@ int main(int argc, char** argv)
     };
     form.show();
 
-    std::vector<double> click, fromCaret;
+    std::vector<Timing> click, fromCaret;
     for (int i = 0; i < runs; ++i) {
         form.Memo1->setPlainText(QStringLiteral("o5 "));
         form.Memo1->moveCursor(QTextCursor::End);
-        click.push_back(UntilFirstSample(sound, [&] { form.Button5->click(); }));
+        click.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.Button5->click(); }));
         Quiet();
         endChildren();
     }
-    Report("note button click -> first sample", click);
+    Report("note button click", click);
 
     const QString text = QString::fromStdString(ThreeMinutes());
     for (int i = 0; i < std::max(3, runs / 4); ++i) {
@@ -137,10 +194,10 @@ int main(int argc, char** argv)
         QTextCursor cur = form.Memo1->textCursor();
         cur.setPosition(static_cast<int>(text.size() / 2));
         form.Memo1->setTextCursor(cur);
-        fromCaret.push_back(UntilFirstSample(sound, [&] { form.MLD3Click(); }));
+        fromCaret.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.MLD3Click(); }));
         endChildren();
     }
-    Report("Shift+F1 mid 3-minute text -> first sample", fromCaret);
+    Report("Shift+F1 mid 3-minute text", fromCaret);
     form.FormClose();
     fs::remove_all(dir);
     return 0;

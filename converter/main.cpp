@@ -11,7 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,33 @@
 namespace {
 
 std::atomic<bool> StopRequested{false};
+
+// Opens once; whoever waits goes on from then.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        opened_.wait(hold, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Loading a module holds the dynamic loader, and a thread cannot be made
+// meanwhile: the toolkits wait until the library has made its worker (or
+// the run has ended without it), so that the samples are made while they
+// load.  Shared with the threads that may outlive main.
+const auto LibraryStarted = std::make_shared<Gate>();
 std::atomic<int> StopSignal{0};
 
 void OnSignal(int signal)
@@ -66,14 +97,28 @@ int RunWithWindow(const char* program, converter::Status& shown, const std::func
 #if defined(_WIN32)
     return converter::RunWithWindow(program, shown, StopRequested, run);
 #else
+    // The conversion starts at once: the window's toolkit takes longer to
+    // load and start than a short text takes to make, and shows the job as
+    // it stands once it is up.  Its own locale keeps the job's report the
+    // same while the toolkit sets the program's.
+    auto early = std::async(std::launch::async, [&run] {
+        // However the run ends, the window is not kept waiting.
+        struct OpenAtEnd {
+            ~OpenAtEnd() { LibraryStarted->Open(); }
+        } open;
+        const platform::ThreadLocale numbers;
+        return run();
+    });
+    auto job = [&early] { return early.get(); };
+    LibraryStarted->Wait();
     std::string error;
     auto window = reinterpret_cast<converter::WindowEntry>(
         converter::FrontEnd(converter::kWindowModule, converter::kWindowEntry, error));
     if (!window) {
         std::fprintf(stderr, "pelmo: no window: %s\n", error.c_str());
-        return run();
+        return job();
     }
-    return window(program, shown, StopRequested, run);
+    return window(program, shown, StopRequested, job);
 #endif
 }
 #endif
@@ -88,7 +133,10 @@ int main(int argc, char** argv)
     converter::LibraryEntries entries;
     std::string libraryError;
     const bool haveLibrary = converter::FindLibrary(entries, libraryError);
-    session.library = {[&](const char* text) { entries.start(text); },
+    session.library = {[&](const char* text) {
+                           entries.start(text);
+                           LibraryStarted->Open();
+                       },
                        [&] { return static_cast<int>(entries.running()); }, [&] { entries.stop(); }};
 #if defined(_WIN32)
     session.play = converter::Play;
@@ -120,6 +168,12 @@ int main(int argc, char** argv)
         }
         return args.empty() ? converter::Run(args, session, printHelp) : converter::Run(command, session, printHelp);
     };
+#if !defined(_WIN32)
+    // The sound output gets ready while the library makes a text's samples.
+    // (A tone's take a few milliseconds, less than a thread beside them saves.)
+    if (haveLibrary && converter::PlaysAText(command))
+        converter::PrepareSound([gate = LibraryStarted] { gate->Wait(); });
+#endif
     int status;
 #ifdef PELMO_HAS_WINDOW
     if (!args.empty() && converter::ShowsWindow(command, platform::HasTerminal(), platform::HasDisplay())) {
@@ -133,6 +187,7 @@ int main(int argc, char** argv)
 #else
     status = run();
 #endif
+    LibraryStarted->Open();
     status = WithOutputWritten(status);
     // A stop from the window is the user's, as Ctrl+C is.
     if (status == converter::kExitStopped) return 128 + (StopSignal.load() != 0 ? StopSignal.load() : SIGINT);

@@ -23,6 +23,7 @@ TEST(HearingCommandLine, ToneAndPlayFrom)
     EXPECT_EQ(c.kind, Command::Kind::Tone);
     EXPECT_EQ(c.tone, "v080o5+g");
     EXPECT_FALSE(converter::ShowsWindow(c, false, true));  // a tone shows no window
+    EXPECT_FALSE(converter::PlaysAText(c));
 
     c = converter::ParseCommandLine({"-p", "--from=12", "a.txt"}, exists);
     ASSERT_EQ(c.tasks.size(), 1u);
@@ -32,8 +33,11 @@ TEST(HearingCommandLine, ToneAndPlayFrom)
     EXPECT_TRUE(c.tasks[0].play);
     EXPECT_EQ(c.tasks[0].playFrom, 7u);
     EXPECT_EQ(c.tasks[0].author, "A");
+    EXPECT_TRUE(converter::PlaysAText(c));
     c = converter::ParseCommandLine({"a.txt", "T", "A", "/p"}, exists);
     EXPECT_FALSE(c.tasks[0].playFrom);
+    EXPECT_FALSE(converter::PlaysAText(converter::ParseCommandLine({"a.txt", "T", "A"}, exists)));
+    EXPECT_FALSE(converter::PlaysAText(converter::ParseCommandLine({"--help", "-p", "a.txt"}, exists)));
 
     for (const char* bad : {"--from=", "--from=-1", "--from=1x"}) {
         c = converter::ParseCommandLine({"-p", bad, "a.txt"}, exists);

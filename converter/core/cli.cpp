@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -248,6 +249,12 @@ Command ParseCommandLine(const std::vector<std::string>& args,
         return command;
     }
     return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, text, fileExists);
+}
+
+bool PlaysAText(const Command& command)
+{
+    return command.kind == Command::Kind::Convert &&
+           std::any_of(command.tasks.begin(), command.tasks.end(), [](const Task& t) { return t.play; });
 }
 
 bool ShowsWindow(const Command& command, bool hasTerminal, bool hasDisplay)

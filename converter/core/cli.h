@@ -42,6 +42,9 @@ Command ParseCommandLine(const std::vector<std::string>& args,
 const char* UsageText();
 std::string VersionText();
 
+// True when the command converts a text and plays it.
+bool PlaysAText(const Command& command);
+
 // True when the command shows the player window: --window, or neither
 // option where there is no terminal (as when the editor starts the
 // converter); and a display to show it on.

@@ -1,6 +1,8 @@
 #include "front_ends.h"
 
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/module.h"
@@ -9,27 +11,55 @@
 
 namespace converter {
 
+namespace {
+
+// A module's entry, looked for once; the answer, found or not, stays.
+struct Found {
+    std::once_flag looked;
+    void* entry = nullptr;
+    std::string error;
+};
+// Loading one module does not hold up the loading of another.
+std::mutex foundMutex;
+std::map<std::string, std::shared_ptr<Found>> found;
+// The sound output being readied.  Declared after what it uses: it is
+// destroyed first, and its destructor waits for the thread.
+std::future<void> soundPrepared;
+
+}  // namespace
+
 void* FrontEnd(const char* module, const char* entry, std::string& error)
 {
-    // Each module is looked for once; the answer, found or not, stays.
-    static std::mutex mutex;
-    static std::map<std::string, std::pair<void*, std::string>> found;
-    std::lock_guard<std::mutex> hold(mutex);
-    const std::string key = std::string(module) + '\n' + entry;
-    auto at = found.find(key);
-    if (at == found.end()) {
-        std::pair<void*, std::string> result{nullptr, {}};
-        const std::string file = platform::path::FolderWithSeparator(platform::ProgramFile()) + module;
-        result.first = platform::LoadModuleEntry(file, entry, result.second);
-        at = found.emplace(key, std::move(result)).first;
+    std::shared_ptr<Found> at;
+    {
+        std::lock_guard<std::mutex> hold(foundMutex);
+        std::shared_ptr<Found>& slot = found[std::string(module) + '\n' + entry];
+        if (!slot) slot = std::make_shared<Found>();
+        at = slot;
     }
-    error = at->second.second;
-    return at->second.first;
+    std::call_once(at->looked, [&] {
+        const std::string file = platform::path::FolderWithSeparator(platform::ProgramFile()) + module;
+        at->entry = platform::LoadModuleEntry(file, entry, at->error);
+    });
+    error = at->error;
+    return at->entry;
+}
+
+void PrepareSound(const std::function<void()>& first)
+{
+    if (soundPrepared.valid()) return;
+    soundPrepared = std::async(std::launch::async, [first] {
+        if (first) first();
+        // A failure is met again, and told, when the player starts.
+        std::string error;
+        if (auto prepare = reinterpret_cast<PrepareEntry>(FrontEnd(kSoundModule, kPrepareEntry, error))) prepare();
+    });
 }
 
 bool PlayThroughModule(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
                        const std::function<void(double played, double total)>& progress)
 {
+    if (soundPrepared.valid()) soundPrepared.get();
     auto play = reinterpret_cast<PlayEntry>(FrontEnd(kSoundModule, kPlayEntry, error));
     return play && play(w, stop, error, progress);
 }

@@ -25,11 +25,21 @@ using WindowEntry = int (*)(const char* program, Status& status, std::atomic<boo
 inline constexpr char kSoundModule[] = "pelmo_sound.so";
 inline constexpr char kWindowModule[] = "pelmo_window.so";
 inline constexpr char kPlayEntry[] = "pelmo_play";
+// What the sound module exports as kPrepareEntry: readies the sound output
+// (SDL's audio) for a player to come; false when it cannot.
+using PrepareEntry = bool (*)();
+inline constexpr char kPrepareEntry[] = "pelmo_prepare_sound";
 inline constexpr char kWindowEntry[] = "pelmo_run_with_window";
 
 // The entry of a front-end module in the program's folder, loaded on the
 // first call; nullptr with the reason in error when it cannot be had.
 void* FrontEnd(const char* module, const char* entry, std::string& error);
+
+// Loads the sound module and readies its output on a thread of its own, so
+// that a player to come starts while the samples are still being made.  The
+// thread calls first before it loads anything.  PlayThroughModule waits for
+// it; so does the program's end.
+void PrepareSound(const std::function<void()>& first);
 
 // Plays through the sound module; false with the reason in error when the
 // module cannot be loaded or no audio output can be opened.

@@ -1,6 +1,15 @@
-// The sound module: SDL's output behind the one entry the converter loads.
+// The sound module: SDL's output behind the entries the converter loads.
+#include <SDL.h>
+
 #include "front_ends.h"
 #include "play.h"
+
+// SDL's audio stays initialised from here to the player's end: the player's
+// own initialisation then finds it done.
+PELMO_FRONT_END_ENTRY bool pelmo_prepare_sound()
+{
+    return SDL_Init(SDL_INIT_AUDIO) == 0;
+}
 
 PELMO_FRONT_END_ENTRY bool pelmo_play(const converter::WavInfo& w, const std::atomic<bool>& stop, std::string& error,
                                       const std::function<void(double played, double total)>& progress)
@@ -8,5 +17,6 @@ PELMO_FRONT_END_ENTRY bool pelmo_play(const converter::WavInfo& w, const std::at
     return converter::Play(w, stop, error, progress);
 }
 
-// The entry's type is the one the converter calls through.
+// The entries' types are the ones the converter calls through.
 static_assert(std::is_same_v<decltype(&pelmo_play), converter::PlayEntry>);
+static_assert(std::is_same_v<decltype(&pelmo_prepare_sound), converter::PrepareEntry>);

@@ -2,6 +2,8 @@
 #include "platform/session.h"
 
 #include <cerrno>
+#include <clocale>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,27 @@ bool HasTerminal()
 bool StandardOutputAttached()
 {
     return true;
+}
+
+ThreadLocale::ThreadLocale()
+{
+    locale_t user = newlocale(LC_ALL_MASK, "", nullptr);
+    if (!user) user = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (!user) return;
+    locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", user);
+    if (!numbers) {
+        freelocale(user);
+        return;
+    }
+    uselocale(numbers);
+    locale_ = numbers;
+}
+
+ThreadLocale::~ThreadLocale()
+{
+    if (!locale_) return;
+    uselocale(LC_GLOBAL_LOCALE);
+    freelocale(static_cast<locale_t>(locale_));
 }
 
 bool HasDisplay()

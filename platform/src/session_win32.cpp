@@ -7,6 +7,9 @@
 
 namespace platform {
 
+ThreadLocale::ThreadLocale() = default;
+ThreadLocale::~ThreadLocale() = default;
+
 bool HasTerminal()
 {
     // Somebody reads the messages: a console shared with the program that

@@ -22,6 +22,22 @@ bool StandardOutputAttached();
 // Always on Windows.
 bool HasDisplay();
 
+// While it lives, the thread that made it reads and writes as the user's
+// locale has it, but numbers with a decimal point, whatever becomes of the
+// program's locale meanwhile (a toolkit sets it to the user's as it
+// starts).  Nothing to do on Windows, where a toolkit leaves the C
+// runtime's locale alone.
+class ThreadLocale {
+public:
+    ThreadLocale();
+    ~ThreadLocale();
+    ThreadLocale(const ThreadLocale&) = delete;
+    ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+private:
+    void* locale_ = nullptr;
+};
+
 // The user's own folder for files that live as long as the session:
 // $XDG_RUNTIME_DIR when it is the user's alone, or else "pelmo-UID" under
 // the temporary folder, made when missing (open to the user alone).  When
