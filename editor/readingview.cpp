@@ -46,7 +46,7 @@ QFont TextFont(int pixelHeight)
 
 TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
                            std::vector<std::pair<char, QComboBox*>> boxes)
-    : QObject(box), box_(box), form_(std::move(form))
+    : QObject(box), box_(box), viewport_(box->viewport()), form_(std::move(form))
 {
     QWidget* client = box->parentWidget();
     StatusText = new QLabel(client);
@@ -77,7 +77,7 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!stale_) Colour();
     });
-    box->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 
     for (const auto& [letter, combo] : boxes) {
         const QString hint = combo->toolTip();
@@ -149,7 +149,8 @@ std::size_t TReadingView::CharacterAt(const QPoint& point) const
 
 bool TReadingView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == box_->viewport() && event->type() == QEvent::ToolTip) {
+    if (watched != viewport_) return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
         Refresh();
         auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = Utf8(view_.ToolTip(CharacterAt(help->pos())));
@@ -160,7 +161,7 @@ bool TReadingView::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (watched == box_->viewport() && event->type() == QEvent::Resize && !stale_) Colour();
+    if (event->type() == QEvent::Resize && !stale_) Colour();
     return QObject::eventFilter(watched, event);
 }
 

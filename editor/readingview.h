@@ -61,6 +61,9 @@ private:
     std::size_t CharacterAt(const QPoint& point) const;
 
     QPlainTextEdit* box_;
+    // The box's viewport, kept apart: its events still come while the box
+    // itself is being destroyed, when the box may no longer be asked.
+    QWidget* viewport_;
     std::function<TextForm()> form_;
     TextView view_;
     QTimer pending_;

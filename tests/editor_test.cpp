@@ -708,6 +708,9 @@ TEST_F(Editor, AFileTooLargeForTheEditBoxIsRefused)
 // A file that fits the edit box but not the memory the program may have.
 TEST_F(Editor, AFileLargerThanTheMemoryIsRefused)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the program when memory runs out";
+#endif
     std::string text(48u * 1024 * 1024, 'c');
     WriteFile(dir / "large.txt", text);
     text.clear();
