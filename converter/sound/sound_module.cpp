@@ -8,7 +8,11 @@
 // own initialisation then finds it done.
 PELMO_FRONT_END_ENTRY bool pelmo_prepare_sound()
 {
-    return SDL_Init(SDL_INIT_AUDIO) == 0;
+    const bool ready = SDL_Init(SDL_INIT_AUDIO) == 0;
+    // Called on a thread of its own that ends now: SDL's data for this
+    // thread goes with it.
+    SDL_TLSCleanup();
+    return ready;
 }
 
 PELMO_FRONT_END_ENTRY bool pelmo_play(const converter::WavInfo& w, const std::atomic<bool>& stop, std::string& error,
