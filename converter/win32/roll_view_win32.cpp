@@ -95,16 +95,22 @@ LRESULT CALLBACK Procedure(HWND view, UINT message, WPARAM w, LPARAM l)
 
 }  // namespace
 
+void RegisterOwnClass(const wchar_t* name, WNDPROC procedure, HBRUSH background)
+{
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
 HWND CreateRollView(HWND parent, int x, int y, int width, int height)
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
+    RegisterOwnClass(kClassName, Procedure, nullptr);
     return CreateWindowExW(0, kClassName, L"", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP, x, y, width, height, parent,
                            nullptr, instance, nullptr);
 }

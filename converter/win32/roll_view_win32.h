@@ -7,6 +7,9 @@
 #include "roll.h"
 
 namespace converter::win32 {
+// Registers a window class of this program's own, with the arrow cursor and
+// background (none: the window paints all of itself).
+void RegisterOwnClass(const wchar_t* name, WNDPROC procedure, HBRUSH background);
 
 // Makes the view, a child of parent (without one, a hidden window of its own).
 HWND CreateRollView(HWND parent, int x, int y, int width, int height);

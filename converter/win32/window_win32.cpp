@@ -76,14 +76,7 @@ private:
 bool Window::Create()
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClassName;
-    RegisterClassExW(&wc);
+    win32::RegisterOwnClass(kClassName, Procedure, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
     RECT r{0, 0, kFirstWidth, kFirstHeight};
