@@ -101,14 +101,18 @@ int RunWithWindow(const char* program, converter::Status& shown, const std::func
     // load and start than a short text takes to make, and shows the job as
     // it stands once it is up.  Its own locale keeps the job's report the
     // same while the toolkit sets the program's.
-    auto early = std::async(std::launch::async, [&run] {
-        // However the run ends, the window is not kept waiting.
-        struct OpenAtEnd {
-            ~OpenAtEnd() { LibraryStarted->Open(); }
-        } open;
-        const platform::ThreadLocale numbers;
-        return run();
-    });
+    std::future<int> early;
+    {
+        const platform::NewThreadsLeaveStops stopsStayHere;
+        early = std::async(std::launch::async, [&run] {
+            // However the run ends, the window is not kept waiting.
+            struct OpenAtEnd {
+                ~OpenAtEnd() { LibraryStarted->Open(); }
+            } open;
+            const platform::ThreadLocale numbers;
+            return run();
+        });
+    }
     auto job = [&early] { return early.get(); };
     LibraryStarted->Wait();
     std::string error;

@@ -198,10 +198,13 @@ TEST(CommandLine, SignalDuringConversion)
             execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, (dir / "long.txt").c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 10000 && !Exists(dir / "long.dat"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        kill(pid, signal);
+        // The library's working file shows the job under way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
+        while (!Exists(dir / "long.dat") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the conversion ended before it could be stopped";
+        kill(pid, signal);
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);

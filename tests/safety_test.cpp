@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
+#include <pthread.h>
 #include <random>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +18,9 @@
 #include <unistd.h>
 
 #include "platform/folder_lock.h"
+#include "platform/process.h"
+#include "platform/stop.h"
+#include "platform/thread.h"
 #include "test_util.h"
 
 #ifndef PELMO_SAFETY_HOST_FILE
@@ -314,6 +319,41 @@ TEST(Safety, UnloadingDuringAJobKeepsTheHostAlive)
     EXPECT_FALSE(Exists(dir / "other.wav"));
     // The stopped job left nothing behind.
     EXPECT_EQ(dir.Files(), (Files{"long.txt", "other.txt"}));
+}
+
+// Ctrl+C and SIGTERM reach the program's own thread, never a worker busy
+// with samples (where a sanitizer's runtime, for one, holds a signal until
+// the worker next calls the system); a program started from any thread
+// gets them all the same.
+TEST(StopRequests, StayWithTheThreadsThatWereThere)
+{
+    auto blocked = [] {
+        sigset_t mask;
+        pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        return std::make_pair(sigismember(&mask, SIGINT) == 1, sigismember(&mask, SIGTERM) == 1);
+    };
+    const auto before = blocked();
+    ASSERT_EQ(before, std::make_pair(false, false));
+
+    struct Worker : platform::TThread {
+        std::promise<std::pair<bool, bool>> seen;
+        std::function<std::pair<bool, bool>()> look;
+        void Execute() override { seen.set_value(look()); }
+    } worker;
+    worker.look = blocked;
+    auto seen = worker.seen.get_future();
+    worker.Resume();
+    EXPECT_EQ(seen.get(), std::make_pair(true, true));
+    EXPECT_EQ(blocked(), before);
+
+    std::promise<int> ended;
+    {
+        const platform::NewThreadsLeaveStops leave;
+        // grep, unlike a shell, keeps the signal mask it was given.
+        platform::StartProgram("grep", {"-Eq", "^SigBlk:\\s+0+$", "/proc/self/status"},
+                               [&ended](bool started, int status) { ended.set_value(started ? status : -1); });
+    }
+    EXPECT_EQ(ended.get_future().get(), 0) << "the program was started with signals blocked";
 }
 
 }  // namespace

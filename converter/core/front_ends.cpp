@@ -8,6 +8,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/stop.h"
 
 namespace converter {
 
@@ -48,6 +49,7 @@ void* FrontEnd(const char* module, const char* entry, std::string& error)
 void PrepareSound(const std::function<void()>& first)
 {
     if (soundPrepared.valid()) return;
+    const platform::NewThreadsLeaveStops stopsStayWithTheProgram;
     soundPrepared = std::async(std::launch::async, [first] {
         if (first) first();
         // A failure is met again, and told, when the player starts.

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stop.h"
+
 namespace converter {
 
 namespace roll {
@@ -113,6 +115,7 @@ private:
 // last.  The caller joins the thread.
 inline std::thread RunJob(Status& status, const std::function<int()>& job)
 {
+    const platform::NewThreadsLeaveStops stopsStayWithTheWindow;
     return std::thread([&status, job] {
         int code = 1;
         try {

@@ -1,5 +1,8 @@
 #include "platform/process.h"
 
+#include "platform/stop.h"
+
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,16 +36,28 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The program gets stop requests even when this thread leaves them to
+    // others (stop.h): a blocked signal would stay blocked in it.
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    sigdelset(&mask, SIGINT);
+    sigdelset(&mask, SIGTERM);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     const bool search = program.find('/') == std::string::npos;
-    const int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                          : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
+                          : posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         if (ended) ended(false, -1);
         return;
     }
     // Nobody waits for the program's result, but its exit is collected so
     // that no finished child lingers.
+    const NewThreadsLeaveStops stopsStayWithTheProgram;
     std::thread([pid, ended] {
         int status = 0;
         pid_t got;

@@ -37,4 +37,9 @@ void RequestStop(int signal)
     if (void (*handler)(int) = Handler.load()) handler(signal);
 }
 
+struct NewThreadsLeaveStops::Saved {};
+
+NewThreadsLeaveStops::NewThreadsLeaveStops() = default;
+NewThreadsLeaveStops::~NewThreadsLeaveStops() = default;
+
 }  // namespace platform

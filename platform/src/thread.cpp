@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include "platform/stop.h"
+
 #include <thread>
 
 namespace platform {
@@ -38,6 +40,7 @@ void TThread::Resume()
 {
     if (started_) return;
     started_ = true;
+    const NewThreadsLeaveStops stopsStayWithTheProgram;
     if (FreeOnTerminate) {
         // The thread may free the object at any moment once it runs, so
         // nothing of the object is touched after the start.

@@ -4,6 +4,8 @@
 // shutting down).
 #pragma once
 
+#include <memory>
+
 namespace platform {
 
 // From now on such a request calls handler with SIGINT (Ctrl+C) or SIGTERM
@@ -16,5 +18,23 @@ void CatchStopRequests(void (*handler)(int signal));
 // A request to stop that this program makes of itself (on another program's
 // behalf): the handler, if one is set, is called with signal as above.
 void RequestStop(int signal);
+
+// While one lives, the threads this thread starts leave stop requests to
+// the threads that were there before them (on POSIX systems the signals are
+// blocked in them), so that a worker busy with samples never takes the
+// request in the program's stead.  A program started from such a thread
+// gets the requests all the same.  Windows hands its requests to a thread
+// of their own: there this does nothing.
+class NewThreadsLeaveStops {
+public:
+    NewThreadsLeaveStops();
+    ~NewThreadsLeaveStops();
+    NewThreadsLeaveStops(const NewThreadsLeaveStops&) = delete;
+    NewThreadsLeaveStops& operator=(const NewThreadsLeaveStops&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace platform
