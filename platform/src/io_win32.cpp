@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/working_files.h"
+#include "working_mark.h"
 
 namespace platform {
 
@@ -99,6 +100,7 @@ std::vector<std::string> MatchingFiles(const std::string& word)
 
 bool RemoveFile(const std::string& path)
 {
+    ForgetWorking(path);
     return ::DeleteFileA(path.c_str()) != 0;
 }
 
@@ -112,6 +114,7 @@ void RenameOver(const std::string& from, const std::string& to)
         throw EInOutError(ERROR_ACCESS_DENIED, to, "cannot replace");
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
+    FollowRename(from, to);
 }
 
 void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
@@ -193,6 +196,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             failed = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         }
         made = h != INVALID_HANDLE_VALUE;
+        if (made && mode != Mode::CreateNew) MarkWorking(h, path);
         break;
     case Mode::RewritePlain:
         h = open(CREATE_NEW);

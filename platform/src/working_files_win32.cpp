@@ -1,9 +1,19 @@
-// Working files on Windows: no mark is kept, so no file is taken for a
-// leftover and every file under a working name stays as it is.  Links are
-// seen through by SameFile, not resolved into names.
+// Working files on Windows: the mark is a record in the user's own folder
+// ("working" in RuntimeFolder), named by the file's volume and index and
+// holding its name; the hold is the open file itself, which lets nobody
+// else open it alone.  A record and a file must agree in both to make a
+// leftover of ours.  Links are seen through by SameFile, not resolved into
+// names.
 #include "platform/working_files.h"
 
 #include <windows.h>
+
+#include <cstdio>
+
+#include "platform/io.h"
+#include "platform/paths.h"
+#include "platform/session.h"
+#include "working_mark.h"
 
 namespace platform {
 
@@ -21,7 +31,98 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
     return ok;
 }
 
+// Where the record of the file with info lies; empty when the user's folder
+// cannot be had.
+std::string RecordOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    std::string folder;
+    try {
+        folder = RuntimeFolder() + "\\working";
+    } catch (const EInOutError&) {
+        return {};
+    }
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char name[40];
+    std::snprintf(name, sizeof name, "\\%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    return folder + name;
+}
+
+// What a record holds: the working file's name, lower-cased.
+std::string RecordText(const std::string& path)
+{
+    return path::LowerAZ(path::FileNameOf(path));
+}
+
+bool Recorded(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const std::string record = RecordOf(info);
+    if (record.empty()) return false;
+    HANDLE h = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char text[MAX_PATH + 1] = {};
+    DWORD got = 0;
+    const bool read = ReadFile(h, text, MAX_PATH, &got, nullptr) != 0;
+    CloseHandle(h);
+    return read && std::string(text, got) == RecordText(path);
+}
+
+// True when somebody holds the file at path (an open working file): it
+// cannot be opened alone.
+bool Held(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return true;  // cannot be looked at: treated as taken
+    CloseHandle(h);
+    return false;
+}
+
+// Records the file with info, now at path, as a working file of ours.
+void WriteRecord(const BY_HANDLE_FILE_INFORMATION& info, const std::string& path)
+{
+    const std::string record = RecordOf(info);
+    if (record.empty()) return;
+    HANDLE h = CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const std::string text = RecordText(path);
+    DWORD written = 0;
+    const bool whole = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+                       written == text.size();
+    CloseHandle(h);
+    if (!whole) DeleteFileA(record.c_str());
+}
+
+// Removes the record of the file at path, if it has one.
+void Forget(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identity(path, info)) return;
+    const std::string record = RecordOf(info);
+    if (!record.empty()) DeleteFileA(record.c_str());
+}
+
 }  // namespace
+
+void MarkWorking(void* handle, const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) WriteRecord(info, path);
+}
+
+void ForgetWorking(const std::string& path)
+{
+    if (IsWorkingFileName(path::FileNameOf(path))) Forget(path);
+}
+
+void FollowRename(const std::string& from, const std::string& to)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identity(to, info) || !Recorded(from, info)) return;
+    if (IsWorkingFileName(path::FileNameOf(to)))
+        WriteRecord(info, to);
+    else
+        DeleteFileA(RecordOf(info).c_str());
+}
 
 NameHolder InspectName(const std::string& path)
 {
@@ -34,18 +135,44 @@ NameHolder InspectName(const std::string& path)
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) return NameHolder::Link;
     if (a & FILE_ATTRIBUTE_DIRECTORY) return NameHolder::NoPlainFile;
     BY_HANDLE_FILE_INFORMATION info;
-    if (Identity(path, info) && info.nNumberOfLinks > 1) return NameHolder::HardLinked;
-    return NameHolder::UsersFile;
+    if (!Identity(path, info)) return NameHolder::UsersFile;
+    if (info.nNumberOfLinks > 1) return NameHolder::HardLinked;
+    if (!Recorded(path, info)) return NameHolder::UsersFile;
+    return Held(path) ? NameHolder::Busy : NameHolder::Leftover;
 }
 
 bool ClearLeftover(const std::string& path)
 {
-    return InspectName(path) == NameHolder::Nothing;
+    switch (InspectName(path)) {
+    case NameHolder::Nothing: return true;
+    case NameHolder::Leftover: {
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = Identity(path, info);
+        if (!DeleteFileA(path.c_str())) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        const std::string record = known ? RecordOf(info) : std::string();
+        if (!record.empty()) DeleteFileA(record.c_str());
+        return true;
+    }
+    default: return false;
+    }
 }
 
-void RemoveLeftovers(const std::string&) {}
+void RemoveLeftovers(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsWorkingFileName(name)) ClearLeftover(folder + name);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+}
 
-void Unmark(const std::string&) {}
+void Unmark(const std::string& path)
+{
+    Forget(path);
+}
 
 bool SameFile(const std::string& a, const std::string& b)
 {

@@ -13,6 +13,20 @@ namespace platform {
 // file, or -1 with errno set (EEXIST when the name is taken).  A file
 // system without extended attributes keeps no mark.
 int OpenNewWorking(const std::string& path);
+#else
+#include <string>
+
+// Marks the working file just made at path, open as handle, as ours.
+// Quiet: a file left unmarked is only never taken for a leftover.
+void MarkWorking(void* handle, const std::string& path);
+
+// Takes the mark off the file at path when it has a working file's name
+// (before it is removed).
+void ForgetWorking(const std::string& path);
+
+// The mark of a working file renamed from from to to follows it to another
+// working file's name and is taken off under any other.
+void FollowRename(const std::string& from, const std::string& to);
 #endif
 
 }  // namespace platform

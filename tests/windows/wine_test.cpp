@@ -15,6 +15,8 @@
 #include "io_error_cases.h"
 #include "path_cases.h"
 #include "platform/folder_lock.h"
+#include "platform/io.h"
+#include "platform/working_files.h"
 #include "win_check.h"
 
 namespace {
@@ -128,12 +130,25 @@ void ReadOnlyWav(const std::string& folder)
     DeleteFileA((folder + "ro.txt").c_str());
 }
 
+// Starts this program to convert text; its process, or nullptr.
+HANDLE StartConverting(const std::string& text)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = std::string("\"") + self + "\" /convert \"" + text + "\"";
+    STARTUPINFOA info{};
+    info.cb = sizeof info;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &child))
+        return nullptr;
+    CloseHandle(child.hThread);
+    return child.hProcess;
+}
+
 // Two processes convert one two-voice text in one folder at once, several
 // times: each result is what the text gives alone.
 void TwoProcesses(const std::string& folder)
 {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::string text = "m100t100";
     for (int i = 0; i < 40; ++i) text += "cdefgab";
     text += "=t100";
@@ -144,29 +159,79 @@ void TwoProcesses(const std::string& folder)
     Check(alone.size() > 44, "same.wav made alone");
     for (int round = 0; round < 2; ++round) {
         DeleteFileA((folder + "same.wav").c_str());
-        PROCESS_INFORMATION children[2];
+        HANDLE children[2];
         for (auto& child : children) {
-            std::string line = std::string("\"") + self + "\" /convert \"" + folder + "same.txt\"";
-            STARTUPINFOA info{};
-            info.cb = sizeof info;
-            if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &child)) {
+            child = StartConverting(folder + "same.txt");
+            if (!child) {
                 Check(false, "start a second process");
                 return;
             }
         }
-        for (auto& child : children) {
-            WaitForSingleObject(child.hProcess, 120000);
+        for (HANDLE child : children) {
+            WaitForSingleObject(child, 120000);
             DWORD code = 1;
-            GetExitCodeProcess(child.hProcess, &code);
+            GetExitCodeProcess(child, &code);
             Check(code == 0, "a converting process ends well");
-            CloseHandle(child.hProcess);
-            CloseHandle(child.hThread);
+            CloseHandle(child);
         }
         Check(Read(folder + "same.wav") == alone, "two processes in one folder give the text's own WAV file");
         Check(NoWorkingFilesLeft(folder, "same"), "two processes in one folder leave no working files");
     }
     DeleteFileA((folder + "same.txt").c_str());
     DeleteFileA((folder + "same.wav").c_str());
+}
+
+// A working file that a killed job left is known as ours: the next job in
+// its folder removes it, or takes its name.  A file of the user's under a
+// working name stays, and so does one that a running job holds.
+void Leftovers(const std::string& folder, bool oneProcess)
+{
+    using platform::NameHolder;
+    // As a killed job leaves them: made as working files and never removed.
+    for (const char* name : {"left.dat", "zo0001.tmp", "zoplus.wav"}) {
+        platform::BinaryFile f;
+        f.CreateWorking(folder + name);
+        f.Write("x", 1);
+        f.Close();
+    }
+    Write(folder + "zo0002.tmp", "mine");
+    Write(folder + "mine.dat", "mine");
+    platform::BinaryFile held;
+    held.CreateWorking(folder + "zo0003.tmp");
+    Check(platform::InspectName(folder + "zo0001.tmp") == NameHolder::Leftover, "a killed job's file is a leftover");
+    Check(platform::InspectName(folder + "zo0002.tmp") == NameHolder::UsersFile, "the user's file is the user's");
+    Check(platform::InspectName(folder + "zo0003.tmp") == NameHolder::Busy, "a held working file is busy");
+    Write(folder + "left.txt", "cde=gab");
+    Convert(folder + "left.txt");
+    Check(Read(folder + "left.wav").substr(22, 2) == std::string("\x02\x00", 2), "a job runs over leftovers");
+    Check(!Exists(folder + "left.dat") && !Exists(folder + "zo0001.tmp") && !Exists(folder + "zoplus.wav"),
+          "the next job removes the leftovers");
+    Check(Read(folder + "zo0002.tmp") == "mine" && Read(folder + "mine.dat") == "mine",
+          "the user's files under working names stay");
+    Check(Exists(folder + "zo0003.tmp"), "a held working file stays");
+    held.Close();
+    platform::RemoveLeftovers(folder);
+    Check(!Exists(folder + "zo0003.tmp"), "once let go, it is a leftover");
+    for (const char* name : {"zo0002.tmp", "mine.dat", "left.txt", "left.wav"}) DeleteFileA((folder + name).c_str());
+    if (oneProcess) return;
+
+    // A job killed for real.
+    std::string text = "m001t100";
+    text += std::string(200, 'c');
+    Write(folder + "kill.txt", text);
+    HANDLE child = StartConverting(folder + "kill.txt");
+    Check(child != nullptr, "start a converting process");
+    if (!child) return;
+    for (int i = 0; i < 1000 && !Exists(folder + "kill.dat"); ++i) Sleep(10);
+    TerminateProcess(child, 9);
+    WaitForSingleObject(child, 10000);
+    CloseHandle(child);
+    Check(platform::InspectName(folder + "kill.dat") == NameHolder::Leftover, "a killed job leaves a leftover of ours");
+    Write(folder + "kill.txt", "cde");
+    Convert(folder + "kill.txt");
+    Check(Exists(folder + "kill.wav") && NoWorkingFilesLeft(folder, "kill"), "the text's next job is made whole");
+    DeleteFileA((folder + "kill.txt").c_str());
+    DeleteFileA((folder + "kill.wav").c_str());
 }
 
 // Unloading the DLL while a job runs: the DLL stays, and so does the host.
@@ -261,6 +326,7 @@ int main(int argc, char** argv)
     WaitForTheFolder(folder, stop);
     ReadOnlyWav(folder);
     if (!oneProcess) TwoProcesses(folder);
+    Leftovers(folder, oneProcess);
     UnloadDuringAJob(folder);
 
     return Summary();

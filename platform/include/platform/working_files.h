@@ -4,8 +4,10 @@
 // later run can tell a leftover of a killed run, which it may remove, from a
 // file of the user's, which it never empties or deletes.  On POSIX systems
 // the mark is an extended attribute and the hold an advisory lock that ends
-// with the process; where the file system keeps no extended attributes, and
-// on Windows, no file is recognised as a leftover.
+// with the process; where the file system keeps no extended attributes, no
+// file is recognised as a leftover.  On Windows the mark is a record in the
+// user's own folder, named by the file's volume and index and holding its
+// name, and the hold the open file, which nobody else can then open alone.
 #pragma once
 
 #include <string>
