@@ -573,6 +573,16 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     Menu(form, TForm1::kSound1);
     CheckEq(TextOf(form.Memo1), std::string("o5GR"), "the sounding buttons insert their letters");
 
+    // Shift+F1 plays from the caret: the play line ends in "/p:" and the
+    // caret's byte offset in the working text.
+    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
+    SendMessageA(form.Memo1, EM_SETSEL, 8, 8);
+    Check(PressKey(form, form.Memo1, VK_F1, false, true), "Shift+F1 is a shortcut");
+    CheckEq(Read(folder + "pelmo.txt"), std::string("o4 cde\r\nfga"), "Shift+F1 writes pelmo.txt");
+    lines = RecordedCommandLines(folder, 5);
+    CheckEq(lines.size() > 4 ? lines[4] : std::string(), converter + folder + "pelmo.txt My Song  /p:8",
+            "Shift+F1 starts the converter with the play line from the caret");
+
     std::string program = "?", line;
     const auto start = form.StartProgram;
     form.StartProgram = [&](const std::string& p, const std::string& l) {
