@@ -100,8 +100,11 @@ std::vector<std::string> MatchingFiles(const std::string& word)
 
 bool RemoveFile(const std::string& path)
 {
-    ForgetWorking(path);
-    return ::DeleteFileA(path.c_str()) != 0;
+    // A file that stays keeps its mark.
+    const std::string record = WorkingRecord(path);
+    if (!::DeleteFileA(path.c_str())) return false;
+    if (!record.empty()) ::DeleteFileA(record.c_str());
+    return true;
 }
 
 // MoveFileEx replaces a file or a link under to.  A read-only file and a
@@ -188,6 +191,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::CreateNew:
     case Mode::CreateNewWorking:
     case Mode::CreateWorking:
+        if (mode != Mode::CreateNew) ReadyToMark();
         h = open(CREATE_NEW);
         failed = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         // Only a leftover of ours gives its name to a new working file.

@@ -31,17 +31,28 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
     return ok;
 }
 
+// The folder of the records, made the first time it is asked for; empty
+// when the user's folder cannot be had.
+std::string RecordFolder()
+{
+    static const std::string folder = [] {
+        try {
+            const std::string made = RuntimeFolder() + "\\working";
+            CreateDirectoryA(made.c_str(), nullptr);
+            return made;
+        } catch (const EInOutError&) {
+            return std::string();
+        }
+    }();
+    return folder;
+}
+
 // Where the record of the file with info lies; empty when the user's folder
 // cannot be had.
 std::string RecordOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    std::string folder;
-    try {
-        folder = RuntimeFolder() + "\\working";
-    } catch (const EInOutError&) {
-        return {};
-    }
-    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string folder = RecordFolder();
+    if (folder.empty()) return {};
     char name[40];
     std::snprintf(name, sizeof name, "\\%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
                   static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
@@ -103,15 +114,22 @@ void Forget(const std::string& path)
 
 }  // namespace
 
+void ReadyToMark()
+{
+    RecordFolder();
+}
+
 void MarkWorking(void* handle, const std::string& path)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) WriteRecord(info, path);
 }
 
-void ForgetWorking(const std::string& path)
+std::string WorkingRecord(const std::string& path)
 {
-    if (IsWorkingFileName(path::FileNameOf(path))) Forget(path);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!IsWorkingFileName(path::FileNameOf(path)) || !Identity(path, info)) return {};
+    return RecordOf(info);
 }
 
 void FollowRename(const std::string& from, const std::string& to)

@@ -16,13 +16,17 @@ int OpenNewWorking(const std::string& path);
 #else
 #include <string>
 
+// Readies the marking of working files (the records' folder), so that
+// little time passes between a file's making and its mark.
+void ReadyToMark();
+
 // Marks the working file just made at path, open as handle, as ours.
 // Quiet: a file left unmarked is only never taken for a leftover.
 void MarkWorking(void* handle, const std::string& path);
 
-// Takes the mark off the file at path when it has a working file's name
-// (before it is removed).
-void ForgetWorking(const std::string& path);
+// Where the mark of the file at path would lie when it has a working
+// file's name (to be removed with the file); empty otherwise.
+std::string WorkingRecord(const std::string& path);
 
 // The mark of a working file renamed from from to to follows it to another
 // working file's name and is taken off under any other.

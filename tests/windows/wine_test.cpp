@@ -222,11 +222,14 @@ void Leftovers(const std::string& folder, bool oneProcess)
     HANDLE child = StartConverting(folder + "kill.txt");
     Check(child != nullptr, "start a converting process");
     if (!child) return;
-    for (int i = 0; i < 1000 && !Exists(folder + "kill.dat"); ++i) Sleep(10);
+    // Killed once the job is under way (its working file made and marked).
+    for (int i = 0; i < 2000 && platform::InspectName(folder + "kill.dat") != NameHolder::Busy; ++i) Sleep(10);
     TerminateProcess(child, 9);
     WaitForSingleObject(child, 10000);
     CloseHandle(child);
-    Check(platform::InspectName(folder + "kill.dat") == NameHolder::Leftover, "a killed job leaves a leftover of ours");
+    const NameHolder left = platform::InspectName(folder + "kill.dat");
+    Check(left == NameHolder::Leftover,
+          "a killed job leaves a leftover of ours (found " + std::to_string(static_cast<int>(left)) + ")");
     Write(folder + "kill.txt", "cde");
     Convert(folder + "kill.txt");
     Check(Exists(folder + "kill.wav") && NoWorkingFilesLeft(folder, "kill"), "the text's next job is made whole");
