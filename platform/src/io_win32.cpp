@@ -115,8 +115,11 @@ void RenameOver(const std::string& from, const std::string& to)
     if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_REPARSE_POINT) &&
         (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw EInOutError(ERROR_ACCESS_DENIED, to, "cannot replace");
+    // A working file replaced here is gone, and so is its mark.
+    const std::string replaced = WorkingRecord(to);
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
+    if (!replaced.empty()) ::DeleteFileA(replaced.c_str());
     FollowRename(from, to);
 }
 

@@ -92,6 +92,22 @@ bool NoWorkingFilesLeft(const std::string& folder, const std::string& stem)
     return true;
 }
 
+// How many working files are marked as ours (their records).
+int MarkCount()
+{
+    char temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((std::string(temp, n) + "pelmo\\working\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+    return count;
+}
+
 // A job that waits for its folder keeps zorun at 1; a stop ends the wait and
 // nothing is made.  Another process (here: this program's own thread) holds
 // the folder meanwhile.
@@ -194,6 +210,7 @@ void Leftovers(const std::string& folder, bool oneProcess)
         f.Write("x", 1);
         f.Close();
     }
+    const int marks = MarkCount();
     Write(folder + "zo0002.tmp", "mine");
     Write(folder + "mine.dat", "mine");
     platform::BinaryFile held;
@@ -212,6 +229,7 @@ void Leftovers(const std::string& folder, bool oneProcess)
     held.Close();
     platform::RemoveLeftovers(folder);
     Check(!Exists(folder + "zo0003.tmp"), "once let go, it is a leftover");
+    Check(MarkCount() == marks - 3, "the leftovers' marks go with them");
     for (const char* name : {"zo0002.tmp", "mine.dat", "left.txt", "left.wav"}) DeleteFileA((folder + name).c_str());
     if (oneProcess) return;
 
@@ -302,8 +320,10 @@ int main(int argc, char** argv)
     stop();
     Convert(folder + "one.txt");
     Check(Exists(folder + "one.wav"), "one.wav written");
+    const int marks = MarkCount();
     Convert(folder + "two.txt");
     Check(Read(folder + "two.wav").substr(22, 2) == std::string("\x02\x00", 2), "two.wav is stereo");
+    Check(MarkCount() == marks, "a whole conversion leaves no mark behind");
     Check(!Exists(folder + "zowavS.wav") && !Exists(folder + "zoplus.wav"), "no working files left");
 
     // The name is lower-cased as a whole, folder included; the file system
