@@ -50,6 +50,7 @@ QString ErrorText(const platform::EInOutError& error)
         {"cannot replace", "「%1」を保存できません。"},
         {"cannot follow the link", "リンク「%1」をたどれません。"},
         {"cannot create the folder", "フォルダ「%1」を作成できません。"},
+        {"cannot start", "「%1」を起動できません。"},
     };
     QString text = QStringLiteral("「%1」を扱えません。");
     for (const auto& w : wordings)

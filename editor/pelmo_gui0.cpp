@@ -276,7 +276,7 @@ void TForm1::InsertNote(const QString& letter)
     const int at = Memo1->textCursor().position() - 1;
     const auto tone = editor::ToneAt(editor::EncodeMmlText(text, form_), editor::EncodedOffset(text, at, form_));
     if (!tone) return;
-    StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone));
+    Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone)); });
 }
 
 void TForm1::Button1Click() { InsertNote(QStringLiteral("C")); }

@@ -590,6 +590,24 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
     EXPECT_TRUE(offered.empty());
 }
 
+// A converter that cannot be started (none beside the editor) is named in
+// the error box, by each door that starts it; the text stays.
+TEST_F(Editor, AConverterThatCannotStartIsNamed)
+{
+    form->StartProgram = TForm1().StartProgram;  // the real start
+    const QString expected = TForm1::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\nNo such file or directory";
+    SetText("o5");
+    form->MLD1Click();
+    form->SoundOn = true;
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Button5Click();
+    answers = {Path("made.txt")};
+    form->MLD2Click();
+    EXPECT_EQ(errors, (std::vector<QString>{expected, expected, expected}));
+    EXPECT_EQ(Text(), "o5G");
+    EXPECT_EQ(ReadFile(dir / "made.txt"), (Bytes{'o', '5', 'G'}));
+}
+
 TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
 {
     SetText("cde");

@@ -453,7 +453,8 @@ void TForm1::InsertNote(const char* letter)
     DWORD start = 0;
     SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
     const auto tone = start > 0 ? editor::ToneAt(TextOf(Memo1), start - 1) : std::nullopt;
-    if (tone) StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneCommandLine(ProgramFolder, *tone));
+    if (tone)
+        Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneCommandLine(ProgramFolder, *tone)); });
 }
 
 void TForm1::Button1Click() { InsertNote("C"); }
@@ -607,7 +608,7 @@ void TForm1::Help1Click()
     char system[MAX_PATH];
     const UINT n = GetSystemDirectoryA(system, MAX_PATH);
     const std::string viewer = n > 0 && n < MAX_PATH ? std::string(system, n) + "\\notepad.exe" : std::string();
-    StartProgram(viewer, editor::HelpCommandLine(ProgramFolder));
+    Guarded([&] { StartProgram(viewer, editor::HelpCommandLine(ProgramFolder)); });
 }
 
 void TForm1::FormClose()

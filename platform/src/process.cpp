@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/io.h"
 #include "platform/stop.h"
 
 #include <signal.h>
@@ -24,13 +25,11 @@ std::string ProgramFile()
     }
 }
 
-void StartProgram(const std::string& program, const std::vector<std::string>& args)
-{
-    StartProgram(program, args, {});
-}
+namespace {
 
-void StartProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::function<void(bool started, int exitStatus)>& ended)
+// Starts program with args; the system's error code when it cannot be
+// started, else 0 and its process id in pid.
+int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -46,17 +45,17 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
     const bool search = program.find('/') == std::string::npos;
     const int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
                           : posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
-    if (rc != 0) {
-        if (ended) ended(false, -1);
-        return;
-    }
-    // Nobody waits for the program's result, but its exit is collected so
-    // that no finished child lingers.
+    return rc;
+}
+
+// Collects the exit of the program with pid on a thread of its own, so that
+// no finished child lingers, and tells ended of it.
+void Reap(pid_t pid, const std::function<void(bool started, int exitStatus)>& ended)
+{
     const NewThreadsLeaveStops stopsStayWithTheProgram;
     std::thread([pid, ended] {
         int status = 0;
@@ -69,6 +68,26 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
         else
             ended(true, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }).detach();
+}
+
+}  // namespace
+
+void StartProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    pid_t pid = 0;
+    if (const int code = Spawn(program, args, pid)) throw EInOutError(code, program, "cannot start");
+    Reap(pid, {});
+}
+
+void StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::function<void(bool started, int exitStatus)>& ended)
+{
+    pid_t pid = 0;
+    if (Spawn(program, args, pid) != 0) {
+        if (ended) ended(false, -1);
+        return;
+    }
+    Reap(pid, ended);
 }
 
 void OpenWithViewer(const std::string& path)

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/io.h"
+
 namespace platform {
 
 void StartCommandLine(const std::string& program, const std::string& commandLine)
@@ -14,11 +16,11 @@ void StartCommandLine(const std::string& program, const std::string& commandLine
     PROCESS_INFORMATION process{};
     // CreateProcessA may write into the command line it is given.
     std::string line = commandLine;
-    if (CreateProcessA(program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                       nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    if (!CreateProcessA(program.empty() ? nullptr : program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process))
+        throw EInOutError(static_cast<int>(GetLastError()), program.empty() ? commandLine : program, "cannot start");
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 std::string ProgramFile()

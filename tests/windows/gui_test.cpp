@@ -583,6 +583,20 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     CheckEq(lines.size() > 4 ? lines[4] : std::string(), converter + folder + "pelmo.txt My Song  /p:8",
             "Shift+F1 starts the converter with the play line from the caret");
 
+    // A converter that cannot be started is named in an error box.
+    const std::string programFolder = form.ProgramFolder;
+    const std::string bare = folder + "noconverter\\";
+    CreateDirectoryA(bare.c_str(), nullptr);
+    form.ProgramFolder = bare;
+    const std::size_t errorsBeforeMissing = errors.texts.size();
+    Menu(form, TForm1::kMLD1);
+    CheckEq(errors.texts.size(), errorsBeforeMissing + 1, "a converter that cannot start gives an error box");
+    Check(!errors.texts.empty() && errors.texts.back().find(bare + "pelmo.exe") != std::string::npos,
+          "the error box names the converter");
+    form.ProgramFolder = programFolder;
+    DeleteFileA((bare + "pelmo.txt").c_str());
+    RemoveDirectoryA(bare.c_str());
+
     std::string program = "?", line;
     const auto start = form.StartProgram;
     form.StartProgram = [&](const std::string& p, const std::string& l) {

@@ -40,7 +40,8 @@ std::string ProgramFile();
 
 // Starts program with the given words as its arguments, directly (no shell).
 // A program name without "/" is looked up on the search path.  The started
-// program lives on its own; a failed start is not reported.
+// program lives on its own.  Raises EInOutError ("cannot start", naming the
+// program) when it cannot be started.
 void StartProgram(const std::string& program, const std::vector<std::string>& args);
 // The same, telling ended how it went, on a thread of its own once the
 // program has ended (at once when it could not be started): started false
@@ -51,10 +52,11 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
 
 #ifdef _WIN32
 // Starts a program with a whole command line, shown normally (SW_SHOW), as a
-// new process that is not waited for; a failed start is not reported.  The
-// program file is given by its full path, so the command line is never split
-// at blanks to find it; with program empty the system finds the program named
-// by the line's first word on its usual search path.
+// new process that is not waited for; raises EInOutError ("cannot start",
+// naming the program) when it cannot be started.  The program file is given
+// by its full path, so the command line is never split at blanks to find it;
+// with program empty the system finds the program named by the line's first
+// word on its usual search path.
 void StartCommandLine(const std::string& program, const std::string& commandLine);
 #endif
 
