@@ -201,9 +201,11 @@ TEST(CommandLine, SignalDuringConversion)
         // The library's working file shows the job under way.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
-        while (!Exists(dir / "long.dat") && std::chrono::steady_clock::now() < deadline)
+        bool running = true;
+        while (!Exists(dir / "long.dat") && std::chrono::steady_clock::now() < deadline &&
+               (running = waitpid(pid, &status, WNOHANG) == 0))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the conversion ended before it could be stopped";
+        ASSERT_TRUE(running && waitpid(pid, &status, WNOHANG) == 0) << "the conversion ended before it could be stopped";
         kill(pid, signal);
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "mmlfile.h"
 #include "pelmo_gui0.h"
 #include "platform/codepage.h"
+#include "platform/io.h"
 #include "textbytes.h"
 #include "test_util.h"
 
@@ -595,7 +597,8 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
 TEST_F(Editor, AConverterThatCannotStartIsNamed)
 {
     form->StartProgram = TForm1().StartProgram;  // the real start
-    const QString expected = TForm1::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\nNo such file or directory";
+    const QString expected = TForm1::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\n" +
+                             QString::fromLocal8Bit(platform::EInOutError(ENOENT, "", "").Reason());
     SetText("o5");
     form->MLD1Click();
     form->SoundOn = true;

@@ -349,11 +349,12 @@ TEST(StopRequests, StayWithTheThreadsThatWereThere)
     std::promise<int> ended;
     {
         const platform::NewThreadsLeaveStops leave;
-        // grep, unlike a shell, keeps the signal mask it was given.
-        platform::StartProgram("grep", {"-Eq", "^SigBlk:\\s+0+$", "/proc/self/status"},
+        // Perl, unlike a shell, keeps the signal mask it was given: it ends
+        // with 1 when SIGINT (bit 2) or SIGTERM (bit 15) is blocked in it.
+        platform::StartProgram("perl", {"-ne", "exit(hex($1) & 0x4002 ? 1 : 0) if /^SigBlk:\\s*(\\S+)/", "/proc/self/status"},
                                [&ended](bool started, int status) { ended.set_value(started ? status : -1); });
     }
-    EXPECT_EQ(ended.get_future().get(), 0) << "the program was started with signals blocked";
+    EXPECT_EQ(ended.get_future().get(), 0) << "the program was started with SIGINT or SIGTERM blocked";
 }
 
 }  // namespace

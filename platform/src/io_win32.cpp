@@ -117,6 +117,7 @@ void RenameOver(const std::string& from, const std::string& to)
         throw EInOutError(ERROR_ACCESS_DENIED, to, "cannot replace");
     // A working file replaced here is gone, and so is its mark.
     const std::string replaced = WorkingRecord(to);
+    BeforeRename(from, to);
     if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw EInOutError(static_cast<int>(GetLastError()), to, "cannot replace");
     if (!replaced.empty()) ::DeleteFileA(replaced.c_str());

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/io.h"
@@ -59,23 +60,59 @@ std::string RecordOf(const BY_HANDLE_FILE_INFORMATION& info)
     return folder + name;
 }
 
-// What a record holds: the working file's name, lower-cased.
-std::string RecordText(const std::string& path)
+// The name a record holds for the file at path: its own name, lower-cased.
+std::string RecordName(const std::string& path)
 {
     return path::LowerAZ(path::FileNameOf(path));
 }
 
-bool Recorded(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info)
+// True when path lies on a volume whose files keep their index for good
+// (NTFS and ReFS count each reuse of an index in it): only there can an
+// index prove a file ours.  FAT volumes make it of the directory entry, so
+// that a new file of the user's may have a killed job's index.
+bool LastingIndexes(const std::string& path)
+{
+    char root[MAX_PATH + 1] = {};
+    char system[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameA(path.c_str(), root, MAX_PATH) ||
+        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
+        return false;
+    const std::string name = system;
+    return name == "NTFS" || name == "ReFS";
+}
+
+// The names the record of the file with info holds (one to a line), or
+// nothing when it has none.
+std::string RecordedNames(const BY_HANDLE_FILE_INFORMATION& info)
 {
     const std::string record = RecordOf(info);
-    if (record.empty()) return false;
-    HANDLE h = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    char text[MAX_PATH + 1] = {};
+    if (record.empty()) return {};
+    HANDLE h = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    char text[2 * MAX_PATH + 2] = {};
     DWORD got = 0;
-    const bool read = ReadFile(h, text, MAX_PATH, &got, nullptr) != 0;
+    const bool read = ReadFile(h, text, sizeof text, &got, nullptr) != 0;
     CloseHandle(h);
-    return read && std::string(text, got) == RecordText(path);
+    return read ? std::string(text, got) : std::string();
+}
+
+// True when the record of the file with info names the file at path.  A
+// record of the index that names another file is stale (its file went by
+// other hands) and goes.
+bool Recorded(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info)
+{
+    const std::string names = RecordedNames(info);
+    if (names.empty()) return false;
+    const std::string name = RecordName(path);
+    std::size_t at = 0;
+    while (at <= names.size()) {
+        const std::size_t end = std::min(names.find('\n', at), names.size());
+        if (names.compare(at, end - at, name) == 0) return true;
+        at = end + 1;
+    }
+    DeleteFileA(RecordOf(info).c_str());
+    return false;
 }
 
 // True when somebody holds the file at path (an open working file): it
@@ -88,17 +125,17 @@ bool Held(const std::string& path)
     return false;
 }
 
-// Records the file with info, now at path, as a working file of ours.
-void WriteRecord(const BY_HANDLE_FILE_INFORMATION& info, const std::string& path)
+// Records the file with info as a working file of ours under names (one
+// to a line).
+void WriteRecord(const BY_HANDLE_FILE_INFORMATION& info, const std::string& names)
 {
     const std::string record = RecordOf(info);
     if (record.empty()) return;
     HANDLE h = CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
-    const std::string text = RecordText(path);
     DWORD written = 0;
-    const bool whole = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-                       written == text.size();
+    const bool whole = WriteFile(h, names.data(), static_cast<DWORD>(names.size()), &written, nullptr) != 0 &&
+                       written == names.size();
     CloseHandle(h);
     if (!whole) DeleteFileA(record.c_str());
 }
@@ -122,7 +159,8 @@ void ReadyToMark()
 void MarkWorking(void* handle, const std::string& path)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileInformationByHandle(static_cast<HANDLE>(handle), &info)) WriteRecord(info, path);
+    if (LastingIndexes(path) && GetFileInformationByHandle(static_cast<HANDLE>(handle), &info))
+        WriteRecord(info, RecordName(path));
 }
 
 std::string WorkingRecord(const std::string& path)
@@ -132,12 +170,21 @@ std::string WorkingRecord(const std::string& path)
     return RecordOf(info);
 }
 
+void BeforeRename(const std::string& from, const std::string& to)
+{
+    // Both names until the rename is done: a job killed meanwhile leaves a
+    // file known under either.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!IsWorkingFileName(path::FileNameOf(to)) || !Identity(from, info) || !Recorded(from, info)) return;
+    WriteRecord(info, RecordName(from) + "\n" + RecordName(to));
+}
+
 void FollowRename(const std::string& from, const std::string& to)
 {
     BY_HANDLE_FILE_INFORMATION info;
     if (!Identity(to, info) || !Recorded(from, info)) return;
     if (IsWorkingFileName(path::FileNameOf(to)))
-        WriteRecord(info, to);
+        WriteRecord(info, RecordName(to));
     else
         DeleteFileA(RecordOf(info).c_str());
 }

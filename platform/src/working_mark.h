@@ -28,8 +28,11 @@ void MarkWorking(void* handle, const std::string& path);
 // file's name (to be removed with the file); empty otherwise.
 std::string WorkingRecord(const std::string& path);
 
-// The mark of a working file renamed from from to to follows it to another
-// working file's name and is taken off under any other.
+// The mark of a working file about to be renamed from from to to holds
+// both names until the rename is done (BeforeRename); it then follows the
+// file to another working file's name and is taken off under any other
+// (FollowRename).
+void BeforeRename(const std::string& from, const std::string& to);
 void FollowRename(const std::string& from, const std::string& to);
 #endif
 

@@ -231,6 +231,19 @@ void Leftovers(const std::string& folder, bool oneProcess)
     Check(!Exists(folder + "zo0003.tmp"), "once let go, it is a leftover");
     Check(MarkCount() == marks - 3, "the leftovers' marks go with them");
     for (const char* name : {"zo0002.tmp", "mine.dat", "left.txt", "left.wav"}) DeleteFileA((folder + name).c_str());
+
+    // A working file that went by other hands (renamed here, as another
+    // program would) is not ours any more, whatever its index: its mark goes.
+    {
+        platform::BinaryFile f;
+        f.CreateWorking(folder + "zo0004.tmp");
+        f.Close();
+    }
+    MoveFileExA((folder + "zo0004.tmp").c_str(), (folder + "zo0005.tmp").c_str(), 0);
+    const int before = MarkCount();
+    Check(platform::InspectName(folder + "zo0005.tmp") == NameHolder::UsersFile, "a mark names its file");
+    Check(MarkCount() == before - 1, "a mark of another name goes");
+    DeleteFileA((folder + "zo0005.tmp").c_str());
     if (oneProcess) return;
 
     // A job killed for real.

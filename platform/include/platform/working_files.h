@@ -7,7 +7,8 @@
 // with the process; where the file system keeps no extended attributes, no
 // file is recognised as a leftover.  On Windows the mark is a record in the
 // user's own folder, named by the file's volume and index and holding its
-// name, and the hold the open file, which nobody else can then open alone.
+// name, kept only on volumes whose indexes last (NTFS, ReFS), and the hold
+// the open file, which nobody else can then open alone.
 #pragma once
 
 #include <string>
