@@ -263,12 +263,9 @@ std::string EncodeMmlText(const QString& text, const TextForm& form, std::vector
 
 std::size_t EncodedOffset(const QString& text, qsizetype position, const TextForm& form)
 {
-    // The whole text's encoding counts: a Shift-JIS text that Shift-JIS
-    // cannot hold is written in UTF-8 from its first byte.
-    TextForm written = form;
-    if (form.encoding == TextEncoding::ShiftJis && !Encode(text, TextEncoding::ShiftJis))
-        written.encoding = TextEncoding::Utf8;
-    return EncodeMmlText(text.left(std::clamp<qsizetype>(position, 0, text.size())), written).size();
+    std::vector<std::uint32_t> starts;
+    EncodeMmlText(text, form, starts);
+    return starts[static_cast<std::size_t>(std::clamp<qsizetype>(position, 0, text.size()))];
 }
 
 MmlText ReadMmlFile(const std::string& path)

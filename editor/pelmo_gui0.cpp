@@ -107,7 +107,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
                                         {{'M', ComboBox1}, {'T', ComboBox2}, {'O', ComboBox3}});
     // The client area is 519 x 387 below the menu bar and the status line
     // under it, and cannot be resized.
-    const int height = 387 + editor::TReadingView::kStatusHeight;
+    const int height = 387 + editor::kStatusHeight;
     centralWidget()->setFixedSize(519, height);
     setFixedSize(519, height + MainMenu1->sizeHint().height());
     move(192, 109);
@@ -274,7 +274,9 @@ void TForm1::InsertNote(const QString& letter)
     // The tone the text gives the letter where it now stands.
     const QString text = Memo1->document()->toRawText();
     const int at = Memo1->textCursor().position() - 1;
-    const auto tone = editor::ToneAt(editor::EncodeMmlText(text, form_), editor::EncodedOffset(text, at, form_));
+    std::vector<std::uint32_t> starts;
+    const std::string bytes = editor::EncodeMmlText(text, form_, starts);
+    const auto tone = editor::ToneAt(bytes, starts[static_cast<std::size_t>(std::max(at, 0))]);
     if (!tone) return;
     Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone)); });
 }

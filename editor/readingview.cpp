@@ -53,8 +53,9 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     StatusText->setObjectName(QStringLiteral("StatusText"));
     StatusCaret = new QLabel(client);
     StatusCaret->setObjectName(QStringLiteral("StatusCaret"));
-    StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth - kCaretWidth, kStatusHeight);
-    StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kCaretWidth, kStatusTop, kCaretWidth, kStatusHeight);
+    StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth - kStatusCaretWidth, kStatusHeight);
+    StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kStatusCaretWidth, kStatusTop, kStatusCaretWidth,
+                             kStatusHeight);
     StatusCaret->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The letters and digits of the figures in the text's font: "O3" must
     // not read as "03".
@@ -68,7 +69,7 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     connect(&pending_, &QTimer::timeout, this, &TReadingView::Read);
     auto later = [this] {
         stale_ = true;
-        pending_.start(box_->document()->characterCount() > kLongText ? kPause : 0);
+        pending_.start(box_->document()->characterCount() > kLongText ? kReadingPause : 0);
     };
     connect(box->document(), &QTextDocument::contentsChanged, this, later);
     connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
@@ -102,16 +103,15 @@ void TReadingView::Read()
     view_.Read(std::move(bytes), std::move(starts));
     stale_ = false;
     Colour();
-    ShowCaret();
     const Status status = view_.StatusAt(static_cast<std::size_t>(box_->textCursor().position()));
     StatusText->setText(Utf8(status.text));
     StatusText->setToolTip(Utf8(status.details));
+    StatusCaret->setText(Utf8(status.caret));
 }
 
 void TReadingView::ShowCaret()
 {
-    const Status status = view_.StatusAt(static_cast<std::size_t>(box_->textCursor().position()));
-    StatusCaret->setText(Utf8(status.caret));
+    StatusCaret->setText(Utf8(view_.CaretAt(static_cast<std::size_t>(box_->textCursor().position()))));
 }
 
 void TReadingView::Colour()

@@ -28,15 +28,6 @@ class TReadingView : public QObject {
     Q_OBJECT
 
 public:
-    // The status line's place in the window's client area.
-    static constexpr int kStatusLeft = 8, kStatusTop = 381, kStatusWidth = 505, kStatusHeight = 18;
-    // Its right part, the caret's figures.
-    static constexpr int kCaretWidth = 160;
-    // A text longer than this (in characters) is read again once typing
-    // pauses for this long (milliseconds); a shorter one at once.
-    static constexpr int kLongText = 20000;
-    static constexpr int kPause = 150;
-
     // Builds the status line as a child of the box's parent.  form tells how
     // the text is saved; boxes are the command buttons' boxes with the
     // letters the buttons put in front of their text.
@@ -45,7 +36,6 @@ public:
 
     // Reads the text again now rather than once typing pauses.
     void Refresh();
-    const TextView& View() const { return view_; }
 
     QLabel* StatusText;   // the whole text's figures
     QLabel* StatusCaret;  // those in force at the caret

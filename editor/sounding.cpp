@@ -29,10 +29,8 @@ std::optional<std::string> ToneAt(const std::string& text, std::size_t offset)
 bool ReadSoundSetting(const std::string& settingsFolder)
 {
     if (settingsFolder.empty()) return true;
-    const std::string path = settingsFolder + kSettingsFile;
-    if (!platform::FileExists(path)) return true;
     try {
-        const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(path);
+        const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(settingsFolder + kSettingsFile);
         const std::string text(bytes.begin(), bytes.end());
         return text.find("sound=off") == std::string::npos;
     } catch (const platform::EInOutError&) {

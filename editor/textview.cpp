@@ -350,14 +350,7 @@ Status TextView::StatusAt(std::size_t caret) const
     }
     s.text = Join({s.text, "(", source, ")"});
 
-    const pelmo::PlaceState state = r.StateAt(ByteAt(caret));
-    if (state.voice == 0) {
-        s.caret = "ここは読まれません";
-    } else {
-        s.caret = Join({two ? "第" : "", two ? Number(state.voice) : "", two ? "声 " : "", "O",
-                        Number(OctaveOf(state.multiplier)), " T", Number(state.length, 3), " V", Number(state.volume, 3)});
-    }
-
+    s.caret = CaretAt(caret);
     for (int v = 0; v < r.voices; ++v) {
         s.details = Join({s.details, "第", Number(v + 1), "声: 音符 ", Number(r.notes[v]), "、長さ ",
                           Duration(r.samples[v]), " (", Number(r.samples[v]), " サンプル)\n"});
@@ -365,6 +358,15 @@ Status TextView::StatusAt(std::size_t caret) const
     s.details = Join({s.details, "曲の速さ ", Number(r.tempo), ": ", r.tempoFrom >= 0 ? source : "",
                       r.tempoFrom >= 0 ? " (最後の M が全体の速さになります)" : "M がないので既定の速さ"});
     return s;
+}
+
+std::string TextView::CaretAt(std::size_t caret) const
+{
+    const pelmo::PlaceState state = reading_.StateAt(ByteAt(caret));
+    if (state.voice == 0) return "ここは読まれません";
+    const bool two = reading_.voices == 2;
+    return Join({two ? "第" : "", two ? Number(state.voice) : "", two ? "声 " : "", "O",
+                 Number(OctaveOf(state.multiplier)), " T", Number(state.length, 3), " V", Number(state.volume, 3)});
 }
 
 BoxMark CheckBox(char letter, std::string_view boxText)

@@ -63,6 +63,15 @@ struct Status {
     std::string details;  // a longer account, for a tool tip
 };
 
+// The status line's place in the window's client area, with the width of
+// its right part (the caret's figures), the same in both windows.
+inline constexpr int kStatusLeft = 8, kStatusTop = 381, kStatusWidth = 505, kStatusHeight = 18;
+inline constexpr int kStatusCaretWidth = 160;
+// A text longer than this (in characters) is read again once typing pauses
+// for this long (milliseconds); a shorter one at once.
+inline constexpr int kLongText = 20000;
+inline constexpr int kReadingPause = 150;
+
 // A voice's length as m:ss.s, rounded to a tenth of a second.
 std::string Duration(std::int64_t samples);
 
@@ -83,6 +92,8 @@ public:
     // empty otherwise.
     std::string ToolTip(std::size_t character) const;
     Status StatusAt(std::size_t caret) const;
+    // The caret's part of the status alone, as the caret moves.
+    std::string CaretAt(std::size_t caret) const;
 
 private:
     Colour ColourOf(std::size_t character) const;

@@ -8,6 +8,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
+#include "text_names.h"
 #include "zosound0.h"
 
 namespace pelmo {
@@ -38,7 +39,7 @@ std::string FirstVoiceWavName(const std::string& textPath)
 
 std::string SecondVoiceWavName(const std::string& textPath)
 {
-    return path::FolderWithSeparator(textPath) + "zowavS.wav";
+    return path::FolderWithSeparator(textPath) + kSecondVoiceWav;
 }
 
 void SetFloatingPointDefaults()
@@ -96,32 +97,26 @@ bool TextIsOutput(const std::string& textPath)
 {
     // The real file's own name first: a link may give a text any name.
     const std::string real = platform::RealPath(textPath);
-    const std::string ext = path::LowerAZ(path::ExtractFileExt(real));
-    const std::size_t slash = path::LastDelimiter(real, path::kHostRules == path::Rules::Windows ? "\\:" : "/");
-    const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
-    if (ext == ".wav" || ext == ".dat" || platform::IsWorkingFileName(name)) return true;
-    const std::string wav = FirstVoiceWavName(textPath);
-    for (const std::string& out : {wav, path::ChangeFileExt(wav, ".dat"), SecondVoiceWavName(textPath),
-                                   path::ChangeFileExt(SecondVoiceWavName(textPath), ".dat"), MergeTempPath(wav)})
+    if (!RefusedTextExtension(real, false, false).empty() || platform::IsWorkingFileName(path::FileNameOf(real)))
+        return true;
+    for (const std::string& out : JobFileNames(textPath))
         if (platform::SameFile(textPath, out)) return true;
     return false;
 }
 
-void Twave::ConvertVoice(const std::string& textPath, int mode)
+std::string Twave::ConvertVoice(const std::string& textPath, int mode)
 {
-    voiceWav_.clear();
-    if (!platform::FileExists(textPath)) return;
+    if (!platform::FileExists(textPath)) return {};
     const std::string wavName = mode == 1 ? FirstVoiceWavName(textPath) : SecondVoiceWavName(textPath);
-    const std::string ext = path::LowerAZ(path::ExtractFileExt(textPath));
-    if (ext == ".dat" || ext == ".wav") return;
-    if (mode == 1 && TextIsOutput(textPath)) return;
+    if (!RefusedTextExtension(textPath, false, false).empty()) return {};
+    if (mode == 1 && TextIsOutput(textPath)) return {};
     const std::string rawName = path::ChangeFileExt(wavName, ".dat");
 
     TextFileSource text(textPath);
     VoiceReader reader(text, [this] { return Terminated(); });
     const std::int32_t tempo = reader.PreScanTempo();
     // A stopped job makes nothing more.
-    if (reader.Stopped()) return;
+    if (reader.Stopped()) return {};
 
     OpenRaw(rawName);
     Made(rawName);
@@ -141,22 +136,20 @@ void Twave::ConvertVoice(const std::string& textPath, int mode)
     }
     text.Close();
     CloseRaw();
-    if (reader.Stopped()) return;
+    if (reader.Stopped()) return {};
     const std::string voiceWav = WrapRaw(rawName, kSampleRate, 8, 1, [this] { return Terminated(); });
-    if (voiceWav.empty()) return;
+    if (voiceWav.empty()) return {};
     Made(voiceWav);
     platform::RemoveFile(rawName);
     Gone(rawName);
-    if (mode == 2) {
-        voiceWav_ = voiceWav;
-        return;
-    }
+    if (mode == 2) return voiceWav;
     // Nothing takes the WAV name before the file is whole: a second voice
     // is merged into the first one's working file first.
-    if (secondVoice && !SecondVoiceAndMerge(textPath, voiceWav, wavName)) return;
-    if (Terminated()) return;
+    if (secondVoice && !SecondVoiceAndMerge(textPath, voiceWav, wavName)) return {};
+    if (Terminated()) return {};
     PutInPlace(voiceWav, wavName);
     Gone(voiceWav);
+    return {};
 }
 
 bool Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& firstWav, const std::string& wavName)
@@ -167,10 +160,10 @@ bool Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& 
     const std::string low = path::LowerAZ(wavName);
     if (low == path::LowerAZ(secondWav) || low == path::LowerAZ(MergeTempPath(wavName))) return false;
 
-    ConvertVoice(textPath, 2);
-    if (voiceWav_.empty()) return false;
-    TakeWorkingName(voiceWav_, secondWav);
-    Gone(voiceWav_);
+    const std::string voiceWav = ConvertVoice(textPath, 2);
+    if (voiceWav.empty()) return false;
+    TakeWorkingName(voiceWav, secondWav);
+    Gone(voiceWav);
     Made(secondWav);
     const bool merged = MixToStereo(firstWav, secondWav, [this] { return Terminated(); });
     platform::RemoveFile(secondWav);

@@ -17,8 +17,10 @@ public:
     explicit Twave(const std::string& path);
 
     // One pass over the text at path: mode 1 for the first voice, 2 for the
-    // second.  Raises platform::EInOutError when a file operation fails.
-    void ConvertVoice(const std::string& path, int mode);
+    // second, which gives the working file that holds its WAV file (empty
+    // when it wrote none).  Raises platform::EInOutError when a file
+    // operation fails.
+    std::string ConvertVoice(const std::string& path, int mode);
 
     std::string TextPath;
 
@@ -34,9 +36,6 @@ private:
     void Gone(const std::string& file);
     void RemoveMade() noexcept;
 
-    // The working file that holds the WAV file of the last ConvertVoice's
-    // voice; empty when it wrote none.
-    std::string voiceWav_;
     std::vector<std::string> made_;
 };
 

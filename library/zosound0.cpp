@@ -15,6 +15,7 @@
 #include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
+#include "text_names.h"
 #include "mml_reader.h"
 #include "wave0.h"
 #include "wav_layout.h"
@@ -446,7 +447,7 @@ std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& ds
 
 std::string MergeTempPath(const std::string& first)
 {
-    return path::FolderWithSeparator(first) + "zoplus.wav";
+    return path::FolderWithSeparator(first) + kMergedWav;
 }
 
 bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested)

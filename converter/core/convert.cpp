@@ -52,12 +52,26 @@ std::string Plural(std::size_t n, const char* word)
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-void Pause()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
+// How often a running job is looked at.
+constexpr std::chrono::milliseconds kLook{2};
 
 }  // namespace
+
+bool Library::Convert(const std::string& textPath, const std::atomic<bool>& stop, std::chrono::milliseconds pause,
+                      const std::function<void()>& tick) const
+{
+    while (running() != 0) {
+        if (stop.load()) return false;
+        std::this_thread::sleep_for(pause);
+    }
+    start(textPath.c_str());
+    while (running() != 0) {
+        if (stop.load()) this->stop();
+        if (tick) tick();
+        std::this_thread::sleep_for(pause);
+    }
+    return !stop.load();
+}
 
 std::string FormatDuration(std::int64_t frames)
 {
@@ -142,7 +156,7 @@ struct NoteFile {
 class Conversion {
 public:
     Conversion(const Task& task, const Session& session)
-        : task_(task), session_(session), stop_(session.stop ? *session.stop : kNever)
+        : task_(task), session_(session), stop_(session.StopFlag())
     {
     }
 
@@ -165,7 +179,6 @@ public:
     }
 
 private:
-    static inline const std::atomic<bool> kNever{false};
 
     bool StopRequested() const { return stop_.load(); }
     void Say(const std::string& line) const
@@ -288,24 +301,15 @@ std::optional<Outcome> Conversion::MakeWav()
     // How far the job has got, for whoever watches.
     std::optional<ConversionProgress> progress;
     if (session_.status && session_.status->Watched()) progress.emplace(text_, wav_);
-    const Library& library = session_.library;
     before_ = platform::ModificationTime(wav_);
-    while (library.running() != 0) {
-        if (StopRequested()) return Stopped();
-        Pause();
-    }
-    library.start(text_.c_str());
     auto looked = std::chrono::steady_clock::now();
-    while (library.running() != 0) {
-        if (StopRequested()) library.stop();
-        if (progress && std::chrono::steady_clock::now() - looked >= std::chrono::milliseconds(25)) {
-            const double share = progress->Sample();
-            session_.Report([&](Snapshot& s) { s.converted = share; });
-            looked = std::chrono::steady_clock::now();
-        }
-        Pause();
-    }
-    if (StopRequested()) return Stopped();
+    const bool made = session_.library.Convert(text_, stop_, kLook, [&] {
+        if (!progress || std::chrono::steady_clock::now() - looked < std::chrono::milliseconds(25)) return;
+        const double share = progress->Sample();
+        session_.Report([&](Snapshot& s) { s.converted = share; });
+        looked = std::chrono::steady_clock::now();
+    });
+    if (!made) return Stopped();
     after_ = platform::ModificationTime(wav_);
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +26,13 @@ struct Library {
     std::function<void(const char* textPath)> start;
     std::function<int()> running;
     std::function<void()> stop;
+
+    // Makes the WAV file of textPath: waits for a job the library already
+    // runs, starts one and asks it to stop at a stop request, looking every
+    // pause (and calling tick between looks while it runs).  False when a
+    // stop came.
+    bool Convert(const std::string& textPath, const std::atomic<bool>& stop, std::chrono::milliseconds pause,
+                 const std::function<void()>& tick = {}) const;
 };
 
 struct Task {
@@ -59,6 +67,12 @@ struct Session {
     // such care is taken.
     platform::PlayerLock* player = nullptr;
 
+    // The stop request, or one that never comes.
+    const std::atomic<bool>& StopFlag() const
+    {
+        static const std::atomic<bool> never{false};
+        return stop ? *stop : never;
+    }
     // Reports to the status, when there is one.
     void Report(const std::function<void(Snapshot&)>& change) const
     {

@@ -93,10 +93,7 @@ std::string WhyTextRefused(const std::string& text, bool mld, bool midi)
     if (platform::IsWorkingFileName(path::FileNameOf(real))) return refused("a text under a working file's name is refused");
 
     // Hard links, and links whose file has a name of its own.
-    const std::string wav = path::LowerPath(path::ChangeFileExt(text, ".wav"));
-    const std::string folder = path::FolderWithSeparator(text);
-    std::vector<std::string> written = {wav, path::ChangeFileExt(wav, ".dat"), folder + "zowavS.wav",
-                                        folder + "zowavS.dat", folder + "zoplus.wav"};
+    std::vector<std::string> written = pelmo::JobFileNames(text);
     for (const auto& [wanted, ext2] : {std::pair{mld, ".mld"}, std::pair{midi, ".mid"}}) {
         if (!wanted) continue;
         const std::string out = path::LowerPath(path::ChangeFileExt(text, ext2));
@@ -117,9 +114,9 @@ WavProblem WhyNoWav(const std::string& textPath, const std::string& wavPath, boo
     if (std::string why = WhyNotWorkingName(path::ChangeFileExt(wavPath, ".dat")); !why.empty()) return {why};
     if (secondVoice) {
         const std::string name = path::LowerAZ(path::FileNameOf(wavPath));
-        if (name == "zowavs.wav" || name == "zoplus.wav")
+        if (name == path::LowerAZ(pelmo::kSecondVoiceWav) || name == path::LowerAZ(pelmo::kMergedWav))
             return {"the library merges the two voices through a working file of the same name", true};
-        for (const char* working : {"zowavS.dat", "zowavS.wav", "zoplus.wav"})
+        for (const char* working : {pelmo::kSecondVoiceRaw, pelmo::kSecondVoiceWav, pelmo::kMergedWav})
             if (std::string why = WhyNotWorkingName(folder + working); !why.empty()) return {why, true};
     }
     if (std::string why = WhyNotWavName(wavPath); !why.empty()) return {why};

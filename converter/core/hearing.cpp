@@ -32,33 +32,11 @@ private:
     std::vector<std::string> files_;
 };
 
-void Pause()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// Runs the library on text; false when a stop came first.
-bool ConvertThroughLibrary(const std::string& text, const Session& session, const std::atomic<bool>& stop)
-{
-    const Library& library = session.library;
-    while (library.running() != 0) {
-        if (stop.load()) return false;
-        Pause();
-    }
-    library.start(text.c_str());
-    while (library.running() != 0) {
-        if (stop.load()) library.stop();
-        Pause();
-    }
-    return !stop.load();
-}
-
 }  // namespace
 
 Outcome PlayTone(const std::string& mml, const Session& session)
 {
-    static const std::atomic<bool> kNever{false};
-    const std::atomic<bool>& stop = session.stop ? *session.stop : kNever;
+    const std::atomic<bool>& stop = session.StopFlag();
     auto fail = [&](const std::string& message) {
         session.complain(message);
         return Outcome::Failed;
@@ -78,7 +56,7 @@ Outcome PlayTone(const std::string& mml, const Session& session)
         const RemovedAtEnd files({text, wav});
         const std::string bytes = kToneCommands + mml;
         platform::WriteWholeFile(text, bytes.data(), bytes.size());
-        if (!ConvertThroughLibrary(text, session, stop)) return Outcome::Stopped;
+        if (!session.library.Convert(text, stop, std::chrono::milliseconds(1))) return Outcome::Stopped;
         std::optional<WavInfo> tone = ReadWav(wav, true);
         files.Remove();
         if (!tone) return fail("the library made no tone of \"" + mml + "\"");

@@ -6,6 +6,7 @@
 #include "pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "text_names.h"
 
 namespace converter {
 
@@ -24,8 +25,8 @@ ConversionProgress::ConversionProgress(const std::string& textPath, const std::s
     // and the two-channel file the merge writes before it takes the WAV
     // file's name.
     raw1_ = path::ChangeFileExt(wavPath, ".dat");
-    raw2_ = path::FolderWithSeparator(textPath) + "zowavS.dat";
-    merged_ = path::FolderWithSeparator(wavPath) + "zoplus.wav";
+    raw2_ = path::FolderWithSeparator(textPath) + pelmo::kSecondVoiceRaw;
+    merged_ = path::FolderWithSeparator(wavPath) + pelmo::kMergedWav;
     try {
         std::int64_t samples[2] = {0, 0};
         pelmo::MemorySource text(platform::ReadWholeFile(textPath));

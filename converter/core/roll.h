@@ -98,6 +98,8 @@ struct Moment {
     std::shared_ptr<const Score> score;  // none: no picture (yet)
     bool playing = false;
     std::int64_t played = 0;  // samples heard, while playing
+
+    bool operator==(const Moment&) const = default;
 };
 // The moment a status snapshot stands for: the picture once the notes are
 // read, with the position only while playing.

@@ -28,8 +28,7 @@ RollView::RollView(QWidget* parent) : QWidget(parent)
 
 void RollView::Show(const roll::Moment& moment)
 {
-    if (moment.score == moment_.score && moment.playing == moment_.playing && moment.played == moment_.played)
-        return;
+    if (moment == moment_) return;
     moment_ = moment;
     update();
 }

@@ -119,7 +119,7 @@ void ShowRoll(HWND view, const roll::Moment& moment)
 {
     roll::Moment* shown = MomentOf(view);
     if (!shown) return;
-    if (moment.score == shown->score && moment.playing == shown->playing && moment.played == shown->played) return;
+    if (moment == *shown) return;
     *shown = moment;
     InvalidateRect(view, nullptr, FALSE);
 }

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kClassName = "TForm1";
 constexpr int kClientWidth = 519;
 // The designed client area, and the status line under it.
-constexpr int kClientHeight = 387 + TStatusLine::kHeight;
+constexpr int kClientHeight = 387 + editor::kStatusHeight;
 constexpr int kLeft = 192;
 constexpr int kTop = 109;
 

@@ -10,30 +10,28 @@ constexpr UINT_PTR kCaretTimer = 0x5202;
 // The caret moves without a message to its parent: it is looked at this
 // often (milliseconds).
 constexpr UINT kCaretPoll = 150;
-// A text longer than this (bytes) is read once typing pauses this long.
-constexpr int kLongText = 20000;
-constexpr UINT kPause = 150;
 
 }  // namespace
 
 TStatusLine::TStatusLine(HWND window, HWND memo, HFONT font) : window_(window), memo_(memo)
 {
+    using namespace editor;
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
     auto label = [&](int left, int width, DWORD align) {
         HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE | align,
-                                       left, kTop, width, kHeight, window, nullptr, instance, nullptr);
+                                       left, kStatusTop, width, kStatusHeight, window, nullptr, instance, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
     };
-    Text = label(kLeft, kWidth - kCaretWidth, SS_LEFT);
-    Caret = label(kLeft + kWidth - kCaretWidth, kCaretWidth, SS_RIGHT);
+    Text = label(kStatusLeft, kStatusWidth - kStatusCaretWidth, SS_LEFT);
+    Caret = label(kStatusLeft + kStatusWidth - kStatusCaretWidth, kStatusCaretWidth, SS_RIGHT);
     SetTimer(window_, kCaretTimer, kCaretPoll, nullptr);
     Read();
 }
 
 void TStatusLine::TextChanged()
 {
-    SetTimer(window_, kReadTimer, GetWindowTextLengthA(memo_) > kLongText ? kPause : 0, nullptr);
+    SetTimer(window_, kReadTimer, GetWindowTextLengthA(memo_) > editor::kLongText ? editor::kReadingPause : 0, nullptr);
 }
 
 bool TStatusLine::Timer(UINT_PTR id)
@@ -73,5 +71,5 @@ void TStatusLine::ShowCaret()
     SendMessageA(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     if (end == caret_) return;
     caret_ = end;
-    SetWindowTextA(Caret, view_.StatusAt(end).caret.c_str());
+    SetWindowTextA(Caret, view_.CaretAt(end).c_str());
 }

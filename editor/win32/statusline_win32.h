@@ -10,9 +10,6 @@
 
 class TStatusLine {
 public:
-    static constexpr int kLeft = 8, kTop = 381, kWidth = 505, kHeight = 18;
-    static constexpr int kCaretWidth = 160;
-
     // Makes the two parts of the line as children of window, in font.
     TStatusLine(HWND window, HWND memo, HFONT font);
     TStatusLine(const TStatusLine&) = delete;
@@ -23,7 +20,6 @@ public:
     void TextChanged();
     // The window's timer messages; true for those of the status line.
     bool Timer(UINT_PTR id);
-    const editor::TextView& View() const { return view_; }
 
     HWND Text = nullptr;
     HWND Caret = nullptr;

@@ -12,4 +12,13 @@ std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi)
     return {};
 }
 
+std::vector<std::string> JobFileNames(const std::string& textPath)
+{
+    namespace path = platform::path;
+    const std::string wav = path::LowerPath(path::ChangeFileExt(textPath, ".wav"));
+    const std::string folder = path::FolderWithSeparator(textPath);
+    return {wav, path::ChangeFileExt(wav, ".dat"), folder + kSecondVoiceWav, folder + kSecondVoiceRaw,
+            folder + kMergedWav};
+}
+
 }  // namespace pelmo

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmo {
 
@@ -13,5 +14,16 @@ namespace pelmo {
 // it would take the text's own name: ".wav", ".dat", ".mld" when a ringtone
 // file is written, ".mid" when a MIDI file is; else empty.
 std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi);
+
+// The second voice's working files in the text's folder: its raw samples
+// and its WAV file, and the stereo file the voices are merged into.
+inline constexpr char kSecondVoiceRaw[] = "zowavS.dat";
+inline constexpr char kSecondVoiceWav[] = "zowavS.wav";
+inline constexpr char kMergedWav[] = "zoplus.wav";
+
+// The files a job on textPath writes or empties, the WAV file first: the
+// text's name with ".wav" (lower-cased) and ".dat", then the second voice's
+// working files in its folder.
+std::vector<std::string> JobFileNames(const std::string& textPath);
 
 }  // namespace pelmo

@@ -226,19 +226,20 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::RewritePlain: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK; break;
     }
     const bool working = mode == Mode::CreateWorking || mode == Mode::CreateNewWorking;
-    int fd;
-    int error = 0;  // the open's own, whatever clearing a leftover sets
-    for (bool retried = false;; retried = true) {
-        if (working) {
-            fd = OpenNewWorking(path);
-        } else {
-            do {
-                fd = ::open(path.c_str(), flags, 0666);
-            } while (fd < 0 && errno == EINTR);
-        }
+    auto open = [&] {
+        if (working) return OpenNewWorking(path);
+        int made;
+        do {
+            made = ::open(path.c_str(), flags, 0666);
+        } while (made < 0 && errno == EINTR);
+        return made;
+    };
+    int fd = open();
+    int error = fd < 0 ? errno : 0;  // the open's own, whatever clearing a leftover sets
+    // Only a leftover of ours gives its name to a new working file.
+    if (error == EEXIST && mode == Mode::CreateWorking && ClearLeftover(path)) {
+        fd = open();
         error = fd < 0 ? errno : 0;
-        // Only a leftover of ours gives its name to a new working file.
-        if (fd >= 0 || error != EEXIST || mode != Mode::CreateWorking || retried || !ClearLeftover(path)) break;
     }
     if (fd < 0 && (mode == Mode::CreateNew || mode == Mode::CreateNewWorking) && error == EEXIST) return false;
     if (fd < 0) Fail(error, action);

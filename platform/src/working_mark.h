@@ -2,10 +2,11 @@
 // (working_files.h); used where the file is made.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 #ifndef _WIN32
-#include <string>
 
 // Makes a new working file at path, read and write, held by this process
 // and marked as ours before it takes its name, so that a marked file nobody
@@ -14,7 +15,6 @@ namespace platform {
 // system without extended attributes keeps no mark.
 int OpenNewWorking(const std::string& path);
 #else
-#include <string>
 
 // Readies the marking of working files (the records' folder), so that
 // little time passes between a file's making and its mark.

@@ -197,7 +197,7 @@ void WindowAndControls(TForm1& form, const std::string& folder)
     GetClientRect(form.Handle, &client);
     CheckEq(client.right, 519L, "client width");
     // The designed 387 pixels and the status line under the edit box.
-    CheckEq(client.bottom, 387L + TStatusLine::kHeight, "client height");
+    CheckEq(client.bottom, 387L + editor::kStatusHeight, "client height");
     RECT outer;
     GetWindowRect(form.Handle, &outer);
     CheckEq(outer.left, 192L, "window left");
