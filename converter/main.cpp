@@ -153,6 +153,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     };
     session.complain = [](const std::string& line) { std::fprintf(stderr, "pelmo: %s\n", line.c_str()); };
+    session.output = [](const std::string& bytes) {
+        platform::BinaryStandardOutput();
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    };
     auto printHelp = [](const std::string& text, bool error) { std::fputs(text.c_str(), error ? stderr : stdout); };
     // Held from before a file is converted until the run is over and its
     // window has closed.

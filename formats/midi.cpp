@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -175,6 +176,210 @@ void MidiWriter::Finish(int mmlTempo, int voices)
     std::uint8_t tempo[3];
     pelmo::bytes::PutBE(tempo, MidiTempo(mmlTempo), 3);
     out_.Patch(tempoAt_, tempo, 3);
+}
+
+}  // namespace converter
+
+namespace converter {
+
+namespace {
+
+constexpr std::uint8_t kSystemExclusive = 0xF0;
+constexpr std::uint8_t kEscape = 0xF7;
+
+[[noreturn]] void Refuse(const MidiReadState& s, const std::string& why)
+{
+    std::string where = s.track >= 0 ? "track " + std::to_string(s.track + 1) + ", " : std::string();
+    throw MidiFormatError(why + " (" + where + "byte " + std::to_string(s.at) + ")");
+}
+
+std::size_t Left(const MidiReadState& s)
+{
+    return s.chunkEnd - s.at;
+}
+
+std::uint8_t Byte(MidiReadState& s, const char* what)
+{
+    if (Left(s) < 1) Refuse(s, std::string("the track ends inside ") + what);
+    return s.data[s.at++];
+}
+
+// A variable-length quantity: at most four bytes of seven bits.
+std::uint32_t VarLen(MidiReadState& s, const char* what)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t b = Byte(s, what);
+        value = (value << 7) | (b & 0x7F);
+        if ((b & 0x80) == 0) return value;
+    }
+    Refuse(s, std::string(what) + " is longer than four bytes");
+}
+
+void Skip(MidiReadState& s, std::uint32_t length, const char* what)
+{
+    if (length > Left(s))
+        Refuse(s, std::string(what) + " says it holds " + std::to_string(length) + " bytes, but the track has " +
+                      std::to_string(Left(s)) + " left");
+    s.at += length;
+}
+
+std::uint8_t DataByte(MidiReadState& s)
+{
+    const std::uint8_t b = Byte(s, "a channel message");
+    if (b & 0x80) Refuse(s, "a channel message is cut short by the status byte " + std::to_string(b));
+    return b;
+}
+
+void NoteOn(MidiReadState& s, MidiSequence& seq, int channel, int key, int velocity)
+{
+    MidiNote note;
+    note.start = note.end = s.tick;
+    note.track = static_cast<std::uint16_t>(s.track);
+    note.channel = static_cast<std::uint8_t>(channel);
+    note.key = static_cast<std::uint8_t>(key);
+    note.velocity = static_cast<std::uint8_t>(velocity);
+    s.held[static_cast<std::size_t>(channel * 128 + key)].notes.push_back(seq.notes.size());
+    ++s.holding;
+    seq.notes.push_back(note);
+}
+
+void NoteOff(MidiReadState& s, MidiSequence& seq, int channel, int key)
+{
+    auto& held = s.held[static_cast<std::size_t>(channel * 128 + key)];
+    if (held.first == held.notes.size()) return;  // an off for no note: nothing to end
+    seq.notes[held.notes[held.first++]].end = s.tick;
+    --s.holding;
+    if (held.first == held.notes.size()) {
+        held.notes.clear();
+        held.first = 0;
+    }
+}
+
+void ChannelMessage(MidiReadState& s, MidiSequence& seq, std::uint8_t status)
+{
+    const int channel = status & 0x0F;
+    const int kind = status & 0xF0;
+    const std::uint8_t first = DataByte(s);
+    if (kind == 0xC0 || kind == 0xD0) return;  // program, channel pressure: one data byte
+    const std::uint8_t second = DataByte(s);
+    if (kind == 0x90 && second > 0)
+        NoteOn(s, seq, channel, first, second);
+    else if (kind == 0x80 || kind == 0x90)
+        NoteOff(s, seq, channel, first);
+}
+
+// A meta event after its 0xFF; false at the end of the track.
+bool MetaEvent(MidiReadState& s, MidiSequence& seq)
+{
+    const std::uint8_t type = Byte(s, "a meta event");
+    const std::uint32_t length = VarLen(s, "the length of a meta event");
+    const std::size_t body = s.at;
+    Skip(s, length, "a meta event");
+    if (type == kSetTempo && length >= 3)
+        seq.tempos.push_back({s.tick, pelmo::bytes::GetBE(s.data + body, 3)});
+    return type != kEndOfTrack;
+}
+
+// One event; false when it ends the track.
+bool Event(MidiReadState& s, MidiSequence& seq)
+{
+    const std::uint32_t delta = VarLen(s, "a delta time");
+    s.tick += delta;
+    std::uint8_t status = Byte(s, "an event");
+    if (status < 0x80) {
+        if (s.status == 0) Refuse(s, "a data byte stands where an event must begin, with no running status in force");
+        --s.at;  // running status: the byte is the message's first data byte
+        status = s.status;
+    }
+    if (status == kMeta) return MetaEvent(s, seq);
+    if (status == kSystemExclusive || status == kEscape) {
+        s.status = 0;
+        Skip(s, VarLen(s, "the length of a system exclusive event"), "a system exclusive event");
+        return true;
+    }
+    if (status >= 0xF0) Refuse(s, "the status byte " + std::to_string(status) + " has no place in a file");
+    s.status = status;
+    ChannelMessage(s, seq, status);
+    return true;
+}
+
+void ReadTrack(MidiReadState& s, MidiSequence& seq, std::size_t length)
+{
+    s.chunkEnd = s.at + length;
+    s.tick = 0;
+    s.status = 0;
+    while (s.at < s.chunkEnd && Event(s, seq)) {
+    }
+    // Notes still on end with the track.
+    for (auto it = s.held.begin(); s.holding > 0 && it != s.held.end(); ++it) {
+        for (std::size_t i = it->first; i < it->notes.size(); ++i) seq.notes[it->notes[i]].end = s.tick;
+        s.holding -= it->notes.size() - it->first;
+        it->notes.clear();
+        it->first = 0;
+    }
+    seq.trackEnds.push_back(s.tick);
+    s.at = s.chunkEnd;
+}
+
+std::uint32_t ChunkLength(MidiReadState& s, const char* what)
+{
+    const std::uint32_t length = pelmo::bytes::GetBE32(s.data + s.at + 4);
+    s.at += 8;
+    if (length > s.size - s.at)
+        Refuse(s, std::string(what) + " says it holds " + std::to_string(length) + " bytes, but the file has " +
+                      std::to_string(s.size - s.at) + " left");
+    return length;
+}
+
+void ReadHeader(MidiReadState& s, MidiSequence& seq, int& tracks)
+{
+    if (s.size < 4 || std::memcmp(s.data, "MThd", 4) != 0)
+        throw MidiFormatError("not a Standard MIDI File: it does not begin with \"MThd\"");
+    if (s.size < 14) throw MidiFormatError("the file ends inside its header");
+    const std::uint32_t length = ChunkLength(s, "the header");
+    if (length < 6) Refuse(s, "the header is too short");
+    seq.format = static_cast<int>(pelmo::bytes::GetBE16(s.data + s.at));
+    tracks = static_cast<int>(pelmo::bytes::GetBE16(s.data + s.at + 2));
+    const std::uint32_t division = pelmo::bytes::GetBE16(s.data + s.at + 4);
+    s.at += length;
+    if (seq.format == 2) throw MidiFormatError("a file of format 2 (independent sequences, no common time) cannot be read");
+    if (seq.format > 2) throw MidiFormatError("the file is of the unknown format " + std::to_string(seq.format));
+    if (division & 0x8000) throw MidiFormatError("the file counts time in SMPTE frames, not in parts of a quarter note");
+    if (division == 0) throw MidiFormatError("the file gives a quarter note no ticks");
+    seq.division = static_cast<int>(division);
+}
+
+}  // namespace
+
+MidiSequence ReadMidi(const std::uint8_t* data, std::size_t size)
+{
+    MidiReadState s;
+    s.data = data;
+    s.size = size;
+    MidiSequence seq;
+    int tracks = 0;
+    ReadHeader(s, seq, tracks);
+    // Chunks of other kinds are passed over, as the format asks.
+    int read = 0;
+    while (read < tracks) {
+        if (s.size - s.at < 8)
+            throw MidiFormatError("the file ends after " + std::to_string(read) + " of its " + std::to_string(tracks) +
+                                  " tracks");
+        const bool isTrack = std::memcmp(s.data + s.at, "MTrk", 4) == 0;
+        s.track = isTrack ? read : -1;
+        const std::uint32_t length = ChunkLength(s, isTrack ? "the track" : "a chunk");
+        if (isTrack) {
+            ReadTrack(s, seq, length);
+            ++read;
+        } else {
+            s.at += length;
+        }
+        s.track = -1;
+    }
+    std::stable_sort(seq.tempos.begin(), seq.tempos.end(),
+                     [](const MidiTempoChange& a, const MidiTempoChange& b) { return a.tick < b.tick; });
+    return seq;
 }
 
 }  // namespace converter

@@ -24,8 +24,11 @@
 // channel 1, the second on channel 2 (channel 10 would be drums).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mml_reader.h"
 #include "output.h"
@@ -83,5 +86,67 @@ private:
     std::uint8_t status_ = 0;         // running status, 0 when none
     std::size_t notes_ = 0;
 };
+
+// Reading a Standard MIDI File (format 0 or 1, ticks a quarter note): the
+// notes of every track with their channel, the tempo changes, where each
+// track ends.  Everything else (controllers, programs, system exclusive and
+// meta events other than the tempo) is passed over.
+//
+// The reader holds no more than the file and its notes, and every length it
+// reads is held against the bytes that are left: a file that lies about a
+// length, ends early or breaks the format raises MidiFormatError with the
+// place and the reason, never reads past the end and never waits.
+
+// Why a file cannot be read as a Standard MIDI File.
+class MidiFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct MidiNote {
+    std::uint64_t start = 0;  // ticks from the start of the file
+    std::uint64_t end = 0;    // the note-off; the track's end for a note left on
+    std::uint16_t track = 0;  // counted from 0, in the order of the file
+    std::uint8_t channel = 0; // 0 to 15 (9 is the drums)
+    std::uint8_t key = 0;     // 0 to 127
+    std::uint8_t velocity = 0;
+};
+
+struct MidiTempoChange {
+    std::uint64_t tick = 0;
+    std::uint32_t microseconds = 500000;  // of a quarter note
+};
+
+struct MidiSequence {
+    int format = 0;                          // 0 or 1
+    int division = 0;                        // ticks a quarter note, 1 to 32767
+    std::vector<MidiNote> notes;             // in the order their note-ons came, track by track
+    std::vector<MidiTempoChange> tempos;     // by tick; of one tick the later in the file last
+    std::vector<std::uint64_t> trackEnds;    // the tick at which each track ends
+};
+
+// The state of the reading of one file: where it stands and what a track
+// has in force (its running status, its time, the notes it holds on).
+struct MidiReadState {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;          // the next byte
+    std::size_t chunkEnd = 0;    // the end of the track being read
+    int track = -1;
+    std::uint64_t tick = 0;
+    std::uint8_t status = 0;     // the running status, 0 when none
+    // The notes on, channel by channel and key by key: the indices into
+    // the sequence's notes of those whose note-off has not yet come, the
+    // oldest first (an off ends the oldest of its key).
+    struct Held {
+        std::vector<std::size_t> notes;
+        std::size_t first = 0;  // those before it have ended
+    };
+    std::vector<Held> held = std::vector<Held>(16 * 128);
+    std::size_t holding = 0;  // notes on in all
+};
+
+MidiSequence ReadMidi(const std::uint8_t* data, std::size_t size);
+inline MidiSequence ReadMidi(const std::vector<std::uint8_t>& file) { return ReadMidi(file.data(), file.size()); }
 
 }  // namespace converter

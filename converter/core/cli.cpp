@@ -39,6 +39,14 @@ constexpr const char* kUsage =
     "                       quarter second, through the library like any text: no\n"
     "                       file is left behind, no window shown, and a newer tone\n"
     "                       ends an older one\n"
+    "      --import         read FILE as a Standard MIDI File and write an MML text\n"
+    "                       of it to standard output (see below)\n"
+    "  -o, --output=TEXT    with --import: write the text to the file TEXT instead\n"
+    "      --voices=A[,B]   with --import: the voices, each a channel (1 to 16) or\n"
+    "                       \"t\" and a track number (\"t2\"); by default the two\n"
+    "                       melodic channels with the most notes\n"
+    "      --tempo=N        with --import: the text's tempo \"m\" (1 to 100, 4N\n"
+    "                       quarter notes a minute); by default the file's first\n"
     "  -q, --quiet          report failures only\n"
     "      --window         show the player window: the progress, playing with a\n"
     "                       stop button, what was made or why not\n"
@@ -57,12 +65,19 @@ constexpr const char* kUsage =
     "It converts one file.  Words that name more than one file, read in\n"
     "different ways, are refused.\n"
     "\n"
+    "With --import the text has one or two voices, each one note at a time: of a\n"
+    "chord the top note, moved by whole octaves into o3 to o5, every note on the\n"
+    "nearest length step of the file's own times (tempo changes included), so\n"
+    "that no voice drifts.  What was changed is told on standard error and in a\n"
+    "line at the end of the text, behind a byte 0x1A, where nothing is read.\n"
+    "\n"
     "Examples:\n"
     "  pelmo song.txt                     write song.wav and song.mld\n"
     "  pelmo song.txt Title Me /p         ... with a title and an author, and play\n"
     "  pelmo --midi -t \"My song\" song.txt  write song.mid as well\n"
     "  pelmo -q --no-mld --midi *.txt     a WAV and a MIDI file of every text\n"
     "  pelmo -- -odd-name.txt             a file whose name begins with \"-\"\n"
+    "  pelmo --import -o tune.txt tune.mid  make a text of a MIDI file\n"
     "\n"
     "Exit status:\n"
     "  0    every file was converted\n"
@@ -79,6 +94,42 @@ std::optional<std::size_t> ParseOffset(std::string_view word)
     return static_cast<std::size_t>(std::stoull(std::string(word)));
 }
 
+// An option of --import; what is wrong with its value, or "".
+std::string ImportOption(int option, const char* value, ImportTask& task)
+{
+    switch (option) {
+    case 'o': task.output = value; return {};
+    case 'U':
+        if (const auto voices = ParseVoiceChoice(value)) {
+            task.options.voices = *voices;
+            return {};
+        }
+        return "the option \"--voices\" needs one or two channels (1 to 16) or tracks (\"t1\"), not \"" +
+               std::string(value) + "\"";
+    default:
+        if (const auto tempo = ParseOffset(value); tempo && *tempo >= 1 && *tempo <= 100) {
+            task.options.tempo = static_cast<int>(*tempo);
+            return {};
+        }
+        return "the option \"--tempo\" needs a tempo from 1 to 100, not \"" + std::string(value) + "\"";
+    }
+}
+
+// --import with its one MIDI file.
+Command ImportCommand(Command command, bool import, const std::string& importOnly, int files, char** file)
+{
+    command.kind = Command::Kind::Usage;
+    if (!import)
+        command.error = "the option \"" + importOnly + "\" goes with \"--import\"";
+    else if (files != 1)
+        command.error = files == 0 ? "no MIDI file given" : "\"--import\" reads one MIDI file";
+    else {
+        command.kind = Command::Kind::Import;
+        command.import.midiPath = file[0];
+    }
+    return command;
+}
+
 bool IsOptionForm(const std::vector<std::string>& args, const std::function<bool(const std::string&)>& fileExists)
 {
     return !args.empty() && !args[0].empty() && args[0][0] == '-' && !fileExists(args[0]);
@@ -93,6 +144,8 @@ Command ParseOptions(const std::vector<std::string>& args)
         {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {"window", no_argument, nullptr, 'W'},      {"no-window", no_argument, nullptr, 'w'},
         {"from", required_argument, nullptr, 'F'},  {"tone", required_argument, nullptr, 'T'},
+        {"import", no_argument, nullptr, 'I'},      {"output", required_argument, nullptr, 'o'},
+        {"voices", required_argument, nullptr, 'U'}, {"tempo", required_argument, nullptr, 'E'},
         {nullptr, 0, nullptr, 0},
     };
     std::vector<std::string> words = {"pelmo"};
@@ -110,7 +163,9 @@ Command ParseOptions(const std::vector<std::string>& args)
     opterr = 0;
     const int argc = static_cast<int>(words.size());
     int c;
-    while ((c = getopt_long(argc, argv.data(), ":t:a:pqh", kLong, nullptr)) != -1) {
+    bool import = false;
+    std::string importOnly;  // an option that --import needs
+    while ((c = getopt_long(argc, argv.data(), ":t:a:pqho:", kLong, nullptr)) != -1) {
         switch (c) {
         case 't': options.title = platform::codepage::SystemToUtf8(optarg); break;
         case 'a': options.author = platform::codepage::SystemToUtf8(optarg); break;
@@ -132,6 +187,17 @@ Command ParseOptions(const std::vector<std::string>& args)
         case 'T':
             command.kind = Command::Kind::Tone;
             command.tone = optarg;
+            break;
+        case 'I': import = true; break;
+        case 'o':
+        case 'U':
+        case 'E':
+            if (const std::string error = ImportOption(c, optarg, command.import); !error.empty()) {
+                command.kind = Command::Kind::Usage;
+                command.error = error;
+                return command;
+            }
+            importOnly = c == 'o' ? "--output" : c == 'U' ? "--voices" : "--tempo";
             break;
         case ':':
             command.kind = Command::Kind::Usage;
@@ -159,6 +225,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         return command;
     }
     if (command.kind == Command::Kind::Tone) return command;
+    if (import || !importOnly.empty()) return ImportCommand(command, import, importOnly, argc - optind, argv.data() + optind);
     for (int i = optind; i < argc; ++i) {
         for (const auto& file : platform::MatchingFiles(argv[i])) {
             Task t = options;
@@ -300,6 +367,8 @@ int Run(const Command& command, const Session& session,
         case Outcome::Stopped: return kExitStopped;
         }
         return kExitFailed;
+    case Command::Kind::Import:
+        return ImportMidi(command.import, session) == Outcome::Converted ? kExitConverted : kExitFailed;
     case Command::Kind::Convert: break;
     }
     for (const auto& note : command.notes) session.complain(note);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "midi_import.h"
 
 namespace converter {
 
@@ -23,12 +24,13 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStopped = -1;  // Run's result after a stop; main adds the signal
 
 struct Command {
-    enum class Kind { Convert, Tone, Help, Version, Usage } kind = Kind::Convert;
+    enum class Kind { Convert, Tone, Import, Help, Version, Usage } kind = Kind::Convert;
     std::vector<Task> tasks;
     std::string error;               // what is wrong with the command line (Usage)
     std::vector<std::string> notes;  // hints about the words, for standard error
     std::optional<bool> window;      // --window or --no-window; none: as the session suggests
     std::string tone;                // the MML of a short tone (Tone)
+    ImportTask import;               // the MIDI file to make a text of (Import)
 };
 
 // text, when given, is the command line after the program's name as it

@@ -60,6 +60,8 @@ struct Session {
     const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
     std::function<void(const std::string&)> say;       // a line of the report (standard output)
     std::function<void(const std::string&)> complain;  // a failure (standard error)
+    // Bytes for standard output as they are (a text made from a MIDI file).
+    std::function<void(const std::string&)> output;
     // What the conversion does, for a window to show; none: nobody watches.
     Status* status = nullptr;
     // One run at a time for one WAV file: taken for each file before it is

@@ -30,6 +30,8 @@ bool StandardOutputAttached()
     return true;
 }
 
+void BinaryStandardOutput() {}
+
 ThreadLocale::ThreadLocale()
 {
     locale_t user = newlocale(LC_ALL_MASK, "", nullptr);

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+
 #include "platform/io.h"
 
 namespace platform {
@@ -35,6 +39,12 @@ bool StandardOutputAttached()
 {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     return h != nullptr && h != INVALID_HANDLE_VALUE;
+}
+
+void BinaryStandardOutput()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool HasDisplay()

@@ -17,6 +17,10 @@ bool HasTerminal();
 // program started without a console, as a window program starts it.
 bool StandardOutputAttached();
 
+// Standard output takes bytes as they are from now on: on Windows no line
+// end is changed; nothing to do elsewhere.
+void BinaryStandardOutput();
+
 // True when a window can be shown: an X or Wayland display is named, or Qt
 // is told to draw without one (QT_QPA_PLATFORM "offscreen" or "minimal").
 // Always on Windows.
