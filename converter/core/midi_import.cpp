@@ -47,7 +47,9 @@ const SpellingTable& Spellings()
         for (const int octave : {3, 4, 5}) {
             for (const char letter : std::string("cdefgab")) {
                 for (const std::string accidental : {"", "+", "-"}) {
-                    const std::string word = "o" + std::to_string(octave) + accidental + letter;
+                    std::string word = {'o', static_cast<char>('0' + octave)};
+                    word += accidental;
+                    word += letter;
                     const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(word.begin(), word.end()));
                     const int frequency = melody.voices.at(0).at(0).frequency;
                     const int key = MidiKey(frequency);
@@ -322,7 +324,7 @@ public:
         for (const int length : pieces) {
             Break();
             if (volume_ != n.volume) Word(Three("v", volume_ = n.volume));
-            if (octave_ != s.octave) Word("o" + std::to_string(octave_ = s.octave));
+            if (octave_ != s.octave) Word({'o', static_cast<char>('0' + (octave_ = s.octave))});
             Tone(s.letters, length);
             meant_.push_back({true, length, n.key, n.volume});
         }
