@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/io.h"
 #include "platform/working_files.h"
@@ -76,6 +79,77 @@ TEST(WorkingFiles, LeftoversOfOursAreRemovedOthersStay)
     EXPECT_EQ(LE16(ReadFile(dir / "a.wav"), 22), 2);
     // The finished WAV file is the user's: it carries no mark.
     EXPECT_EQ(platform::InspectName(dir / "a.wav"), platform::NameHolder::UsersFile);
+}
+
+// Sets the working mark on path: as another user ("nobody" when the test runs
+// as root) where others may write the file, else as the user.
+bool ForgeMark(const std::string& path, bool asOther)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (asOther && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        _exit(setxattr(path.c_str(), "user.pelmo.working", "1", 1, 0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(WorkingFiles, ForgedMarksRemoveNothing)
+{
+    // Files under working names in a shared folder (sticky, open to all),
+    // each marked: the user's, writable by all, marked by another user; the
+    // user's own under modes that working files do not have; a file of
+    // another user's.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool othersFile;
+    } cases[] = {
+        {"results.dat", 0666, false}, {"r.dat", 0644, false},     {"zoplus.wav", 0640, false},
+        {"zowavS.wav", 0666, false},  {"zo1234.tmp", 0600, true}, {"b.mid.part", 0666, true},
+    };
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    WriteFile(dir / "a.txt", "cde");
+    Files expected = {"a.txt", "a.wav"};
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, "mine");
+        ASSERT_EQ(chmod((dir / c.name).c_str(), c.mode), 0);
+        if (c.othersFile) {
+            if (geteuid() != 0) continue;
+            ASSERT_EQ(chown((dir / c.name).c_str(), 65534, 65534), 0);
+        }
+        expected.push_back(c.name);
+        const bool forged = ForgeMark(dir / c.name, (c.mode & 0002) != 0);
+        ASSERT_TRUE(forged) << c.name;
+        EXPECT_EQ(platform::InspectName(dir / c.name), platform::NameHolder::UsersFile) << c.name;
+    }
+    Convert(dir / "a.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Files(), expected);
+    for (const auto& c : cases) {
+        if (Exists(dir / c.name)) {
+            EXPECT_EQ(ReadFile(dir / c.name), Of("mine")) << c.name;
+        }
+    }
+}
+
+TEST(WorkingFiles, MadeFilesTakeTheUsersPermissions)
+{
+    // Working files are the user's alone; the finished file opens as the
+    // user's umask has it.
+    TempDir dir;
+    WriteFile(dir / "a.txt", "cde=gab");
+    const mode_t old = umask(027);
+    platform::BinaryFile held;
+    ASSERT_TRUE(held.CreateNewWorking(dir / "zo1.tmp"));
+    Convert(dir / "a.txt");
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "zo1.tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir / "a.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(WorkingFiles, TextThatIsOneOfTheJobsFilesIsRefused)

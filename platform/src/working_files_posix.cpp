@@ -1,9 +1,15 @@
 // Working files on POSIX systems: the mark is the extended attribute
-// "user.pelmo.working", the hold an flock on the open file.
+// "user.pelmo.working", the hold an flock on the open file.  Anybody who may
+// write a file may set the attribute, so the mark counts only on a file that
+// nobody else could have written: one of the running user's, open to the
+// user alone (mode 0600) as a working file is made.  A working file that
+// becomes the user's takes the mode that the user's umask gives new files.
 #include "platform/working_files.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +28,7 @@ namespace {
 
 constexpr char kMark[] = "user.pelmo.working";
 constexpr char kMarkValue[] = "1";
+constexpr mode_t kWorkingMode = 0600;
 
 bool Marked(const std::string& path)
 {
@@ -46,6 +53,8 @@ namespace {
 
 void HoldAndMark(int fd)
 {
+    // A default ACL of the folder may have opened it to others.
+    ::fchmod(fd, kWorkingMode);
     ::flock(fd, LOCK_EX | LOCK_NB);
     ::fsetxattr(fd, kMark, kMarkValue, sizeof kMarkValue - 1, 0);
 }
@@ -59,7 +68,7 @@ int OpenNewWorking(const std::string& path)
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     int fd;
     do {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kWorkingMode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
         HoldAndMark(fd);
@@ -74,7 +83,7 @@ int OpenNewWorking(const std::string& path)
         // No /proc to name the file by: made under its name instead.
     }
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWorkingMode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) HoldAndMark(fd);
     return fd;
@@ -87,7 +96,8 @@ NameHolder InspectName(const std::string& path)
     if (S_ISLNK(st.st_mode)) return NameHolder::Link;
     if (!S_ISREG(st.st_mode)) return NameHolder::NoPlainFile;
     if (st.st_nlink > 1) return NameHolder::HardLinked;
-    if (!Marked(path)) return NameHolder::UsersFile;
+    // Only a file that nobody else could have marked may be ours.
+    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != kWorkingMode || !Marked(path)) return NameHolder::UsersFile;
     return Held(path) ? NameHolder::Busy : NameHolder::Leftover;
 }
 
@@ -110,9 +120,34 @@ void RemoveLeftovers(const std::string& folder)
     }
 }
 
+namespace {
+
+// The permissions the user's umask leaves to a new file (0666 less the
+// umask), as the kernel tells it; 0644 where it does not.
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
 void Unmark(const std::string& path)
 {
     ::lremovexattr(path.c_str(), kMark);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fchmod(fd, NewFileMode());
+    ::close(fd);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

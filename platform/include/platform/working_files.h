@@ -4,8 +4,10 @@
 // later run can tell a leftover of a killed run, which it may remove, from a
 // file of the user's, which it never empties or deletes.  On POSIX systems
 // the mark is an extended attribute and the hold an advisory lock that ends
-// with the process; where the file system keeps no extended attributes, no
-// file is recognised as a leftover.  On Windows the mark is a record in the
+// with the process; since whoever may write a file may also mark it, the
+// mark counts only on a file of the running user's that is open to nobody
+// else (mode 0600, as working files are made).  Where the file system keeps
+// no extended attributes, no file is recognised as a leftover.  On Windows the mark is a record in the
 // user's own folder, named by the file's volume and index and holding its
 // name, kept only on volumes whose indexes last (NTFS, ReFS), and the hold
 // the open file, which nobody else can then open alone.
@@ -41,7 +43,8 @@ bool ClearLeftover(const std::string& path);
 void RemoveLeftovers(const std::string& folder);
 
 // Takes the mark off a working file that is about to become a file of the
-// user's (renamed into place).  Quiet.
+// user's (renamed into place), and on POSIX systems gives it the permissions
+// of the user's new files.  Quiet.
 void Unmark(const std::string& path);
 
 // True when a and b name one and the same file (through links, or as hard
