@@ -34,7 +34,7 @@ private:
 
 std::string FirstVoiceWavName(const std::string& textPath)
 {
-    return path::LowerPath(path::ChangeFileExt(textPath, ".wav"));
+    return MadeFileName(textPath, ".wav");
 }
 
 std::string SecondVoiceWavName(const std::string& textPath)
@@ -157,8 +157,7 @@ bool Twave::SecondVoiceAndMerge(const std::string& textPath, const std::string& 
     const std::string secondWav = SecondVoiceWavName(textPath);
     // A WAV name that is one of the fixed working names of its folder would
     // be taken by a working file: such a text gets no WAV file.
-    const std::string low = path::LowerAZ(wavName);
-    if (low == path::LowerAZ(secondWav) || low == path::LowerAZ(MergeTempPath(wavName))) return false;
+    if (path::SameName(wavName, secondWav) || path::SameName(wavName, MergeTempPath(wavName))) return false;
 
     const std::string voiceWav = ConvertVoice(textPath, 2);
     if (voiceWav.empty()) return false;

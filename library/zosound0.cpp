@@ -427,7 +427,7 @@ std::uint32_t StereoHeader(const std::string& srcPath, std::int32_t dataBytes, s
 std::int32_t WriteStereoHeader(const std::string& srcPath, const std::string& dstPath, std::int32_t dataBytes)
 {
     if (!platform::FileExists(srcPath)) return 0;
-    if (path::LowerAZ(srcPath) == path::LowerAZ(dstPath)) return 0;
+    if (path::SameName(srcPath, dstPath)) return 0;
 
     std::uint8_t header[wav::kHeaderSize];
     const std::uint32_t bits = StereoHeader(srcPath, dataBytes, header);
@@ -453,12 +453,10 @@ std::string MergeTempPath(const std::string& first)
 bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested)
 {
     if (!platform::FileExists(first) || !platform::FileExists(second)) return false;
-    const std::string lowFirst = path::LowerAZ(first);
-    const std::string lowSecond = path::LowerAZ(second);
-    if (lowFirst == lowSecond) return false;
+    if (path::SameName(first, second)) return false;
     const std::string temp = MergeTempPath(first);
     // Merging into one of its own inputs would destroy it.
-    if (path::LowerAZ(temp) == lowFirst || path::LowerAZ(temp) == lowSecond) return false;
+    if (path::SameName(temp, first) || path::SameName(temp, second)) return false;
 
     const std::int32_t len1 = WavDataSize(first);
     const std::int32_t len2 = WavDataSize(second);

@@ -73,6 +73,32 @@ TEST(ConverterFiles, LinkedTextsAreRefusedAndKept)
     }
 }
 
+TEST(ConverterFiles, OutputsKeepTheTextsName)
+{
+    // "Theme.txt" beside "theme.txt" and a MIDI file of the user's: each
+    // text makes its own files, nothing of the other's is replaced.
+    TempDir dir;
+    WriteFile(dir / "theme.txt", "cdefg");
+    WriteFile(dir / "Theme.txt", "o5cdefg=o3c");
+    ASSERT_EQ(Pelmo({"theme.txt"}, dir.path().string()).status, 0);
+    WriteFile(dir / "theme.mid", "the user's own");
+    const Bytes wav = ReadFile(dir / "theme.wav"), mld = ReadFile(dir / "theme.mld");
+    const Ran r = Pelmo({"--midi", "Theme.txt"}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.Files(), (Files{"Theme.mid", "Theme.mld", "Theme.txt", "Theme.wav", "theme.mid", "theme.mld",
+                                  "theme.txt", "theme.wav"}));
+    EXPECT_EQ(ReadFile(dir / "theme.wav"), wav);
+    EXPECT_EQ(ReadFile(dir / "theme.mld"), mld);
+    EXPECT_EQ(ReadFile(dir / "theme.mid"), Of("the user's own"));
+    EXPECT_EQ(LE16(ReadFile(dir / "Theme.wav"), 22), 2);
+    // A Shift-JIS name keeps its bytes: "テスト" holds an "X" as a second byte.
+    const std::string sjis = "\x83\x65\x83\x58\x83\x67";
+    WriteFile(dir / (sjis + ".txt"), "cde");
+    EXPECT_EQ(Pelmo({sjis + ".txt"}, dir.path().string()).status, 0);
+    EXPECT_TRUE(Exists(dir / (sjis + ".wav")));
+    EXPECT_TRUE(Exists(dir / (sjis + ".mld")));
+}
+
 TEST(ConverterFiles, PartFilesAreWorkingFiles)
 {
     // Held while written, so no conversion beside takes it for a leftover;

@@ -19,10 +19,10 @@ TEST(Job, OneVoiceTextBecomesItsWavFile)
     const std::string text = "m080 t024 o4 cdefgab r t048 +c -e r o3 ab\r\n";
     WriteFile(dir / "Song.TXT", text);
     Convert(dir / "Song.TXT");
-    const Bytes wav = ReadFile(dir / "song.wav");
+    const Bytes wav = ReadFile(dir / "Song.wav");
     EXPECT_TRUE(HeaderStatesTrueSize(wav));
     EXPECT_EQ(Samples(wav), SynthesizeVoice(text));
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Song.TXT", "song.wav"}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Song.TXT", "Song.wav"}));
 }
 
 TEST(Job, EmptyTextGivesAnEmptyWav)
@@ -56,7 +56,7 @@ TEST(Job, NameWithoutExtension)
     TempDir dir;
     WriteFile(dir / "Tune", "c");
     Convert(dir / "Tune");
-    EXPECT_TRUE(Exists(dir / "tune.wav"));
+    EXPECT_TRUE(Exists(dir / "Tune.wav"));
 }
 
 // A long text: tempo 1, length 100 gives 62.5 s (689062 samples) a note.

@@ -51,8 +51,8 @@ TEST(TwoVoices, TextsThroughTheExports)
         TempDir dir;
         WriteFile(dir / "Two.txt", c.text);
         Convert(dir / "Two.txt");
-        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Two.txt", "two.wav"})) << c.text;
-        const Bytes wav = ReadFile(dir / "two.wav");
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Two.txt", "Two.wav"})) << c.text;
+        const Bytes wav = ReadFile(dir / "Two.wav");
         ASSERT_GE(wav.size(), 44u) << c.text;
         EXPECT_EQ(LE16(wav, 22), 2) << c.text;
         EXPECT_EQ(LE32(wav, 24), 11025u);
@@ -108,15 +108,18 @@ TEST(TwoVoices, StopInEitherVoiceMakesNoHalfWav)
 TEST(TwoVoices, WavNameOfAWorkingNameGetsNoHalfWav)
 {
     // The WAV name is a working name of the merge: no WAV file is made, so
-    // none of one voice; a text of one voice is converted.
-    for (const char* name : {"zoplus.txt", "ZOWAVS.txt", "ZoPlus"}) {
+    // none of one voice; a text of one voice is converted.  Names differ in
+    // case where the system tells case apart.
+    const bool caseTold = platform::path::kHostRules == platform::path::Rules::Posix;
+    for (const char* name : {"zoplus.txt", "zowavS.txt", "ZOWAVS.txt", "ZoPlus"}) {
         TempDir dir;
         WriteFile(dir / name, "cde=gab");
         Convert(dir / name);
-        EXPECT_EQ(dir.Files(), (std::vector<std::string>{name})) << name;
+        const bool working = !caseTold || name[0] == 'z';
+        EXPECT_EQ(dir.Files().size(), working ? 1u : 2u) << name;
         WriteFile(dir / name, "cde");
         Convert(dir / name);
-        const std::string wav = dir / platform::path::LowerPath(platform::path::ChangeFileExt(name, ".wav"));
+        const std::string wav = dir / platform::path::FoldCase(platform::path::ChangeFileExt(name, ".wav"));
         EXPECT_EQ(Samples(ReadFile(wav)), SynthesizeVoice("cde", false)) << name;
     }
 }
@@ -208,12 +211,12 @@ TEST(Merge, RefusalsChangeNothing)
     TempDir dir;
     WriteFile(dir / "a.wav", MonoWav({1, 2}));
     WriteFile(dir / "A.WAV", MonoWav({3, 4}));
-    pelmo::MixToStereo(dir / "a.wav", dir / "A.WAV");  // equal but for case
+    pelmo::MixToStereo(dir / "a.wav", dir / "a.wav");
     pelmo::MixToStereo(dir / "a.wav", dir / "missing.wav");
     pelmo::MixToStereo(dir / "missing.wav", dir / "a.wav");
     EXPECT_EQ(ReadFile(dir / "a.wav"), MonoWav({1, 2}));
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"A.WAV", "a.wav"}));
-    EXPECT_EQ(pelmo::WriteStereoHeader(dir / "a.wav", dir / "A.wav", 4), 0);
+    EXPECT_EQ(pelmo::WriteStereoHeader(dir / "a.wav", dir / "a.wav", 4), 0);
     EXPECT_EQ(pelmo::WriteStereoHeader(dir / "nope.wav", dir / "x.wav", 4), 0);
     EXPECT_FALSE(Exists(dir / "x.wav"));
 }

@@ -55,14 +55,18 @@ inline const ExtCase kExtCases[] = {
 struct LowerCase {
     Rules rules;
     const char* path;
-    const char* lowered;  // LowerPath
+    const char* lowered;  // FoldCase
 };
 
 inline const LowerCase kLowerCases[] = {
     {Rules::Windows, "C:\\Music\\Song.wav", "c:\\music\\song.wav"},
     {Rules::Windows, "C:\\Music\\\x82\x60.WAV", "c:\\music\\\x82\x60.wav"},
-    {Rules::Posix, "/home/Me/Song.wav", "/home/Me/song.wav"},
-    {Rules::Posix, "Song.WAV", "song.wav"},
+    // "テスト": the second byte of "ス" is "X", and stays.
+    {Rules::Windows, "\x83\x65\x83\x58\x83\x67.WAV", "\x83\x65\x83\x58\x83\x67.wav"},
+    {Rules::Windows, "A\x83\x41" "B\x83", "a\x83\x41" "b\x83"},  // a lead byte at the end
+    {Rules::Posix, "/home/Me/Song.wav", "/home/Me/Song.wav"},
+    {Rules::Posix, "Song.WAV", "Song.WAV"},
+    {Rules::Posix, "\x83\x65\x83\x58.txt", "\x83\x65\x83\x58.txt"},
 };
 
 }  // namespace pathcases

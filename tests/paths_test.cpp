@@ -44,7 +44,11 @@ TEST(PathRules, ExtensionsBothRuleSets)
 TEST(PathRules, LowerCasing)
 {
     EXPECT_EQ(path::LowerAZ("C:\\Music\\Song.WAV\x82\x60"), "c:\\music\\song.wav\x82\x60");
-    for (const auto& c : pathcases::kLowerCases) EXPECT_EQ(path::LowerPath(c.path, c.rules), c.lowered) << c.path;
+    for (const auto& c : pathcases::kLowerCases) EXPECT_EQ(path::FoldCase(c.path, c.rules), c.lowered) << c.path;
+    EXPECT_TRUE(path::SameName("C:\\Theme.WAV", "c:\\theme.wav", path::Rules::Windows));
+    EXPECT_FALSE(path::SameName("/a/Theme.wav", "/a/theme.wav", path::Rules::Posix));
+    // "ス" (83 58) and "ベ" (83 78) are two characters, whatever the case of "X".
+    EXPECT_FALSE(path::SameName("\x83\x58.wav", "\x83\x78.wav", path::Rules::Windows));
 }
 
 }  // namespace

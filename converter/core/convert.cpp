@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/single_player.h"
 #include "roll.h"
+#include "text_names.h"
 
 namespace converter {
 
@@ -264,9 +265,9 @@ std::optional<Outcome> Conversion::CheckText()
     // No file the converter or the library writes may be the text itself.
     if (const std::string why = WhyTextRefused(text_, task_.mld, task_.midi); !why.empty())
         return Fail(Problem::RefusedName, text_, "", why);
-    wav_ = path::LowerPath(path::ChangeFileExt(text_, ".wav"));
-    mld_ = path::LowerPath(path::ChangeFileExt(text_, ".mld"));
-    mid_ = path::LowerPath(path::ChangeFileExt(text_, ".mid"));
+    wav_ = pelmo::MadeFileName(text_, ".wav");
+    mld_ = pelmo::MadeFileName(text_, ".mld");
+    mid_ = pelmo::MadeFileName(text_, ".mid");
     session_.Report([&](Snapshot& s) {
         s.phase = Phase::Converting;
         s.wavPath = wav_;

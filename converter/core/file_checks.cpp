@@ -96,7 +96,7 @@ std::string WhyTextRefused(const std::string& text, bool mld, bool midi)
     std::vector<std::string> written = pelmo::JobFileNames(text);
     for (const auto& [wanted, ext2] : {std::pair{mld, ".mld"}, std::pair{midi, ".mid"}}) {
         if (!wanted) continue;
-        const std::string out = path::LowerPath(path::ChangeFileExt(text, ext2));
+        const std::string out = pelmo::MadeFileName(text, ext2);
         written.insert(written.end(), {out, out + ".part"});
     }
     for (const auto& out : written)
@@ -113,8 +113,8 @@ WavProblem WhyNoWav(const std::string& textPath, const std::string& wavPath, boo
                 platform::SystemMessage(code)};
     if (std::string why = WhyNotWorkingName(path::ChangeFileExt(wavPath, ".dat")); !why.empty()) return {why};
     if (secondVoice) {
-        const std::string name = path::LowerAZ(path::FileNameOf(wavPath));
-        if (name == path::LowerAZ(pelmo::kSecondVoiceWav) || name == path::LowerAZ(pelmo::kMergedWav))
+        const std::string name = path::FileNameOf(wavPath);
+        if (path::SameName(name, pelmo::kSecondVoiceWav) || path::SameName(name, pelmo::kMergedWav))
             return {"the library merges the two voices through a working file of the same name", true};
         for (const char* working : {pelmo::kSecondVoiceRaw, pelmo::kSecondVoiceWav, pelmo::kMergedWav})
             if (std::string why = WhyNotWorkingName(folder + working); !why.empty()) return {why, true};

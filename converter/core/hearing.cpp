@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "mml_reader.h"
+#include "text_names.h"
 #include "pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -44,7 +45,7 @@ Outcome PlayTone(const std::string& mml, const Session& session)
     try {
         // The library names the WAV file as it names every text's.
         const std::string text = platform::RuntimeFolder() + platform::path::Separator() + "pelmo-tone.txt";
-        const std::string wav = platform::path::LowerPath(platform::path::ChangeFileExt(text, ".wav"));
+        const std::string wav = pelmo::MadeFileName(text, ".wav");
         // An older tone ends before this one writes anything.
         if (session.player) {
             switch (session.player->Take(wav, [&] { return stop.load(); })) {

@@ -12,10 +12,16 @@ std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi)
     return {};
 }
 
+std::string MadeFileName(std::string_view textPath, std::string_view ext)
+{
+    namespace path = platform::path;
+    return path::FoldCase(path::ChangeFileExt(textPath, ext));
+}
+
 std::vector<std::string> JobFileNames(const std::string& textPath)
 {
     namespace path = platform::path;
-    const std::string wav = path::LowerPath(path::ChangeFileExt(textPath, ".wav"));
+    const std::string wav = MadeFileName(textPath, ".wav");
     const std::string folder = path::FolderWithSeparator(textPath);
     return {wav, path::ChangeFileExt(wav, ".dat"), folder + kSecondVoiceWav, folder + kSecondVoiceRaw,
             folder + kMergedWav};

@@ -15,6 +15,11 @@ namespace pelmo {
 // file is written, ".mid" when a MIDI file is; else empty.
 std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi);
 
+// The file made from textPath with extension ext (".wav", ".mld", ".mid"):
+// the text's name as the system folds it (path::FoldCase), so that on POSIX
+// systems "Theme.txt" makes "Theme.wav" and on Windows "theme.wav".
+std::string MadeFileName(std::string_view textPath, std::string_view ext);
+
 // The second voice's working files in the text's folder: its raw samples
 // and its WAV file, and the stereo file the voices are merged into.
 inline constexpr char kSecondVoiceRaw[] = "zowavS.dat";
@@ -22,7 +27,7 @@ inline constexpr char kSecondVoiceWav[] = "zowavS.wav";
 inline constexpr char kMergedWav[] = "zoplus.wav";
 
 // The files a job on textPath writes or empties, the WAV file first: the
-// text's name with ".wav" (lower-cased) and ".dat", then the second voice's
+// WAV file's name (MadeFileName) and its ".dat", then the second voice's
 // working files in its folder.
 std::vector<std::string> JobFileNames(const std::string& textPath);
 

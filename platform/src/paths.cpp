@@ -106,12 +106,23 @@ std::string LowerAZ(std::string_view p)
     return out;
 }
 
-std::string LowerPath(std::string_view p, Rules rules)
+std::string FoldCase(std::string_view p, Rules rules)
 {
-    if (rules == Rules::Windows) return LowerAZ(p);
-    std::size_t i = LastDelimiter(p, FolderDelimiters(rules), rules);
-    std::size_t start = i == std::string_view::npos ? 0 : i + 1;
-    return std::string(p.substr(0, start)) + LowerAZ(p.substr(start));
+    std::string out(p);
+    if (rules == Rules::Posix) return out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        char& c = out[i];
+        if (IsSjisLeadByte(static_cast<unsigned char>(c)))
+            ++i;  // the second byte belongs to the character
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b, Rules rules)
+{
+    return FoldCase(a, rules) == FoldCase(b, rules);
 }
 
 }  // namespace platform::path

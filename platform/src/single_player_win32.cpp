@@ -30,7 +30,7 @@ std::string LockName(const std::string& soundPath)
     const std::string full = AbsolutePath(soundPath);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(Fnv1a(path::LowerAZ(full.empty() ? soundPath : full))));
+                  static_cast<unsigned long long>(Fnv1a(path::FoldCase(full.empty() ? soundPath : full))));
     return std::string("pelmo-player-") + hex;
 }
 

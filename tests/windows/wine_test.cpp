@@ -66,7 +66,7 @@ void PathRules()
         Check(path::ChangeFileExt(c.path, ".wav") == c.changed, std::string("ChangeFileExt ") + c.path);
     }
     for (const auto& c : pathcases::kLowerCases)
-        if (c.rules == path::Rules::Windows) Check(path::LowerPath(c.path) == c.lowered, std::string("LowerPath ") + c.path);
+        if (c.rules == path::Rules::Windows) Check(path::FoldCase(c.path) == c.lowered, std::string("FoldCase ") + c.path);
 }
 
 // The messages of the I/O error's kinds, and the kinds of failures the

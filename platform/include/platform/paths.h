@@ -49,8 +49,13 @@ std::string FolderWithSeparator(std::string_view p, Rules rules = kHostRules);
 // Changes only the bytes "A" to "Z".
 std::string LowerAZ(std::string_view p);
 
-// Lower-cases a path "as a whole": all of it under the Windows rules; only the
-// file-name part under the POSIX rules, since folders there are case-sensitive.
-std::string LowerPath(std::string_view p, Rules rules = kHostRules);
+// A name as the system compares names, and as the files made from a text are
+// named: under the Windows rules the single-byte letters "A" to "Z" lower-cased,
+// never a byte inside a double-byte character; under the POSIX rules, where
+// names are case-sensitive, the name as written.
+std::string FoldCase(std::string_view p, Rules rules = kHostRules);
+
+// True when a and b name one file by the rules' comparison of names (FoldCase).
+bool SameName(std::string_view a, std::string_view b, Rules rules = kHostRules);
 
 }  // namespace platform::path
