@@ -244,15 +244,15 @@ TEST(ConverterFiles, FailuresNameTheirRealCause)
         EXPECT_EQ(ReadFile(dir / "r.wav"), Of("older")) << c.what;
     }
 
-    // The folder's lock cannot be had where the folder may not be read.
+    // A folder that may be written but not read: the folder's lock is not
+    // the folder's own, so the conversion goes on.
     TempDir dir, outputs;
     fs::create_directory(dir.path() / "wx");
     WriteFile(dir / "wx/t.txt", "cde");
     chmod((dir / "wx").c_str(), 0733);
     std::string err;
-    EXPECT_EQ(RunAsUser(dir / "wx/t.txt", err, outputs), 1);
-    EXPECT_TRUE(Has(err, "cannot lock the folder")) << err;
-    EXPECT_FALSE(Has(err, "no reason found")) << err;
+    EXPECT_EQ(RunAsUser(dir / "wx/t.txt", err, outputs), 0) << err;
+    EXPECT_FALSE(Has(err, "cannot lock the folder")) << err;
 }
 
 TEST(ConverterFiles, WriteErrorOnStandardOutputFails)

@@ -150,9 +150,9 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     WriteFile(dir / "Two Words.txt", "cde=gab");
     Outcome r = Converter(dir / "Two Words.txt" + " Title Me");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("two words.wav: stereo, 8-bit, 11025 Hz, 1.88 s"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("two words.mld: 2 voices, 6 notes"), std::string::npos) << r.output;
-    const Bytes mld = ReadFile(dir / "two words.mld");
+    EXPECT_NE(r.output.find("Two Words.wav: stereo, 8-bit, 11025 Hz, 1.88 s"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Two Words.mld: 2 voices, 6 notes"), std::string::npos) << r.output;
+    const Bytes mld = ReadFile(dir / "Two Words.mld");
     ASSERT_GT(mld.size(), 20u);
     EXPECT_EQ(std::string(mld.begin(), mld.begin() + 4), "melo");
 

@@ -127,7 +127,7 @@ TEST(Faults, PathWithHighBytes)
     const std::string name = "\x80\xff\xe3\x81\x82Song.TXT";
     WriteFile(dir / name, "cde");
     Convert(dir / name);
-    const Bytes wav = ReadFile(dir / "\x80\xff\xe3\x81\x82song.wav");
+    const Bytes wav = ReadFile(dir / "\x80\xff\xe3\x81\x82Song.wav");
     EXPECT_EQ(wav.size(), 44u + 3 * 6891);
     ExpectWavFilesValid(dir);
 }

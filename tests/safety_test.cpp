@@ -11,7 +11,9 @@
 #include <future>
 #include <pthread.h>
 #include <random>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -135,6 +137,54 @@ TEST(Safety, WaitingForTheFolderEndsAtAStop)
     held.Release();
     EXPECT_EQ(RunHost({"convert", dir / "a.txt"}), "exit 0");
     EXPECT_EQ(ReadFile(dir / "a.wav"), ReadFile(elsewhere / "b.wav"));
+}
+
+// How the host ended, or "held up" (and it is ended) when it has not ended
+// by itself after a long while.
+std::string EndingWithin(pid_t pid, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return "held up";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                               : "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST(Safety, LocksOfOtherUsersHoldNothingUp)
+{
+    // Another user ("nobody" when the test runs as root) who may read the
+    // folder holds every lock it can take on it and on the files there.
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    WriteFile(dir / "a.txt", "cde=gab");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+        const int text = open((dir / "a.txt").c_str(), O_RDONLY);
+        if (folder < 0 || flock(folder, LOCK_EX) != 0 || text < 0 || flock(text, LOCK_EX) != 0) _exit(4);
+        if (write(ready[1], "r", 1) != 1) _exit(5);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user took no lock";
+    close(ready[0]);
+    const std::string ended = EndingWithin(StartHost({"convert", dir / "a.txt"}), std::chrono::seconds(60));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(ended, "exit 0");
+    EXPECT_EQ(LE16(ReadFile(dir / "a.wav"), 22), 2);
 }
 
 TEST(Safety, LinksAreNeverWrittenThrough)

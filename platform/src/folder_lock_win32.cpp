@@ -1,16 +1,17 @@
-// The folder lock on Windows: a named mutex in the global namespace, named
-// after a hash of the folder's full, long, upper-cased path, so that every
-// spelling of one folder meets the same mutex.  A mutex whose owner died is
-// handed on as abandoned, and counts as taken.
+// The folder lock on Windows: a file in the user's own temporary folder
+// (RuntimeFolder), named after the folder's volume serial number and file
+// index, open with no sharing while held, so that every spelling of one
+// folder meets the same lock and no other user can hold it (a named object
+// in the global namespace could be made and held by anybody).  The file goes
+// when its holder closes it, also when the holder dies.
 #include "platform/folder_lock.h"
-
-#include "fnv1a.h"
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <vector>
+
+#include "platform/io.h"
+#include "platform/session.h"
 
 namespace platform {
 
@@ -18,45 +19,43 @@ namespace {
 
 constexpr DWORD kRetryMs = 2;
 
-std::wstring Wide(const std::string& s)
+// The lock file of folder, or empty with error set.
+std::string LockFileOf(const std::string& folder, int& error)
 {
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// Runs a call that fills a buffer and tells the size it needs; empty on failure.
-template <typename Call>
-std::wstring Filled(Call call)
-{
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (int tries = 0; tries < 3; ++tries) {
-        const DWORD n = call(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(n + 1);
+    HANDLE dir = CreateFileA(folder.empty() ? "." : folder.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+        error = static_cast<int>(GetLastError());
+        return {};
     }
-    return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = GetFileInformationByHandle(dir, &info);
+    error = known ? 0 : static_cast<int>(GetLastError());
+    CloseHandle(dir);
+    if (!known) return {};
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = ERROR_DIRECTORY;
+        return {};
+    }
+    std::string runtime;
+    try {
+        runtime = RuntimeFolder();
+    } catch (const EInOutError& e) {
+        error = e.ErrorCode() != 0 ? e.ErrorCode() : ERROR_ACCESS_DENIED;
+        return {};
+    }
+    char name[80];
+    std::snprintf(name, sizeof name, "\\folder-%08lX-%08lX%08lX.lock", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    return runtime + name;
 }
 
-// The name of the mutex of folder; empty when the folder has no full path.
-std::string MutexName(const std::string& folder)
+// The lock file opened alone, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE OpenAlone(const std::string& path)
 {
-    const std::wstring given = Wide(folder.empty() ? "." : folder);
-    std::wstring full = Filled([&](wchar_t* b, DWORD n) { return GetFullPathNameW(given.c_str(), n, b, nullptr); });
-    if (full.empty()) return {};
-    // Short (8.3) names of an existing folder become long ones.
-    const std::wstring longName = Filled([&](wchar_t* b, DWORD n) { return GetLongPathNameW(full.c_str(), b, n); });
-    if (!longName.empty()) full = longName;
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    // A hash of the UTF-16 units: a mutex name may hold no "\" and is
-    // limited in length.
-    const std::uint64_t hash = Fnv1a(full);
-    char name[64];
-    std::snprintf(name, sizeof name, "Global\\pelmo-folder-%016llX", static_cast<unsigned long long>(hash));
-    return name;
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
 }  // namespace
@@ -66,39 +65,54 @@ FolderLock::~FolderLock()
     Release();
 }
 
-int FolderLock::Problem(const std::string&)
+int FolderLock::Problem(const std::string& folder)
 {
-    // A named mutex: no right on the folder is needed.
-    return 0;
+    int error = 0;
+    LockFileOf(folder, error);
+    return error;
 }
 
 bool FolderLock::Acquire(const std::string& folder, const std::function<bool()>& stopRequested)
 {
     Release();
-    const DWORD attributes = GetFileAttributesA(folder.empty() ? "." : folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    const std::string name = MutexName(folder);
-    if (name.empty()) return false;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-    if (!mutex) return false;
+    int error = 0;
+    const std::string path = LockFileOf(folder, error);
+    if (path.empty()) return false;
+    // A file about to go refuses to be opened for a moment; one that keeps
+    // refusing is not to be had.
+    int denied = 0;
     for (;;) {
-        const DWORD r = WaitForSingleObject(mutex, kRetryMs);
-        if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
-            mutex_ = mutex;
+        HANDLE file = OpenAlone(path);
+        if (file != INVALID_HANDLE_VALUE) {
+            file_ = file;
             return true;
         }
-        if (r != WAIT_TIMEOUT || (stopRequested && stopRequested())) break;
+        // Held (or about to go, while its holder closes it).
+        const DWORD failed = GetLastError();
+        if (failed != ERROR_SHARING_VIOLATION && (failed != ERROR_ACCESS_DENIED || ++denied > 1000)) return false;
+        if (stopRequested && stopRequested()) return false;
+        Sleep(kRetryMs);
     }
-    CloseHandle(mutex);
-    return false;
+}
+
+bool FolderLock::Busy(const std::string& folder)
+{
+    int error = 0;
+    const std::string path = LockFileOf(folder, error);
+    if (path.empty()) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 void FolderLock::Release() noexcept
 {
-    if (!mutex_) return;
-    ReleaseMutex(static_cast<HANDLE>(mutex_));
-    CloseHandle(static_cast<HANDLE>(mutex_));
-    mutex_ = nullptr;
+    if (!file_) return;
+    CloseHandle(static_cast<HANDLE>(file_));
+    file_ = nullptr;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 // becomes the user's takes the mode that the user's umask gives new files.
 #include "platform/working_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,8 +62,35 @@ void HoldAndMark(int fd)
 
 }  // namespace
 
+namespace {
+
+// The permissions the user's umask leaves to a new file (0666 less the
+// umask), as the kernel tells it; 0644 where it does not.
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// NewFileMode as it was when the last working file was made: a working file
+// that becomes the user's takes it at once, so that it is a working file of
+// ours until it takes its name.
+std::atomic<mode_t> newFileMode{0644};
+
+}  // namespace
+
 int OpenNewWorking(const std::string& path)
 {
+    newFileMode.store(NewFileMode());
     // Made unnamed in its folder, held and marked, then given its name.
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -120,33 +148,13 @@ void RemoveLeftovers(const std::string& folder)
     }
 }
 
-namespace {
-
-// The permissions the user's umask leaves to a new file (0666 less the
-// umask), as the kernel tells it; 0644 where it does not.
-mode_t NewFileMode()
-{
-    mode_t mask = 022;
-    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 void Unmark(const std::string& path)
 {
     ::lremovexattr(path.c_str(), kMark);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    ::fchmod(fd, NewFileMode());
+    ::fchmod(fd, newFileMode.load());
     ::close(fd);
 }
 

@@ -1,8 +1,10 @@
-// An exclusive lock tied to a folder and shared by every process that takes
-// it, so that the programs of the system never work in one folder at once.
-// Taking it leaves no file behind: on POSIX systems it is an advisory lock on
-// the folder itself, on Windows a named mutex whose name is derived from the
-// folder's full path.
+// An exclusive lock tied to a folder and shared by every process of the user
+// that takes it, so that the user's conversions never work in one folder at
+// once.  It lives where only the user can reach it, so that no other user
+// can take it and hold a conversion up: a file in the user's runtime folder
+// (RuntimeFolder) named after the folder's identity (device and inode on
+// POSIX systems, volume and file index on Windows), locked while held and
+// removed by its holder.
 #pragma once
 
 #include <functional>
@@ -24,15 +26,19 @@ public:
     // that thread.
     bool Acquire(const std::string& folder, const std::function<bool()>& stopRequested);
     void Release() noexcept;
-    // Why the lock of folder cannot be had at all (a folder that may be
-    // written but not read, say): the system's error code, or 0.
+    // Why the lock of folder cannot be had at all (no such folder, no
+    // runtime folder): the system's error code, or 0.
     static int Problem(const std::string& folder);
+    // True when another conversion of the user's holds the lock of folder
+    // now (a wait for it can be named).
+    static bool Busy(const std::string& folder);
 
 private:
 #ifdef _WIN32
-    void* mutex_ = nullptr;
+    void* file_ = nullptr;
 #else
     int fd_ = -1;
+    std::string path_;
 #endif
 };
 
