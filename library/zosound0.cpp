@@ -546,6 +546,9 @@ PELMO_API std::int32_t PELMO_CALL zorun(void)
 
 PELMO_API void PELMO_CALL zow2wav(const char* path)
 {
+    // A path longer than the library holds is refused whole: cut, it would
+    // name another file.
+    if (path && strnlen(path, 256) > 255) return;
     std::lock_guard<std::mutex> lock(pelmo::JobLock);
     // Testing and setting the flag is one step, so callers on several
     // threads start exactly one job.

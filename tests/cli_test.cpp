@@ -3,6 +3,8 @@
 // failures, the files it refuses to overwrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <optional>
 #include <set>
@@ -50,6 +52,16 @@ TEST(CommandLine, BothForms)
         {{"-dash.txt", "T"}, Command::Kind::Convert, {"-dash.txt"}, "T", "", false, true, false, false},
         {{"a.txt", "My", "Song", "Me", "/p"}, Command::Kind::Convert, {"a.txt"}, "My", "Song Me", true, true, false, false},
         {{"a.txt", "b.txt", "c.txt"}, Command::Kind::Convert, {"a.txt"}, "b.txt", "c.txt", false, true, false, false},
+        // Play offsets: one reading for "--from=" and "/p:", garbage refused by both.
+        {{"-p", "--from=12", "a.txt"}, Command::Kind::Convert, {"a.txt"}, "", "", true, true, false, false},
+        {{"a.txt", "T", "A", "/p:12"}, Command::Kind::Convert, {"a.txt"}, "T", "A", true, true, false, false},
+        {{"-p", "--from=xyz", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"a.txt", "T", "A", "/p:xyz"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"a.txt", "T", "A", "/p:-3"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"-p", "--from=-3", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        // A tone is played alone: a file with it is a mistake.
+        {{"--tone=c", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        {{"-q", "a.txt", "--tone=c"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -68,6 +80,8 @@ TEST(CommandLine, BothForms)
             EXPECT_EQ(t.mld, c.mld);
             EXPECT_EQ(t.midi, c.midi);
             EXPECT_EQ(t.quiet, c.quiet);
+            const bool from12 = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.ends_with(":12") || a.ends_with("=12"); });
+            EXPECT_EQ(t.playFrom, from12 ? std::optional<std::size_t>(12) : std::nullopt);
         }
     }
     EXPECT_EQ(converter::ParseCommandLine({"--bogus"}, exists).error, "unknown option \"--bogus\"");
@@ -75,6 +89,10 @@ TEST(CommandLine, BothForms)
     EXPECT_EQ(converter::ParseCommandLine({"-x"}, exists).error, "unknown option \"-x\"");
     EXPECT_EQ(converter::ParseCommandLine({"-q", "-t"}, exists).error, "the option \"-t\" needs a value");
     EXPECT_EQ(converter::ParseCommandLine({"-q"}, exists).error, "no text file given");
+    EXPECT_EQ(converter::ParseCommandLine({"a.txt", "T", "A", "/p:xyz"}, exists).error,
+              "the play word \"/p:xyz\" needs a byte offset, not \"xyz\"");
+    EXPECT_EQ(converter::ParseCommandLine({"--tone=c", "a.txt"}, exists).error,
+              "the option \"--tone\" plays a tone alone and takes no text file, not \"a.txt\"");
 
     // Words that look meant for the standard form: converted as told, with a hint.
     auto notes = converter::ParseCommandLine({"a.txt", "b.txt", "c.txt"}, exists).notes;

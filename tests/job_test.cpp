@@ -149,7 +149,7 @@ TEST(Job, StartAfterAStopRunsNormally)
     EXPECT_EQ(Samples(ReadFile(dir / "other.wav")), SynthesizeVoice("c"));
 }
 
-TEST(Job, LongPathIsCutTo255Bytes)
+TEST(Job, PathsLongerThan255BytesAreRefused)
 {
     TempDir dir;
     std::string folder = dir.path().string();
@@ -161,7 +161,13 @@ TEST(Job, LongPathIsCutTo255Bytes)
     text += std::string(255 - text.size(), 'n');  // exactly 255 bytes
     ASSERT_EQ(text.size(), 255u);
     WriteFile(text, "c");
+    // 300 bytes whose first 255 name a text: nothing is made of it.
     zow2wav((text + std::string(45, 'x')).c_str());
+    EXPECT_EQ(zorun(), 0);
+    ASSERT_TRUE(WaitForJob());
+    EXPECT_FALSE(Exists(text + ".wav"));
+    // 255 bytes are taken.
+    zow2wav(text.c_str());
     ASSERT_TRUE(WaitForJob());
     EXPECT_TRUE(Exists(text + ".wav"));
 }

@@ -224,7 +224,14 @@ Command ParseOptions(const std::vector<std::string>& args)
         command.kind = Command::Kind::Version;
         return command;
     }
-    if (command.kind == Command::Kind::Tone) return command;
+    if (command.kind == Command::Kind::Tone) {
+        if (optind < argc) {
+            command.kind = Command::Kind::Usage;
+            command.error = "the option \"--tone\" plays a tone alone and takes no text file, not \"" +
+                            std::string(argv[optind]) + "\"";
+        }
+        return command;
+    }
     if (import || !importOnly.empty()) return ImportCommand(command, import, importOnly, argc - optind, argv.data() + optind);
     for (int i = optind; i < argc; ++i) {
         for (const auto& file : platform::MatchingFiles(argv[i])) {
@@ -269,7 +276,11 @@ Command ParseEditorWords(const std::vector<std::string>& args, const std::option
     t.title = platform::codepage::SystemToUtf8(request->title);
     t.author = platform::codepage::SystemToUtf8(request->author);
     t.play = request->play;
-    if (request->from) t.playFrom = ParseOffset(*request->from);
+    if (request->from && !(t.playFrom = ParseOffset(*request->from))) {
+        command.kind = Command::Kind::Usage;
+        command.error = "the play word \"/p:" + *request->from + "\" needs a byte offset, not \"" + *request->from + "\"";
+        return command;
+    }
     command.tasks.push_back(t);
 
     // Words that look meant for another form: tell, and convert as told.

@@ -32,9 +32,9 @@ extern "C" {
 PELMO_API void PELMO_CALL zostop(void);
 /* 1 while a conversion runs, else 0. */
 PELMO_API int32_t PELMO_CALL zorun(void);
-/* Starts converting the MML text file at path (a zero-terminated byte string,
- * of which at most the first 255 bytes are used) into the WAV file beside it.
- * Dropped while a conversion runs. */
+/* Starts converting the MML text file at path (a zero-terminated byte string
+ * of at most 255 bytes; a longer one is refused, nothing is done) into the WAV
+ * file beside it.  Dropped while a conversion runs. */
 PELMO_API void PELMO_CALL zow2wav(const char* path);
 
 #ifdef __cplusplus
