@@ -7,7 +7,7 @@
 #include <string>
 
 #include "midi.h"
-#include "midi_import.h"
+#include "midi_text.h"
 #include "mml_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
