@@ -169,6 +169,12 @@ TEST(ConverterProgram, ReportsWhatItWroteOrWhyNot)
     r = Converter("SDL_AUDIODRIVER=none-such " + dir / "Two Words.txt" + " t a /p");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("no audio output"), std::string::npos) << r.output;
+    // A device that opens but takes no samples: the run fails with its reason.
+    r = Converter("LD_PRELOAD=" PELMO_SDL_REFUSING_STUB " ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 "
+                  "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir / "played.raw" + " SDL_DISKAUDIODELAY=0 " +
+                  dir / "Two Words.txt" + " t a /p");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("the device is gone"), std::string::npos) << r.output;
 
     // A WAV file from before that the failed conversion left alone is no
     // success, and the failure says why.

@@ -27,7 +27,13 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
         SDL_Quit();
         return false;
     }
-    SDL_QueueAudio(device, w.samples.data(), static_cast<Uint32>(w.samples.size()));
+    // A device that takes no samples plays nothing: the run fails with its reason.
+    if (SDL_QueueAudio(device, w.samples.data(), static_cast<Uint32>(w.samples.size())) != 0) {
+        error = std::string("the sound device took no samples: ") + SDL_GetError();
+        SDL_CloseAudioDevice(device);
+        SDL_Quit();
+        return false;
+    }
     SDL_PauseAudioDevice(device, 0);
     const bool showTime = isatty(STDERR_FILENO);
     const double total = w.Seconds();
