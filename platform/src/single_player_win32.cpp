@@ -48,9 +48,25 @@ DWORD HolderOf(const std::string& lockPath)
     if (file == INVALID_HANDLE_VALUE) return 0;
     char text[16] = {};
     DWORD got = 0;
-    ReadFile(file, text, sizeof text - 1, &got, nullptr);
+    const BOOL read = ReadFile(file, text, sizeof text - 1, &got, nullptr);
     CloseHandle(file);
-    return static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+    return read ? static_cast<DWORD>(std::strtoul(text, nullptr, 10)) : 0;
+}
+
+// Writes this process's number into the lock file just taken, and readies
+// the watcher that answers a newer player; 0, or the system's error code.
+DWORD Announce(HANDLE file, HANDLE request, HANDLE& quit)
+{
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    DWORD written = 0;
+    if (!SetEndOfFile(file) || !WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr))
+        return GetLastError();
+    if (written != pid.size()) return ERROR_WRITE_FAULT;
+    // A request made of the last holder is answered: this one starts
+    // afresh, and a newer player's request reaches it.
+    if (!ResetEvent(request)) return GetLastError();
+    quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return quit ? 0 : GetLastError();
 }
 
 }  // namespace
@@ -109,18 +125,18 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
         HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            const std::string pid = std::to_string(GetCurrentProcessId());
-            DWORD written = 0;
-            SetEndOfFile(file);
-            WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+            // A holder that a newer player could not find or ask would play on.
+            HANDLE quit = nullptr;
+            if (const DWORD failed = Announce(file, request, quit)) {
+                CloseHandle(file);
+                CloseHandle(request);
+                throw EInOutError(static_cast<int>(failed), lockPath, "cannot write");
+            }
             file_ = file;
             path_ = lockPath;
-            // A request made of the last holder is answered: this one starts
-            // afresh, and a newer player's request reaches it.
-            ResetEvent(request);
             watcher_ = new Watcher;
             watcher_->request = request;
-            watcher_->quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            watcher_->quit = quit;
             watcher_->thread = std::thread([w = watcher_] {
                 const HANDLE both[2] = {w->request, w->quit};
                 if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) RequestStop(SIGTERM);
@@ -144,7 +160,11 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
             killed = false;
         }
         // Asked on every try: a new holder clears the request when it starts.
-        SetEvent(request);
+        if (!SetEvent(request)) {
+            const DWORD failed = GetLastError();
+            CloseHandle(request);
+            throw EInOutError(static_cast<int>(failed), lockPath, "cannot ask the holder of");
+        }
         if (!killed && Clock::now() - start > grace) {
             killed = true;
             if (holder != 0 && holder != GetCurrentProcessId()) {
