@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "output.h"
+#include "platform/folder_lock.h"
 #include "platform/working_files.h"
 #include "program_run.h"
 #include "test_util.h"
@@ -97,6 +98,36 @@ TEST(ConverterFiles, OutputsKeepTheTextsName)
     EXPECT_EQ(Pelmo({sjis + ".txt"}, dir.path().string()).status, 0);
     EXPECT_TRUE(Exists(dir / (sjis + ".wav")));
     EXPECT_TRUE(Exists(dir / (sjis + ".mld")));
+}
+
+TEST(ConverterFiles, AWaitForAnotherConversionIsNamed)
+{
+    // Another conversion of the user's holds the folder: the converter says
+    // that it waits, and goes on once the folder is free.
+    TempDir dir, outputs;
+    WriteFile(dir / "a.txt", "cde");
+    platform::FolderLock other;
+    ASSERT_TRUE(other.Acquire(dir.path().string(), {}));
+    const std::string errPath = outputs / "err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, (dir / "a.txt").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto told = [&] {
+        const Bytes e = ReadFile(errPath);
+        return Has(std::string(e.begin(), e.end()), "waiting for another conversion in \"" + dir.path().string() + "\"");
+    };
+    for (int i = 0; i < 3000 && !told(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(told());
+    EXPECT_FALSE(Exists(dir / "a.wav"));
+    other.Release();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Exists(dir / "a.wav"));
 }
 
 TEST(ConverterFiles, PartFilesAreWorkingFiles)

@@ -49,6 +49,13 @@ TEST(PlayerPresenter, ShowsEachPhase)
              s.converted = 0.42;
          },
          "WAVファイルを作成中…", "song.wav", "42%", false, 420},
+        {"converting, waiting for another conversion in the folder",
+         [](Snapshot& s) {
+             s.phase = Phase::Converting;
+             s.converted = 0;
+             s.waitingFor = "/music";
+         },
+         "同じフォルダーの別の変換が終わるのを待っています…", "/music", "", true, 0},
         {"playing",
          [](Snapshot& s) {
              s.phase = Phase::Playing;

@@ -21,6 +21,7 @@
 #include "pelmo_constants.h"
 #include "progress.h"
 #include "platform/codepage.h"
+#include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/single_player.h"
@@ -215,6 +216,7 @@ private:
     void FinishNoteFiles();
     void ReportMade();
     std::optional<Outcome> Play();
+    bool WaitIsNamed();
 
     const Task& task_;
     const Session& session_;
@@ -303,16 +305,36 @@ std::optional<Outcome> Conversion::MakeWav()
     std::optional<ConversionProgress> progress;
     if (session_.status && session_.status->Watched()) progress.emplace(text_, wav_);
     before_ = platform::ModificationTime(wav_);
+    // Another conversion of the user's in the folder goes first: the wait is
+    // named, and a stop ends it.
+    bool waiting = WaitIsNamed();
     auto looked = std::chrono::steady_clock::now();
     const bool made = session_.library.Convert(text_, stop_, kLook, [&] {
         if (!progress || std::chrono::steady_clock::now() - looked < std::chrono::milliseconds(25)) return;
         const double share = progress->Sample();
-        session_.Report([&](Snapshot& s) { s.converted = share; });
+        if (waiting && share > 0) waiting = false;
+        session_.Report([&](Snapshot& s) {
+            s.converted = share;
+            if (!waiting) s.waitingFor.clear();
+        });
         looked = std::chrono::steady_clock::now();
     });
     if (!made) return Stopped();
     after_ = platform::ModificationTime(wav_);
     return std::nullopt;
+}
+
+// Tells, when another conversion holds the folder now, that this one waits
+// for it: at the terminal and in the window.
+bool Conversion::WaitIsNamed()
+{
+    const std::string folder = path::FolderOf(text_);
+    if (!platform::FolderLock::Busy(folder)) return false;
+    const std::string shown = folder.empty() ? "." : folder;
+    if (!task_.quiet && session_.complain)
+        session_.complain("waiting for another conversion in \"" + shown + "\" to end (Ctrl+C stops)");
+    session_.Report([&](Snapshot& s) { s.waitingFor = shown; });
+    return true;
 }
 
 // The MLD and MIDI files, each written under a temporary name until it is

@@ -104,7 +104,11 @@ void PlayerPresenter::ShowPhase(const Snapshot& s)
     case Phase::Starting: view_.barBusy = true; break;
     case Phase::Converting:
         view_.detail = FileName(s.wavPath);
-        if (s.converted < 0) {
+        if (!s.waitingFor.empty()) {
+            view_.headline = WaitingHeadline();
+            view_.detail = s.waitingFor;
+            view_.barBusy = true;
+        } else if (s.converted < 0) {
             view_.barBusy = true;
         } else {
             view_.bar = static_cast<int>(s.converted * 1000);

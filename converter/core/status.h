@@ -63,6 +63,9 @@ struct Snapshot {
     bool play = false;
     std::string wavPath;
     double converted = -1;  // 0 to 1; below 0 while unknown
+    // The folder whose other conversion this one waits for (one conversion
+    // of the user's at a time in a folder); empty when it waits for none.
+    std::string waitingFor;
     double playedSeconds = 0;
     double totalSeconds = 0;
     std::string playingFrom;  // where in the text playing started, when not at its start

@@ -21,6 +21,11 @@ std::string PlayingHeadline(const Snapshot& s)
     return s.playingFrom.empty() ? playing : playing + "（" + s.playingFrom + "）";
 }
 
+const char* WaitingHeadline()
+{
+    return "同じフォルダーの別の変換が終わるのを待っています…";
+}
+
 const char* ProblemHeadline(Problem problem)
 {
     switch (problem) {
