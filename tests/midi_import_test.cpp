@@ -11,7 +11,9 @@
 
 #include "midi.h"
 #include "midi_import.h"
+#include "midiopen.h"
 #include "mml_reader.h"
+#include "platform/io.h"
 #include "program_run.h"
 #include "test_util.h"
 
@@ -291,6 +293,33 @@ TEST(MidiImport, BadFilesRefused)
     const Bytes withOther = Then(Then(Header(1, 1, 480), Bytes{'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2}),
                                  Then(Track({On(0, 0, 72), Off(480, 0, 72)}), Bytes{1, 2, 3}));
     EXPECT_EQ(converter::ReadMidi(withOther).notes.size(), 1u);
+}
+
+// What the editors call: a file name that asks for the import, and the
+// text the converter's code makes, or the reason in the editor's words.
+TEST(MidiImport, EditorsOpenAMidiFileAsText)
+{
+    for (const char* name : {"a.mid", "dir.txt/A.MID", "a.Midi", "x.y.mid"}) EXPECT_TRUE(editor::IsMidiFileName(name)) << name;
+    for (const char* name : {"a.txt", "mid", "a.mid/b", "a.mid.txt", "a.smf", ".mid.x"})
+        EXPECT_FALSE(editor::IsMidiFileName(name)) << name;
+
+    TempDir dir;
+    const Bytes tune = File({Track({On(0, 0, 72), Off(480, 0, 72)})});
+    WriteFile(dir / "tune.mid", tune);
+    const auto opened = editor::ReadMidiAsText(dir / "tune.mid");
+    const auto made = converter::MakeText(converter::ReadMidi(tune), {}, "tune.mid");
+    EXPECT_EQ(opened.text, made.text);
+    EXPECT_EQ(opened.summary, made.summary);
+
+    WriteFile(dir / "bad.mid", "RIFF");
+    try {
+        editor::ReadMidiAsText(dir / "bad.mid");
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("MIDI ファイル \"" + (dir / "bad.mid") + "\" を読めません: not a Standard", 0), 0u)
+            << e.what();
+    }
+    EXPECT_THROW(editor::ReadMidiAsText(dir / "gone.mid"), platform::EInOutError);
 }
 
 // ---------------------------------------------------------------- the program

@@ -1,0 +1,36 @@
+#include "midiopen.h"
+
+#include <stdexcept>
+
+#include "midi_text.h"
+#include "platform/io.h"
+#include "platform/paths.h"
+
+namespace editor {
+
+bool IsMidiFileName(const std::string& path)
+{
+    const std::string name = platform::path::FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == ".mid" || ext == ".midi";
+}
+
+MidiAsText ReadMidiAsText(const std::string& path)
+{
+    const auto bytes = platform::ReadWholeFile(path, converter::kMaxMidiFileBytes);
+    try {
+        const converter::ImportedText made =
+            converter::MakeText(converter::ReadMidi(bytes), {}, platform::path::FileNameOf(path));
+        return {made.text, made.summary};
+    } catch (const converter::MidiFormatError& e) {
+        throw std::runtime_error("MIDI ファイル \"" + path + "\" を読めません: " + e.what());
+    } catch (const converter::ImportError& e) {
+        throw std::runtime_error("MIDI ファイル \"" + path + "\" からテキストを作れません: " + e.what());
+    }
+}
+
+}  // namespace editor
