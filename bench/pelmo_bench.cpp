@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "pelmo.h"
-#include "zosound0.h"
+#include "stereo_merge.h"
+#include "tone_generator.h"
+#include "voice_samples.h"
+#include "wav_writer.h"
 
 namespace {
 

@@ -1,20 +1,21 @@
-// The library's own job state: the busy flag that the exports read, the
-// worker of the running job, and the end of a job's bookkeeping.  Only the
-// library's own modules include this.
+// The exports' job state: the busy flag that zorun reads and the end of a
+// job's bookkeeping.  Only the library's own modules include this.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-namespace pelmo {
+namespace platform {
+class TThread;
+}
 
-class Twave;
+namespace pelmo {
 
 // 1 while a job runs, else 0.
 extern std::atomic<std::uint8_t> JobRunning;
 
 // Ends the bookkeeping of job, if it is still the current one: clears
 // JobRunning and the current worker under the lock that zostop takes.
-void EndJob(Twave* job);
+void EndJob(platform::TThread* job);
 
 }  // namespace pelmo

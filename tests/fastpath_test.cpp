@@ -6,7 +6,10 @@
 #include <set>
 
 #include "mml_reader.h"
-#include "zosound0.h"
+#include "stereo_merge.h"
+#include "tone_generator.h"
+#include "voice_samples.h"
+#include "wav_writer.h"
 
 namespace {
 

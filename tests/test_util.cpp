@@ -2,7 +2,10 @@
 
 #include "byte_order.h"
 #include "mml_reader.h"
-#include "zosound0.h"
+#include "stereo_merge.h"
+#include "tone_generator.h"
+#include "voice_samples.h"
+#include "wav_writer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -292,6 +292,22 @@ Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const To
     return melody;
 }
 
+VoiceLengths MeasureVoices(ByteSource& text)
+{
+    VoiceLengths lengths;
+    // The samples of each note length: the tempo is one for the whole text.
+    std::int32_t samplesOfLength[101];
+    std::fill(std::begin(samplesOfLength), std::end(samplesOfLength), -1);
+    const Melody melody = ReadVoices(text, [&](int voice, const Tone& tone) {
+        std::int32_t& samples = samplesOfLength[std::clamp(tone.length, 0, 100)];
+        if (samples < 0) samples = std::max(SampleCount(kSampleRate, tone.lengthMs), 0);
+        lengths.samples[voice == 0 ? 0 : 1] += samples;
+    });
+    lengths.tempo = melody.tempo;
+    lengths.voices = static_cast<int>(melody.voices.size());
+    return lengths;
+}
+
 Melody ReadMelody(ByteSource& text)
 {
     std::vector<std::vector<Tone>> voices(2);

@@ -194,6 +194,19 @@ struct Melody {
 // text has.  An observer is told what every byte is read as.
 Melody ReadVoices(ByteSource& text, const std::function<void(int voice, const Tone& tone)>& consumer,
                   ReadingObserver* observer = nullptr);
+// The voices of a whole text and the samples each makes at kSampleRate,
+// as the library makes them (before a voice is cut at the size limit).
+struct VoiceLengths {
+    std::int32_t tempo = 50;
+    int voices = 1;
+    std::int64_t samples[2] = {0, 0};
+
+    // The frames of a WAV file of the text: the longer voice's samples.
+    std::int64_t Frames() const { return samples[0] > samples[1] ? samples[0] : samples[1]; }
+    // Its data part: a frame holds one sample of each voice.
+    std::int64_t DataBytes() const { return Frames() * voices; }
+};
+VoiceLengths MeasureVoices(ByteSource& text);
 // The same, every tone kept.
 Melody ReadMelody(ByteSource& text);
 Melody ReadMelody(const std::vector<std::uint8_t>& text);

@@ -18,6 +18,11 @@ std::string MadeFileName(std::string_view textPath, std::string_view ext)
     return path::FoldCase(path::ChangeFileExt(textPath, ext));
 }
 
+std::string SecondVoiceWavName(const std::string& textPath)
+{
+    return platform::path::FolderWithSeparator(textPath) + kSecondVoiceWav;
+}
+
 std::vector<std::string> JobFileNames(const std::string& textPath)
 {
     namespace path = platform::path;

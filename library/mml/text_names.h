@@ -26,6 +26,11 @@ inline constexpr char kSecondVoiceRaw[] = "zowavS.dat";
 inline constexpr char kSecondVoiceWav[] = "zowavS.wav";
 inline constexpr char kMergedWav[] = "zoplus.wav";
 
+// The WAV file of the text: its first voice's, then the whole text's.
+inline std::string WavName(std::string_view textPath) { return MadeFileName(textPath, ".wav"); }
+// The WAV file of the second voice, in the text's folder.
+std::string SecondVoiceWavName(const std::string& textPath);
+
 // The files a job on textPath writes or empties, the WAV file first: the
 // WAV file's name (MadeFileName) and its ".dat", then the second voice's
 // working files in its folder.

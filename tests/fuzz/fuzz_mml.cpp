@@ -8,7 +8,10 @@
 #include "mfi_reader.h"
 #include "mld.h"
 #include "mml_reader.h"
-#include "zosound0.h"
+#include "stereo_merge.h"
+#include "tone_generator.h"
+#include "voice_samples.h"
+#include "wav_writer.h"
 
 namespace {
 

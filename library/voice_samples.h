@@ -1,0 +1,88 @@
+// The samples of a voice: its tones, read by the reading rules, made by the
+// tone generator one after the other, each starting at the phase where the
+// note before it ended, and cut where a WAV header could state no more.
+// Made in pieces of any size, or written whole to a raw sample file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "mml_reader.h"
+#include "tone_generator.h"
+
+namespace pelmo {
+
+// The samples of one tone, as MakeTone makes them.
+class ToneSamples {
+public:
+    // room: how many samples the voice may still take; a longer tone is cut
+    // there.  A volume outside 0 to 127 is brought into it; a frequency of 0
+    // sounds at the rate.
+    ToneSamples(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume, bool isNote,
+                float phase, std::int64_t room);
+    // The samples still to come.
+    std::int64_t Left() const { return left_; }
+    // The next count samples, count <= Left().
+    void Make(std::uint8_t* out, std::int32_t count);
+    // The phase the voice's next tone starts from: where a note ended, 0
+    // behind a rest.
+    float NextPhase() const;
+    // True when room cut the tone: the voice ends with it.
+    bool Cut() const { return cut_; }
+
+private:
+    std::optional<ToneWave> wave_;
+    float phase_;
+    bool isNote_;
+    std::int64_t left_ = 0;
+    bool cut_ = false;
+};
+
+// One voice of a text made piece by piece.
+class VoiceSamples {
+public:
+    // text is read from its start; the second voice starts behind the first
+    // "=".  stopRequested ends the reading as the reading rules tell.
+    VoiceSamples(ByteSource& text, std::int32_t tempo, bool secondVoice, std::function<bool()> stopRequested);
+    // The next samples of the voice, at most count of them: fewer only at its
+    // end, 0 once it has ended.
+    std::size_t Make(std::uint8_t* out, std::size_t count);
+    bool Ended() const { return ended_; }
+    // The first voice ended at an "=": a second voice follows.
+    bool SecondVoiceFollows() const { return secondFollows_; }
+    // The voice was cut where a WAV header could state no more.
+    bool Full() const { return full_; }
+    bool Stopped() const { return reader_.Stopped(); }
+    std::int64_t Made() const { return made_; }
+
+private:
+    // Reads up to the next tone; false at the voice's end.
+    bool NextTone();
+
+    VoiceReader reader_;
+    bool secondVoice_;
+    std::optional<ToneSamples> tone_;
+    float phase_ = 0.0f;
+    std::int64_t made_ = 0;
+    bool ended_ = false;
+    bool secondFollows_ = false;
+    bool full_ = false;
+};
+
+// The raw sample file of the voice being made, one at a time: created as a
+// working file (only a leftover of ours under path is replaced, anything
+// else there raises), each tone appended, closed.
+void OpenRaw(const std::string& path);
+float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
+               std::int32_t isNote, float phase);
+void CloseRaw();
+// Closes the raw file quietly after a failure.
+void AbandonRaw() noexcept;
+// True once the current raw file holds as many samples as a WAV header can
+// state: the voice ends there.
+bool RawFileFull();
+
+}  // namespace pelmo
