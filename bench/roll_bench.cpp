@@ -68,7 +68,7 @@ void Offset()
     const std::string file = std::filesystem::temp_directory_path() / ("roll_bench_" + std::to_string(getpid()));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    converter::WavInfo wav;
+    formats::WavInfo wav;
     wav.channels = 2;
     wav.rate = roll::kRate;
     wav.bits = 8;

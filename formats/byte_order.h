@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pelmo::bytes {
+namespace formats::bytes {
 
 // Little-endian, the low byte first.
 inline void PutLE(std::uint8_t* at, std::uint32_t value, int count)
@@ -54,4 +54,4 @@ inline void AppendBE(std::vector<std::uint8_t>& out, std::uint32_t value, int co
     PutBE(out.data() + at, value, count);
 }
 
-}  // namespace pelmo::bytes
+}  // namespace formats::bytes

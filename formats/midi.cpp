@@ -9,7 +9,7 @@
 
 #include "byte_order.h"
 
-namespace converter {
+namespace formats {
 
 namespace {
 
@@ -61,11 +61,11 @@ MidiWriter::MidiWriter(Sink& out, const std::string& title, const std::string& a
     : out_(out), maxTrackBytes_(maxTrackBytes)
 {
     std::vector<std::uint8_t> head = {'M', 'T', 'h', 'd'};
-    pelmo::bytes::AppendBE(head, 6, 4);
-    pelmo::bytes::AppendBE(head, 1, 2);  // format 1
+    formats::bytes::AppendBE(head, 6, 4);
+    formats::bytes::AppendBE(head, 1, 2);  // format 1
     trackCountAt_ = out_.Position() + head.size();
-    pelmo::bytes::AppendBE(head, 0, 2);  // the count of tracks, known at the end
-    pelmo::bytes::AppendBE(head, kMidiDivision, 2);
+    formats::bytes::AppendBE(head, 0, 2);  // the count of tracks, known at the end
+    formats::bytes::AppendBE(head, kMidiDivision, 2);
     out_.Put(head);
 
     // The tempo track: the title as the sequence's name, the author, the
@@ -125,7 +125,7 @@ void MidiWriter::CloseTrack()
     const std::uint64_t length = out_.Position() - (trackLengthAt_ + 4);
     if (length > maxTrackBytes_) throw std::length_error("the text holds more notes than a MIDI file can hold");
     std::uint8_t field[4];
-    pelmo::bytes::PutBE(field, static_cast<std::uint32_t>(length), 4);
+    formats::bytes::PutBE(field, static_cast<std::uint32_t>(length), 4);
     out_.Patch(trackLengthAt_, field, 4);
 }
 
@@ -171,16 +171,16 @@ void MidiWriter::Finish(int mmlTempo, int voices)
     StartVoice(voices - 1);
     if (voice_ >= 0) CloseTrack();
     std::uint8_t count[2];
-    pelmo::bytes::PutBE(count, static_cast<std::uint32_t>(tracks_), 2);
+    formats::bytes::PutBE(count, static_cast<std::uint32_t>(tracks_), 2);
     out_.Patch(trackCountAt_, count, 2);
     std::uint8_t tempo[3];
-    pelmo::bytes::PutBE(tempo, MidiTempo(mmlTempo), 3);
+    formats::bytes::PutBE(tempo, MidiTempo(mmlTempo), 3);
     out_.Patch(tempoAt_, tempo, 3);
 }
 
-}  // namespace converter
+}  // namespace formats
 
-namespace converter {
+namespace formats {
 
 namespace {
 
@@ -277,7 +277,7 @@ bool MetaEvent(MidiReadState& s, MidiSequence& seq)
     const std::size_t body = s.at;
     Skip(s, length, "a meta event");
     if (type == kSetTempo && length >= 3)
-        seq.tempos.push_back({s.tick, pelmo::bytes::GetBE(s.data + body, 3)});
+        seq.tempos.push_back({s.tick, bytes::GetBE(s.data + body, 3)});
     return type != kEndOfTrack;
 }
 
@@ -324,7 +324,7 @@ void ReadTrack(MidiReadState& s, MidiSequence& seq, std::size_t length)
 
 std::uint32_t ChunkLength(MidiReadState& s, const char* what)
 {
-    const std::uint32_t length = pelmo::bytes::GetBE32(s.data + s.at + 4);
+    const std::uint32_t length = bytes::GetBE32(s.data + s.at + 4);
     s.at += 8;
     if (length > s.size - s.at)
         Refuse(s, std::string(what) + " says it holds " + std::to_string(length) + " bytes, but the file has " +
@@ -339,9 +339,9 @@ void ReadHeader(MidiReadState& s, MidiSequence& seq, int& tracks)
     if (s.size < 14) throw MidiFormatError("the file ends inside its header");
     const std::uint32_t length = ChunkLength(s, "the header");
     if (length < 6) Refuse(s, "the header is too short");
-    seq.format = static_cast<int>(pelmo::bytes::GetBE16(s.data + s.at));
-    tracks = static_cast<int>(pelmo::bytes::GetBE16(s.data + s.at + 2));
-    const std::uint32_t division = pelmo::bytes::GetBE16(s.data + s.at + 4);
+    seq.format = static_cast<int>(bytes::GetBE16(s.data + s.at));
+    tracks = static_cast<int>(bytes::GetBE16(s.data + s.at + 2));
+    const std::uint32_t division = bytes::GetBE16(s.data + s.at + 4);
     s.at += length;
     if (seq.format == 2) throw MidiFormatError("a file of format 2 (independent sequences, no common time) cannot be read");
     if (seq.format > 2) throw MidiFormatError("the file is of the unknown format " + std::to_string(seq.format));
@@ -382,4 +382,4 @@ MidiSequence ReadMidi(const std::uint8_t* data, std::size_t size)
     return seq;
 }
 
-}  // namespace converter
+}  // namespace formats

@@ -34,7 +34,7 @@
 #include "output.h"
 #include "tone_sink.h"
 
-namespace converter {
+namespace formats {
 
 inline constexpr int kMidiDivision = 480;    // ticks a quarter note
 inline constexpr int kMidiTicksPerStep = 20; // a length step: a quarter note is length 24
@@ -149,4 +149,4 @@ struct MidiReadState {
 MidiSequence ReadMidi(const std::uint8_t* data, std::size_t size);
 inline MidiSequence ReadMidi(const std::vector<std::uint8_t>& file) { return ReadMidi(file.data(), file.size()); }
 
-}  // namespace converter
+}  // namespace formats

@@ -8,7 +8,7 @@
 #include "midi.h"
 #include "platform/paths.h"
 
-namespace converter {
+namespace formats {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::size_t FittingLength(const std::string& s, std::size_t room)
 void PutChunk(std::vector<std::uint8_t>& out, const char* id, const std::string& payload)
 {
     out.insert(out.end(), id, id + 4);
-    pelmo::bytes::AppendBE(out, static_cast<std::uint32_t>(payload.size()), 2);
+    formats::bytes::AppendBE(out, static_cast<std::uint32_t>(payload.size()), 2);
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -234,12 +234,12 @@ void MldBuilder::Write(Sink& out, int mmlTempo) const
         throw std::length_error("the text holds more notes than an MLD file can hold");
 
     std::vector<std::uint8_t> head = {'m', 'e', 'l', 'o'};
-    pelmo::bytes::AppendBE(head, static_cast<std::uint32_t>(fileBytes - 8), 4);
-    pelmo::bytes::AppendBE(head, static_cast<std::uint32_t>(3 + info.size()), 2);
+    formats::bytes::AppendBE(head, static_cast<std::uint32_t>(fileBytes - 8), 4);
+    formats::bytes::AppendBE(head, static_cast<std::uint32_t>(3 + info.size()), 2);
     head.insert(head.end(), {0x01, 0x01, 0x01});
     head.insert(head.end(), info.begin(), info.end());
     head.insert(head.end(), {'t', 'r', 'a', 'c'});
-    pelmo::bytes::AppendBE(head, static_cast<std::uint32_t>(trackBytes), 4);
+    formats::bytes::AppendBE(head, static_cast<std::uint32_t>(trackBytes), 4);
     out.Put(head);
     WriteTrack(out, mmlTempo);
 }
@@ -261,4 +261,4 @@ void WriteMld(const std::string& path, const std::vector<std::uint8_t>& bytes)
     file.Commit();
 }
 
-}  // namespace converter
+}  // namespace formats

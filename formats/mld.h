@@ -11,7 +11,7 @@
 #include "output.h"
 #include "tone_sink.h"
 
-namespace converter {
+namespace formats {
 
 using pelmo::Melody;
 
@@ -90,4 +90,4 @@ std::vector<std::uint8_t> BuildMld(const Melody& melody, const std::string& titl
 // the path and leaves no partly written file behind.
 void WriteMld(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-}  // namespace converter
+}  // namespace formats

@@ -6,7 +6,7 @@
 
 #include "platform/working_files.h"
 
-namespace converter {
+namespace formats {
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
@@ -119,4 +119,4 @@ void ReplacingFile::Commit()
     }
 }
 
-}  // namespace converter
+}  // namespace formats

@@ -10,7 +10,7 @@
 
 #include "platform/io.h"
 
-namespace converter {
+namespace formats {
 
 class Sink {
 public:
@@ -75,4 +75,4 @@ private:
     bool open_ = false;
 };
 
-}  // namespace converter
+}  // namespace formats

@@ -8,7 +8,7 @@
 
 #include "mml_reader.h"
 
-namespace converter {
+namespace formats {
 
 class ToneSink {
 public:
@@ -21,4 +21,4 @@ public:
     virtual std::size_t Notes() const = 0;
 };
 
-}  // namespace converter
+}  // namespace formats

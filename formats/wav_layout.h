@@ -7,7 +7,7 @@
 
 #include "byte_order.h"
 
-namespace pelmo::wav {
+namespace formats::wav {
 
 // Offsets of the header's fields.
 inline constexpr int kRiffId = 0;        // "RIFF"
@@ -58,4 +58,4 @@ inline bool IsCanonical(const std::uint8_t* header)
            std::memcmp(header + kDataId, "data", 4) == 0;
 }
 
-}  // namespace pelmo::wav
+}  // namespace formats::wav

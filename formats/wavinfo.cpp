@@ -4,7 +4,7 @@
 #include "platform/io.h"
 #include "wav_layout.h"
 
-namespace converter {
+namespace formats {
 
 void WavLength::Add(int voice, const pelmo::Tone& tone)
 {
@@ -16,7 +16,7 @@ void WavLength::Add(int voice, const pelmo::Tone& tone)
 
 std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
 {
-    namespace wav = pelmo::wav;
+    namespace wav = formats::wav;
     std::vector<std::uint8_t> b(wav::kHeaderSize);
     platform::BinaryFile file;
     std::int64_t size = 0;
@@ -28,8 +28,8 @@ std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
         return std::nullopt;
     }
     if (b.size() < wav::kHeaderSize || !wav::IsCanonical(b.data())) return std::nullopt;
-    using pelmo::bytes::GetLE16;
-    using pelmo::bytes::GetLE32;
+    using formats::bytes::GetLE16;
+    using formats::bytes::GetLE32;
     WavInfo w;
     w.channels = static_cast<int>(GetLE16(b.data() + wav::kChannels));
     w.rate = static_cast<int>(GetLE32(b.data() + wav::kRate));
@@ -47,4 +47,4 @@ std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples)
     return w;
 }
 
-}  // namespace converter
+}  // namespace formats

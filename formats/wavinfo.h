@@ -10,7 +10,7 @@
 
 #include "tone_sink.h"
 
-namespace converter {
+namespace formats {
 
 struct WavInfo {
     int channels = 0;
@@ -47,4 +47,4 @@ private:
 // withSamples is set; empty when it is none.
 std::optional<WavInfo> ReadWav(const std::string& path, bool withSamples);
 
-}  // namespace converter
+}  // namespace formats

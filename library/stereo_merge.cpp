@@ -12,6 +12,8 @@
 namespace pelmo {
 
 namespace path = platform::path;
+namespace wav = formats::wav;
+namespace bytes = formats::bytes;
 
 namespace {
 

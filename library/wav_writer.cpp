@@ -16,6 +16,7 @@
 namespace pelmo {
 
 namespace path = platform::path;
+namespace wav = formats::wav;
 
 namespace {
 

@@ -349,7 +349,7 @@ TEST(Conversion, TextLongerThanAWavFileCanHold)
 TEST(Conversion, WavAgainstTheVoices)
 {
     auto wav = [](int channels, std::uint32_t dataBytes) {
-        converter::WavInfo w;
+        formats::WavInfo w;
         w.channels = channels;
         w.rate = 11025;
         w.bits = 8;
@@ -364,7 +364,7 @@ TEST(Conversion, WavAgainstTheVoices)
         frames += pelmo::SampleCount(11025, t.lengthMs);
     EXPECT_EQ(frames, 2218779640);
     struct Case {
-        converter::WavInfo w;
+        formats::WavInfo w;
         int voices;
         std::int64_t frames;
         std::string said;

@@ -137,7 +137,7 @@ TEST(ConverterFiles, PartFilesAreWorkingFiles)
     TempDir dir;
     using platform::NameHolder;
     {
-        converter::ReplacingFile out(dir / "a.mid");
+        formats::ReplacingFile out(dir / "a.mid");
         out.Put({1, 2, 3});
         EXPECT_EQ(platform::InspectName(dir / "a.mid.part"), NameHolder::Busy);
         out.Commit();

@@ -78,7 +78,7 @@ TEST(HearingPlayStart, TheNoteAtOrBehindTheOffsetInItsVoice)
 // A session that converts through the library linked into the tests and
 // keeps what it is given to play.
 struct Heard {
-    std::vector<converter::WavInfo> played;
+    std::vector<formats::WavInfo> played;
     std::vector<std::string> complaints;
     converter::Session session;
     Heard()
@@ -88,7 +88,7 @@ struct Heard {
         session.stop = &never;
         session.say = [](const std::string&) {};
         session.complain = [this](const std::string& line) { complaints.push_back(line); };
-        session.play = [this](const converter::WavInfo& w, const std::atomic<bool>&, std::string&,
+        session.play = [this](const formats::WavInfo& w, const std::atomic<bool>&, std::string&,
                               const converter::PlayProgress&) {
             played.push_back(w);
             return true;

@@ -123,16 +123,16 @@ TEST(Midi, EveryTempoAsNearAsTheFieldAllows)
 {
     // A quarter note is length 24: 24 steps of 625000/T microseconds.
     for (int t = 1; t <= 100; ++t) {
-        const std::int64_t q = converter::MidiTempo(t);
+        const std::int64_t q = formats::MidiTempo(t);
         EXPECT_LE(q, 0xFFFFFF) << t;
         EXPECT_LE(std::llabs(2 * (q * t - 15000000)), t) << t;  // within half a microsecond
         if (15000000 % t == 0) {
             EXPECT_EQ(q * t, 15000000) << t;
         }
     }
-    EXPECT_EQ(converter::MidiTempo(1), 15000000u);
-    EXPECT_EQ(converter::MidiTempo(50), 300000u);
-    EXPECT_EQ(converter::MidiTempo(7), 2142857u);
+    EXPECT_EQ(formats::MidiTempo(1), 15000000u);
+    EXPECT_EQ(formats::MidiTempo(50), 300000u);
+    EXPECT_EQ(formats::MidiTempo(7), 2142857u);
 }
 
 // Every note of every voice at its tick, key, velocity and length, each
@@ -163,12 +163,12 @@ TEST(Midi, ReadBackNoteForNote)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
         const Dump d = ReadBack(dir / "song.mid");
-        const auto wav = converter::ReadWav(dir / "song.wav", false);
+        const auto wav = formats::ReadWav(dir / "song.wav", false);
         ASSERT_TRUE(wav);
 
         const auto melody = pelmo::ReadMelody(Bytes(text.begin(), text.end()));
         const int voices = static_cast<int>(melody.voices.size());
-        const std::uint32_t quarter = converter::MidiTempo(melody.tempo);
+        const std::uint32_t quarter = formats::MidiTempo(melody.tempo);
         EXPECT_EQ(d.format, 1);
         EXPECT_EQ(d.division, 480);
         EXPECT_EQ(d.tracks, 1 + voices);
@@ -191,7 +191,7 @@ TEST(Midi, ReadBackNoteForNote)
                 const std::int64_t ticks = 20 * t.length;
                 const std::int32_t n = pelmo::SampleCount(11025, t.lengthMs);
                 if (t.isNote) {
-                    expected.push_back({v + 1, v, converter::MidiKey(t.frequency), converter::MidiVelocity(t.volume),
+                    expected.push_back({v + 1, v, formats::MidiKey(t.frequency), formats::MidiVelocity(t.volume),
                                         tick, tick + ticks, 0, 0});
                     wavStarts.push_back(samples / 11025.0);
                     bounds.push_back(bound);
@@ -233,13 +233,13 @@ TEST(Midi, LongGapsAndTrackLengthLimit)
     note.length = 48;
     note.volume = 100;
     const int rests = 0x0FFFFFFF / 2000 + 1;
-    auto write = [&](converter::Sink& out, std::uint64_t limit) {
-        converter::MidiWriter w(out, "", "", limit);
+    auto write = [&](formats::Sink& out, std::uint64_t limit) {
+        formats::MidiWriter w(out, "", "", limit);
         for (int i = 0; i < rests; ++i) w.Add(0, rest);
         w.Add(0, note);
         w.Finish(50, 1);
     };
-    converter::MemorySink whole;
+    formats::MemorySink whole;
     write(whole, 0xFFFFFFFF);
     TempDir dir;
     WriteFile(dir / "gap.mid", whole.bytes);
@@ -254,10 +254,10 @@ TEST(Midi, LongGapsAndTrackLengthLimit)
         ((whole.bytes[tempoTrack + 4] << 24) | (whole.bytes[tempoTrack + 5] << 16) |
          (whole.bytes[tempoTrack + 6] << 8) | whole.bytes[tempoTrack + 7]);
     const std::uint64_t length = whole.bytes.size() - voiceTrack - 8;
-    converter::MemorySink atLimit;
+    formats::MemorySink atLimit;
     write(atLimit, length);
     EXPECT_EQ(atLimit.bytes, whole.bytes);
-    converter::MemorySink over;
+    formats::MemorySink over;
     EXPECT_THROW(write(over, length - 1), std::length_error);
 }
 

@@ -16,7 +16,7 @@ using namespace testutil;
 
 Bytes Mld(const std::string& text, const std::string& title, const std::string& author)
 {
-    return converter::BuildMld(pelmo::ReadMelody(Bytes(text.begin(), text.end())), title, author);
+    return formats::BuildMld(pelmo::ReadMelody(Bytes(text.begin(), text.end())), title, author);
 }
 
 TEST(Mld, SmallTextByteForByte)
@@ -49,13 +49,13 @@ TEST(Mld, SmallTextByteForByte)
 TEST(Mld, EveryTempoIsExact)
 {
     for (int t = 1; t <= 100; ++t) {
-        const auto m = converter::TempoFor(t);
+        const auto m = formats::TempoFor(t);
         EXPECT_EQ(m.tempo * m.timebase, 192 * t) << t;
         EXPECT_GE(m.tempo, 20) << t;
         EXPECT_LE(m.tempo, 255) << t;
     }
-    EXPECT_EQ(converter::TempoFor(50).timebase, 48);
-    EXPECT_EQ(converter::TempoFor(50).tempo, 200);
+    EXPECT_EQ(formats::TempoFor(50).timebase, 48);
+    EXPECT_EQ(formats::TempoFor(50).tempo, 200);
 }
 
 TEST(Mld, KeysAtTheOctaveEdges)
@@ -67,7 +67,7 @@ TEST(Mld, KeysAtTheOctaveEdges)
         {252, 14},  {260, 15},  {492, 26},  {504, 26}, {1968, 50}, {2016, 50},  // c- and b+ at each octave
         {276, 16},  {244, 14},
     };
-    for (const auto& c : cases) EXPECT_EQ(converter::KeyFor(c.frequency), c.key) << c.frequency;
+    for (const auto& c : cases) EXPECT_EQ(formats::KeyFor(c.frequency), c.key) << c.frequency;
 }
 
 TEST(Mld, TitleOutsideShiftJis)
@@ -108,10 +108,10 @@ TEST(Mld, WriteFailureLeavesNothing)
 {
     TempDir dir;
     const Bytes bytes = Mld("cde", "t", "a");
-    converter::WriteMld(dir / "a.mld", bytes);
+    formats::WriteMld(dir / "a.mld", bytes);
     EXPECT_EQ(ReadFile(dir / "a.mld"), bytes);
     try {
-        converter::WriteMld(dir / "no/a.mld", bytes);
+        formats::WriteMld(dir / "no/a.mld", bytes);
         FAIL();
     } catch (const platform::EInOutError& e) {
         EXPECT_EQ(e.Path(), dir / "no/a.mld");
@@ -119,7 +119,7 @@ TEST(Mld, WriteFailureLeavesNothing)
     {
         FileSizeLimit full(bytes.size() - 1);
         try {
-            converter::WriteMld(dir / "b.mld", bytes);
+            formats::WriteMld(dir / "b.mld", bytes);
             FAIL();
         } catch (const platform::EInOutError& e) {
             EXPECT_EQ(e.Path(), dir / "b.mld");
@@ -127,7 +127,7 @@ TEST(Mld, WriteFailureLeavesNothing)
     }
     // A folder in the way: the error names it, the file written beside it is gone.
     std::filesystem::create_directory(dir.path() / "c.mld");
-    EXPECT_THROW(converter::WriteMld(dir / "c.mld", bytes), platform::EInOutError);
+    EXPECT_THROW(formats::WriteMld(dir / "c.mld", bytes), platform::EInOutError);
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.mld", "c.mld"}));
 
     // Whatever holds the temporary name (a link, a file of the user's) is
@@ -135,8 +135,8 @@ TEST(Mld, WriteFailureLeavesNothing)
     WriteFile(dir / "keep", "keep");
     WriteFile(dir / "e.mld.part", "mine");
     std::filesystem::create_symlink(dir.path() / "keep", dir.path() / "d.mld.part");
-    converter::WriteMld(dir / "d.mld", bytes);
-    converter::WriteMld(dir / "e.mld", bytes);
+    formats::WriteMld(dir / "d.mld", bytes);
+    formats::WriteMld(dir / "e.mld", bytes);
     EXPECT_EQ(ReadFile(dir / "keep"), Bytes({'k', 'e', 'e', 'p'}));
     EXPECT_EQ(ReadFile(dir / "e.mld.part"), Bytes({'m', 'i', 'n', 'e'}));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "d.mld.part"));
@@ -169,7 +169,7 @@ TEST(Mld, TitleAndAuthorFitTheHeader)
         {"T", std::string(70000, 'A'), 1, 65494},
     };
     for (const auto& c : cases) {
-        const mfi::File f = mfi::Read(converter::BuildMld(pelmo::ReadMelody(Bytes{'c'}), c.title, c.author));
+        const mfi::File f = mfi::Read(formats::BuildMld(pelmo::ReadMelody(Bytes{'c'}), c.title, c.author));
         ASSERT_EQ(f.error, "") << c.titleKept;
         EXPECT_EQ(f.title, c.title.substr(0, c.titleKept));
         EXPECT_EQ(f.author, c.author.substr(0, c.authorKept));
@@ -180,17 +180,17 @@ TEST(Mld, TitleAndAuthorFitTheHeader)
 TEST(Mld, FileSizeAtItsLimit)
 {
     const auto melody = pelmo::ReadMelody(Bytes(300, 'c'));
-    converter::MldBuilder builder("t", "a");
+    formats::MldBuilder builder("t", "a");
     for (const auto& t : melody.voices[0]) builder.Add(0, t);
-    converter::MemorySink whole;
+    formats::MemorySink whole;
     builder.Write(whole, melody.tempo);
     ASSERT_EQ(mfi::Read(whole.bytes).error, "");
     builder.SetMaxFileBytes(whole.bytes.size());
-    converter::MemorySink again;
+    formats::MemorySink again;
     builder.Write(again, melody.tempo);
     EXPECT_EQ(again.bytes, whole.bytes);
     builder.SetMaxFileBytes(whole.bytes.size() - 1);
-    converter::MemorySink none;
+    formats::MemorySink none;
     EXPECT_THROW(builder.Write(none, melody.tempo), std::length_error);
     EXPECT_TRUE(none.bytes.empty());
 }

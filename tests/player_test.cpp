@@ -296,7 +296,7 @@ protected:
 
 TEST_F(DiskAudio, StopButtonEndsThePlay)
 {
-    converter::WavInfo wav;
+    formats::WavInfo wav;
     wav.channels = 1;
     wav.rate = 11025;
     wav.bits = 8;
@@ -342,7 +342,7 @@ TEST_F(DiskAudio, StopButtonEndsThePlay)
 // grows by what it has taken, and the window shows that count.
 TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
 {
-    converter::WavInfo wav;
+    formats::WavInfo wav;
     wav.channels = 2;
     wav.rate = 11025;
     wav.bits = 8;

@@ -125,13 +125,13 @@ void Convert(const std::string& textPath)
 
 std::uint32_t LE32(const Bytes& b, std::size_t at)
 {
-    return pelmo::bytes::GetLE32(b.data() + at);
+    return formats::bytes::GetLE32(b.data() + at);
 }
 
 std::uint16_t LE16(const Bytes& b, std::size_t at)
 {
     // Two bytes make at most 16 bits.
-    return static_cast<std::uint16_t>(pelmo::bytes::GetLE16(b.data() + at));
+    return static_cast<std::uint16_t>(formats::bytes::GetLE16(b.data() + at));
 }
 
 ::testing::AssertionResult HeaderStatesTrueSize(const Bytes& wav)

@@ -16,11 +16,11 @@ namespace testutil {
 // size; otherwise what is wrong.
 inline std::string WavSizeError(const std::vector<std::uint8_t>& file)
 {
-    namespace wav = pelmo::wav;
+    namespace wav = formats::wav;
     const std::size_t size = file.size();
     if (size < static_cast<std::size_t>(wav::kHeaderSize)) return "only " + std::to_string(size) + " bytes, no header";
-    const std::uint32_t riff = pelmo::bytes::GetLE32(file.data() + wav::kRiffSize);
-    const std::uint32_t data = pelmo::bytes::GetLE32(file.data() + wav::kDataSize);
+    const std::uint32_t riff = formats::bytes::GetLE32(file.data() + wav::kRiffSize);
+    const std::uint32_t data = formats::bytes::GetLE32(file.data() + wav::kDataSize);
     std::string error;
     if (riff != size - 8) error += "RIFF size " + std::to_string(riff) + " for " + std::to_string(size) + " bytes; ";
     if (data != size - wav::kHeaderSize)

@@ -30,6 +30,12 @@
 
 namespace converter {
 
+using formats::MidiWriter;
+using formats::MldWriter;
+using formats::ReplacingFile;
+using formats::ToneSink;
+using formats::WavLength;
+
 namespace {
 
 namespace path = platform::path;

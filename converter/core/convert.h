@@ -21,6 +21,9 @@ class PlayerLock;
 
 namespace converter {
 
+using formats::ReadWav;
+using formats::WavInfo;
+
 // The library's three entry points (zow2wav, zorun, zostop).
 struct Library {
     std::function<void(const char* textPath)> start;

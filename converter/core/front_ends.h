@@ -14,6 +14,8 @@
 
 namespace converter {
 
+using formats::WavInfo;
+
 // What the sound module exports as kPlayEntry: plays as Play does (play.h).
 using PlayEntry = bool (*)(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
                            const std::function<void(double played, double total)>& progress);

@@ -9,6 +9,9 @@
 
 namespace converter {
 
+using formats::ReadWav;
+using formats::WavInfo;
+
 // Plays w to its end, or until stop becomes true; a stop silences the output
 // at once.  Shows the elapsed and the total time on standard error when it is
 // a terminal, and hands them (in seconds) to progress, when given, as they

@@ -143,7 +143,7 @@ void Score::Add(int voice, const pelmo::Tone& tone)
     const std::size_t v = voice == 0 ? 0 : 1;
     const std::int32_t samples = std::max(pelmo::SampleCount(kRate, tone.lengthMs), 0);
     if (tone.isNote && samples > 0) {
-        const int key = MidiKey(tone.frequency);
+        const int key = formats::MidiKey(tone.frequency);
         notes_[v].push_back({ends_[v], samples, key});
         low_ = high_ < low_ ? key : std::min(low_, key);
         high_ = std::max(high_, key);

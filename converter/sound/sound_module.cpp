@@ -15,7 +15,7 @@ PELMO_FRONT_END_ENTRY bool pelmo_prepare_sound()
     return ready;
 }
 
-PELMO_FRONT_END_ENTRY bool pelmo_play(const converter::WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+PELMO_FRONT_END_ENTRY bool pelmo_play(const formats::WavInfo& w, const std::atomic<bool>& stop, std::string& error,
                                       const std::function<void(double played, double total)>& progress)
 {
     return converter::Play(w, stop, error, progress);

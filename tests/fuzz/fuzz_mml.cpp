@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The ringtone file plays every note of both voices at the time the WAV
     // file does, two ticks a length step, and ends with the longer voice.
-    const mfi::File file = mfi::Read(converter::BuildMld(melody, "t", "a"));
+    const mfi::File file = mfi::Read(formats::BuildMld(melody, "t", "a"));
     Require(file.error.empty());
     Require(file.tempo * file.timebase == 192 * tempo);
     std::int64_t end = 0;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t v = 0; v < voices.size(); ++v) {
         std::int64_t tick = 0;
         for (const auto& t : voices[v]) {
-            if (t.isNote) expected.push_back({tick, static_cast<int>(v), converter::KeyFor(t.frequency), 2 * t.length});
+            if (t.isNote) expected.push_back({tick, static_cast<int>(v), formats::KeyFor(t.frequency), 2 * t.length});
             tick += 2 * t.length;
         }
         end = std::max(end, tick);
