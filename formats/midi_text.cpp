@@ -7,7 +7,7 @@
 
 #include "mml_reader.h"
 
-namespace converter {
+namespace formats {
 
 namespace {
 
@@ -497,4 +497,4 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     return made;
 }
 
-}  // namespace converter
+}  // namespace formats

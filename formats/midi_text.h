@@ -38,7 +38,7 @@
 
 #include "midi.h"
 
-namespace converter {
+namespace formats {
 
 // A voice asked for: a channel (1 to 16) or a track (1 and up, in the
 // order of the file).
@@ -76,4 +76,4 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
 // The largest MIDI file read, in bytes.
 inline constexpr std::size_t kMaxMidiFileBytes = 64u << 20;
 
-}  // namespace converter
+}  // namespace formats

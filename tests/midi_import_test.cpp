@@ -100,7 +100,7 @@ std::string Voices(const std::string& text)
         for (std::size_t i = 0; i < melody.voices[v].size(); ++i) {
             const auto& t = melody.voices[v][i];
             if (i > 0) out += ' ';
-            out += (t.isNote ? std::to_string(converter::MidiKey(t.frequency)) : "r") + ":" + std::to_string(t.length);
+            out += (t.isNote ? std::to_string(formats::MidiKey(t.frequency)) : "r") + ":" + std::to_string(t.length);
         }
     }
     return out;
@@ -158,7 +158,7 @@ TEST(MidiImport, SmallFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto made = converter::MakeText(converter::ReadMidi(c.file), c.options, "x.mid");
+        const auto made = converter::MakeText(formats::ReadMidi(c.file), c.options, "x.mid");
         EXPECT_EQ(Voices(made.text), c.voices);
         EXPECT_EQ(pelmo::ReadMelody(Bytes(made.text.begin(), made.text.end())).tempo, c.tempo);
         EXPECT_NE(made.summary.find(c.summarySays), std::string::npos) << made.summary;
@@ -187,7 +187,7 @@ TEST(MidiImport, NoDrift)
         b.push_back(On(0, 1, 60 + i % 3));
         b.push_back(Off(21, 1, 60 + i % 3));
     }
-    const auto made = converter::MakeText(converter::ReadMidi(File({Track(a), Track(b)}, 1, 100)), {}, "x.mid");
+    const auto made = converter::MakeText(formats::ReadMidi(File({Track(a), Track(b)}, 1, 100)), {}, "x.mid");
     const auto melody = pelmo::ReadMelody(Bytes(made.text.begin(), made.text.end()));
     ASSERT_EQ(melody.voices.size(), 2u);
     for (std::size_t v = 0; v < 2; ++v) {
@@ -219,15 +219,15 @@ TEST(MidiImport, VoiceChoiceWords)
              {{{{true, 2}}, std::nullopt}, "there is no track 2: the file has 1"},
          }) {
         try {
-            converter::MakeText(converter::ReadMidi(file), choice, "x.mid");
+            converter::MakeText(formats::ReadMidi(file), choice, "x.mid");
             ADD_FAILURE() << says;
         } catch (const converter::ImportError& e) {
             EXPECT_EQ(e.what(), says);
         }
     }
     // Drums only when asked for by channel (the drum note comes second).
-    EXPECT_EQ(Voices(converter::MakeText(converter::ReadMidi(file), {{{false, 10}}, std::nullopt}, "x.mid").text), "r:24 60:24");
-    EXPECT_THROW(converter::MakeText(converter::ReadMidi(File({Track({On(0, 9, 36), Off(480, 9, 36)})})), {}, "x.mid"),
+    EXPECT_EQ(Voices(converter::MakeText(formats::ReadMidi(file), {{{false, 10}}, std::nullopt}, "x.mid").text), "r:24 60:24");
+    EXPECT_THROW(converter::MakeText(formats::ReadMidi(File({Track({On(0, 9, 36), Off(480, 9, 36)})})), {}, "x.mid"),
                  converter::ImportError);
 }
 
@@ -283,16 +283,16 @@ TEST(MidiImport, BadFilesRefused)
     for (const auto& [bytes, says] : cases) {
         SCOPED_TRACE(says);
         try {
-            converter::ReadMidi(bytes);
+            formats::ReadMidi(bytes);
             ADD_FAILURE() << "read";
-        } catch (const converter::MidiFormatError& e) {
+        } catch (const formats::MidiFormatError& e) {
             EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
         }
     }
     // Other chunks are passed over; what follows the last track is ignored.
     const Bytes withOther = Then(Then(Header(1, 1, 480), Bytes{'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2}),
                                  Then(Track({On(0, 0, 72), Off(480, 0, 72)}), Bytes{1, 2, 3}));
-    EXPECT_EQ(converter::ReadMidi(withOther).notes.size(), 1u);
+    EXPECT_EQ(formats::ReadMidi(withOther).notes.size(), 1u);
 }
 
 // What the editors call: a file name that asks for the import, and the

@@ -12,10 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    converter::MidiSequence sequence;
+    formats::MidiSequence sequence;
     try {
-        sequence = converter::ReadMidi(data, size);
-    } catch (const converter::MidiFormatError& e) {
+        sequence = formats::ReadMidi(data, size);
+    } catch (const formats::MidiFormatError& e) {
         if (std::string(e.what()).empty()) std::abort();
         return 0;
     }
