@@ -1,7 +1,7 @@
 // pelmo: turns MML text files into WAV files through the synthesis library,
 // writes their MLD (and on request MIDI) files, and plays them on request.
 // The command line and the conversion live in cli and convert; this is the
-// program around them: the library's entry points, stop requests, sound
+// program around them: stop requests, sound
 // output, and the player window when nobody reads its messages (as when the
 // editor starts it): Qt's on POSIX systems, the system's own on Windows.
 // On POSIX systems sound and window are modules loaded only when needed
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "library_entries.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/session.h"
@@ -64,9 +63,8 @@ private:
 };
 
 // Loading a module holds the dynamic loader, and a thread cannot be made
-// meanwhile: the toolkits wait until the library has made its worker (or
-// the run has ended without it), so that the samples are made while they
-// load.  Shared with the threads that may outlive main.
+// meanwhile: the toolkits wait until the conversion has started (or the run
+// has ended without one), so that the samples are made while they load.  Shared with the threads that may outlive main.
 const auto LibraryStarted = std::make_shared<Gate>();
 std::atomic<int> StopSignal{0};
 
@@ -134,14 +132,7 @@ int main(int argc, char** argv)
     platform::CatchStopRequests(OnSignal);
 
     converter::Session session;
-    converter::LibraryEntries entries;
-    std::string libraryError;
-    const bool haveLibrary = converter::FindLibrary(entries, libraryError);
-    session.library = {[&](const char* text) {
-                           entries.start(text);
-                           LibraryStarted->Open();
-                       },
-                       [&] { return static_cast<int>(entries.running()); }, [&] { entries.stop(); }};
+    session.started = [] { LibraryStarted->Open(); };
 #if defined(_WIN32)
     session.play = converter::Play;
 #else
@@ -166,20 +157,12 @@ int main(int argc, char** argv)
     const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
     const converter::Command command = converter::ParseCommandLine(args, platform::FileExists, platform::ProgramArgumentText());
     auto run = [&] {
-        // Without the library (pelmo.dll missing on Windows) only the help
-        // and the version can be had.
-        if (!haveLibrary && !args.empty() &&
-            (command.kind == converter::Command::Kind::Convert || command.kind == converter::Command::Kind::Tone)) {
-            session.complain("the library cannot be loaded: " + libraryError);
-            session.Fail(converter::Problem::Other, "", "the library cannot be loaded: " + libraryError);
-            return converter::kExitFailed;
-        }
         return args.empty() ? converter::Run(args, session, printHelp) : converter::Run(command, session, printHelp);
     };
 #if !defined(_WIN32)
     // The sound output gets ready while the library makes a text's samples.
     // (A tone's take a few milliseconds, less than a thread beside them saves.)
-    if (haveLibrary && converter::PlaysAText(command))
+    if (converter::PlaysAText(command))
         converter::PrepareSound([gate = LibraryStarted] { gate->Wait(); });
 #endif
     int status;

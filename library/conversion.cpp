@@ -129,9 +129,16 @@ ConversionResult& Job::Failed(const platform::EInOutError& e)
     result_.kind = e.Kind();
     result_.code = e.ErrorCode();
     result_.path = e.Path();
-    result_.reason = e.Reason();
+    result_.reason = e.what();
     if (e.Kind() == platform::ErrorKind::NameTaken)
         if (std::string why = WhyNameTaken(e.Path()); !why.empty()) result_.reason = why;
+    if (e.Path() == result_.wavPath) {
+        // The finished file could not take the WAV name: what holds it.
+        if (platform::InspectName(e.Path()) == platform::NameHolder::NoPlainFile)
+            result_.reason = Quoted(e.Path()) + " is no regular file";
+        else if (platform::IsReadOnlyFile(e.Path()))
+            result_.reason = Quoted(e.Path()) + " is read-only, and it is not replaced";
+    }
     result_.secondVoice = IsSecondVoiceFile(e.Path());
     return result_;
 }
@@ -165,8 +172,8 @@ ConversionResult Job::Run()
         if (StopRequested()) return Stopped();
         const int code = platform::FolderLock::Problem(folderPath);
         const std::string where = folderPath.empty() ? "." : folderPath;
-        return Failed(code ? platform::EInOutError(code, where, "cannot lock")
-                           : platform::EInOutError(platform::ErrorKind::Other, where, "cannot lock"));
+        return Failed(code ? platform::EInOutError(code, where, "cannot lock the folder")
+                           : platform::EInOutError(platform::ErrorKind::Other, where, "cannot lock the folder"));
     }
     // What killed jobs left in the folder goes first.
     platform::RemoveLeftovers(path::FolderWithSeparator(request_.textPath));
@@ -188,9 +195,12 @@ ConversionResult& Job::Make()
     const VoiceLengths& length = result_.length;
     if (StopRequested()) return Stopped();
     const std::int64_t limit = DataByteLimit();
-    if (request_.refuseTooLong && length.DataBytes() > limit)
+    if (request_.refuseTooLong && length.DataBytes() > limit) {
+        result_.tooLong = true;
+        result_.framesThatFit = limit / length.voices;
         return Refuse("the text is " + Seconds(length.Frames()) + " long" + (length.voices == 2 ? " in two voices" : "") +
                       ", longer than a WAV file can hold (" + Seconds(limit / length.voices) + ")");
+    }
     // A first voice cut at the limit ends there: no second voice follows.
     const bool second = length.voices == 2 && length.samples[0] < limit;
     const std::string secondWav = SecondVoiceWavName(request_.textPath);

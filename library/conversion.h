@@ -52,6 +52,8 @@ struct ConversionResult {
         FileError,  // a file operation failed: kind, code, path and reason
     };
     End end = End::Done;
+    // Why, in words: for a file error the action, the path and the system's
+    // reason ("cannot write /x/song.dat: No space left on device").
     std::string reason;
     platform::ErrorKind kind = platform::ErrorKind::Other;
     int code = 0;
@@ -59,6 +61,10 @@ struct ConversionResult {
     // The second voice could not be made (the WAV file would hold the first
     // voice only): a refusal or failure that concerns the second voice.
     bool secondVoice = false;
+    // Refused because the WAV file would pass the size limit (refuseTooLong).
+    bool tooLong = false;
+    // With tooLong: the most frames a WAV file of the text's voices holds.
+    std::int64_t framesThatFit = 0;
 
     std::string wavPath;
     VoiceLengths length;        // what the text holds

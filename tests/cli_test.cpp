@@ -274,7 +274,7 @@ TEST(CommandLine, WavHeldAgainstTheNotes)
         // The first voice's 20 673 samples fit, the second voice's 41 346 do
         // not: no WAV file of one voice is left.
         {"the disk full during the second voice", [](const TempDir&) {}, "two.txt", 30000,
-         {"no WAV file was made: ", "two.wav (no reason found: is the disk full?)"}},
+         {"no WAV file was made: ", "two.wav (the second voice could not be made: cannot write ", "zowavS.dat\": File too large)"}},
         {"a folder under the WAV file's name", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "two.wav"); },
          "two.txt", 0,
          {"no WAV file was made: ", "two.wav\" is no regular file"}},
@@ -318,7 +318,6 @@ Conversion ConvertHere(const converter::Task& task, converter::Status* status = 
     Conversion c;
     converter::Session s;
     s.status = status;
-    s.library = {[](const char* p) { zow2wav(p); }, [] { return static_cast<int>(zorun()); }, [] { zostop(); }};
     s.stop = &never;
     s.say = [&](const std::string& line) { c.said.push_back(line); };
     s.complain = [&](const std::string& line) { c.complaints.push_back(line); };
@@ -326,8 +325,8 @@ Conversion ConvertHere(const converter::Task& task, converter::Status* status = 
     return c;
 }
 
-// A text longer than a WAV file can hold: the library cuts it; the WAV file
-// stays and the failure says how much of it is there.  The library's limit is
+// A text longer than a WAV file can hold is refused before anything is
+// made, with the figures: no WAV file, no MLD file.  The library's limit is
 // lowered to a second here.
 TEST(Conversion, TextLongerThanAWavFileCanHold)
 {
@@ -335,15 +334,19 @@ TEST(Conversion, TextLongerThanAWavFileCanHold)
     WriteFile(dir / "long.txt", "m100t048" + std::string(10, 'c'));  // 10 notes of 0.3 s
     converter::Task task;
     task.textPath = dir / "long.txt";
+    converter::Status status(true);
     const Conversion c = [&] {
         const pelmo::DataByteLimitGuard limit(11025);
-        return ConvertHere(task);
+        return ConvertHere(task, &status);
     }();
     EXPECT_EQ(c.outcome, converter::Outcome::Failed);
     ASSERT_EQ(c.complaints.size(), 1u);
-    EXPECT_EQ(c.complaints[0], dir / "long.wav" + ": the WAV holds the first 1.00 s of 3.00 s");
-    EXPECT_EQ(ReadFile(dir / "long.wav").size(), 44u + 11025);
-    EXPECT_EQ(mfi::Read(ReadFile(dir / "long.mld")).notes.size(), 10u);
+    EXPECT_TRUE(Has(c.complaints[0], "the text is 3.00 s long, longer than a WAV file can hold")) << c.complaints[0];
+    const converter::Snapshot s = status.Get();
+    ASSERT_EQ(s.failures.size(), 1u);
+    EXPECT_EQ(s.failures[0].problem, converter::Problem::TooLong);
+    EXPECT_TRUE(Has(s.failures[0].reason, "曲の長さ 3.00 秒")) << s.failures[0].reason;
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"long.txt"});
 }
 
 TEST(Conversion, WavAgainstTheVoices)

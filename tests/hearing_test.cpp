@@ -84,7 +84,6 @@ struct Heard {
     Heard()
     {
         static const std::atomic<bool> never{false};
-        session.library = {[](const char* p) { zow2wav(p); }, [] { return static_cast<int>(zorun()); }, [] { zostop(); }};
         session.stop = &never;
         session.say = [](const std::string&) {};
         session.complain = [this](const std::string& line) { complaints.push_back(line); };

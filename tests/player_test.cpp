@@ -23,7 +23,6 @@
 #include "platform/io.h"
 #include "play.h"
 #include "player_window.h"
-#include "progress.h"
 #include "roll.h"
 #include "roll_view_qt.h"
 #include "mml_reader.h"
@@ -397,32 +396,6 @@ TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
     // in the middle within 50 ms of that step.
     EXPECT_GE(offsets[offsets.size() / 2], -512 - 11025 / 20) << all;
     EXPECT_LE(offsets[offsets.size() / 2], 11025 / 20) << all;
-}
-
-TEST(ConversionProgress, TotalsAreTheSamplesTheLibraryWrites)
-{
-    TempDir dir;
-    WriteFile(dir / "one.txt", "m077 t031 cdefg r e");
-    WriteFile(dir / "two.txt", "m060 t024 cde = t048 gab r c");
-    Convert(dir / "one.txt");
-    Convert(dir / "two.txt");
-    const converter::ConversionProgress one(dir / "one.txt", dir / "one.wav");
-    EXPECT_EQ(one.SecondVoice(), 0);
-    EXPECT_EQ(static_cast<std::size_t>(one.FirstVoice()), Samples(ReadFile(dir / "one.wav")).size());
-    const converter::ConversionProgress two(dir / "two.txt", dir / "two.wav");
-    EXPECT_EQ(static_cast<std::size_t>(2 * std::max(two.FirstVoice(), two.SecondVoice())),
-              Samples(ReadFile(dir / "two.wav")).size());
-
-    // Half of the first voice's raw samples written: half done, and never
-    // less after that.
-    converter::ConversionProgress watch(dir / "one.txt", dir / "one.wav");
-    WriteFile(dir / "one.dat", Bytes(static_cast<std::size_t>(one.FirstVoice() / 2)));
-    EXPECT_NEAR(watch.Sample(), 0.5, 0.01);
-    WriteFile(dir / "one.dat", Bytes(1));
-    EXPECT_NEAR(watch.Sample(), 0.5, 0.01);
-    std::filesystem::remove(dir.path() / "one.dat");
-    EXPECT_EQ(watch.Sample(), 1.0);  // the raw file is gone: the voice is done
-    EXPECT_LT(converter::ConversionProgress(dir / "none.txt", dir / "none.wav").Sample(), 0);
 }
 
 // Converters started as the editor starts them: no terminal (standard input,

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion.h"
 #include "file_checks.h"
 #include "hearing.h"
 #include "midi.h"
@@ -19,7 +20,6 @@
 #include "mml_reader.h"
 #include "output.h"
 #include "pelmo_constants.h"
-#include "progress.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
@@ -43,43 +43,12 @@ namespace path = platform::path;
 constexpr int kRate = pelmo::kSampleRate;
 using pelmo::kMaxWavDataBytes;
 
-// The text file as the reading rules' byte source.
-class TextFileSource final : public pelmo::ByteSource {
-public:
-    explicit TextFileSource(const std::string& p) { reader_.Open(p); }
-    bool Eof() override { return reader_.Eof(); }
-    std::uint8_t Read() override { return reader_.Read(); }
-    void Rewind() override { reader_.Rewind(); }
-
-private:
-    platform::TextReader reader_;
-};
-
 std::string Plural(std::size_t n, const char* word)
 {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// How often a running job is looked at.
-constexpr std::chrono::milliseconds kLook{2};
-
 }  // namespace
-
-bool Library::Convert(const std::string& textPath, const std::atomic<bool>& stop, std::chrono::milliseconds pause,
-                      const std::function<void()>& tick) const
-{
-    while (running() != 0) {
-        if (stop.load()) return false;
-        std::this_thread::sleep_for(pause);
-    }
-    start(textPath.c_str());
-    while (running() != 0) {
-        if (stop.load()) this->stop();
-        if (tick) tick();
-        std::this_thread::sleep_for(pause);
-    }
-    return !stop.load();
-}
 
 std::string FormatDuration(std::int64_t frames)
 {
@@ -172,6 +141,7 @@ public:
     {
         Start();
         if (auto end = CheckText()) return *end;
+        if (auto end = ReadText()) return *end;
         if (auto end = TakePlayer()) return *end;
         if (auto end = MakeWav()) return *end;
         OpenNoteFiles();
@@ -214,8 +184,10 @@ private:
 
     void Start();
     std::optional<Outcome> CheckText();
+    std::optional<Outcome> ReadText();
     std::optional<Outcome> TakePlayer();
     std::optional<Outcome> MakeWav();
+    Outcome RefuseTooLong();
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
     void CheckWav();
@@ -230,8 +202,10 @@ private:
     bool failed_ = false;
     // The text and the files made of it.
     std::string text_, wav_, mld_, mid_;
-    // The WAV file's time of change before and after the library's run.
-    std::int64_t before_ = -1, after_ = -1;
+    // The text's bytes, read once: every output is made of them.
+    std::vector<std::uint8_t> bytes_;
+    // How the library's conversion ended.
+    pelmo::ConversionResult result_;
     // What the notes make: the WAV file's length, the MLD and MIDI files.
     WavLength length_;
     std::vector<NoteFile> files_;
@@ -273,7 +247,7 @@ std::optional<Outcome> Conversion::CheckText()
     // No file the converter or the library writes may be the text itself.
     if (const std::string why = WhyTextRefused(text_, task_.mld, task_.midi); !why.empty())
         return Fail(Problem::RefusedName, text_, "", why);
-    wav_ = pelmo::MadeFileName(text_, ".wav");
+    wav_ = pelmo::WavName(text_);
     mld_ = pelmo::MadeFileName(text_, ".mld");
     mid_ = pelmo::MadeFileName(text_, ".mid");
     session_.Report([&](Snapshot& s) {
@@ -302,31 +276,49 @@ std::optional<Outcome> Conversion::TakePlayer()
     return std::nullopt;
 }
 
-// The WAV file, by the library.  It reports nothing: a WAV file that
-// appeared or changed is the first sign of success, what it holds the
-// second.
+// The text, read once.
+std::optional<Outcome> Conversion::ReadText()
+{
+    try {
+        bytes_ = pelmo::ReadTextFile(text_);
+    } catch (const platform::EInOutError& e) {
+        return FailOnFile(e);
+    } catch (const std::bad_alloc&) {
+        return Fail(Problem::FileError, text_, "too large to hold in memory",
+                    "cannot read " + text_ + ": too large to hold in memory");
+    }
+    return std::nullopt;
+}
+
+// The WAV file, by the library, which tells how it ended.  A text too long
+// for a WAV file is refused before anything is made, and nothing else is
+// written of it.
 std::optional<Outcome> Conversion::MakeWav()
 {
-    // How far the job has got, for whoever watches.
-    std::optional<ConversionProgress> progress;
-    if (session_.status && session_.status->Watched()) progress.emplace(text_, wav_);
-    before_ = platform::ModificationTime(wav_);
+    pelmo::ConversionRequest request;
+    request.textPath = text_;
+    request.text = &bytes_;
+    request.stopRequested = [this] { return StopRequested(); };
+    request.refuseTooLong = true;
     // Another conversion of the user's in the folder goes first: the wait is
-    // named, and a stop ends it.
+    // named, and a stop ends it.  The first share made ends the wait.
     bool waiting = WaitIsNamed();
-    auto looked = std::chrono::steady_clock::now();
-    const bool made = session_.library.Convert(text_, stop_, kLook, [&] {
-        if (!progress || std::chrono::steady_clock::now() - looked < std::chrono::milliseconds(25)) return;
-        const double share = progress->Sample();
-        if (waiting && share > 0) waiting = false;
-        session_.Report([&](Snapshot& s) {
-            s.converted = share;
-            if (!waiting) s.waitingFor.clear();
-        });
-        looked = std::chrono::steady_clock::now();
-    });
-    if (!made) return Stopped();
-    after_ = platform::ModificationTime(wav_);
+    auto looked = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    if (session_.status && session_.status->Watched())
+        request.progress = [&](double share) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!waiting && share < 1 && now - looked < std::chrono::milliseconds(25)) return;
+            looked = now;
+            waiting = false;
+            session_.Report([&](Snapshot& s) {
+                s.converted = share;
+                s.waitingFor.clear();
+            });
+        };
+    if (session_.started) session_.started();
+    result_ = pelmo::Convert(request);
+    if (result_.end == pelmo::ConversionResult::End::Stopped) return Stopped();
+    if (result_.tooLong) return RefuseTooLong();
     return std::nullopt;
 }
 
@@ -371,7 +363,7 @@ std::optional<Outcome> Conversion::ReadNotes()
     struct StopReading {};
     if (session_.status && session_.status->Watched()) score_ = std::make_shared<roll::Score>();
     try {
-        TextFileSource source(text_);
+        pelmo::MemorySource source(bytes_.data(), bytes_.size());
         melody_ = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
             if (StopRequested()) throw StopReading{};
             length_.Add(voice, tone);
@@ -392,38 +384,59 @@ std::optional<Outcome> Conversion::ReadNotes()
     return std::nullopt;
 }
 
-// The WAV file against the notes.
+// What became of the WAV file, as the library tells it, against the notes.
 void Conversion::CheckWav()
 {
+    using End = pelmo::ConversionResult::End;
     const int voices = static_cast<int>(melody_.voices.size());
     const std::int64_t expected = length_.Frames();
-    std::optional<WavInfo> info;
-    if (after_ < 0 || after_ == before_) {
-        const NoWavMade why = WhyNoWavMade(text_, wav_, voices);
-        Fail(why.problem, wav_, why.reason, "no WAV file was made: " + wav_ + " (" + why.reason + ")");
-    } else if (!(info = ReadWav(wav_, false))) {
-        Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
-    } else if (const std::string wrong = CompareWav(*info, voices, expected); !wrong.empty()) {
-        std::string why;
-        if (expected * std::max(info->channels, 1) <= kMaxWavDataBytes)
-            why = WhyNoWav(text_, wav_, info->channels < voices || voices == 2).reason;
-        const std::string reason = wrong + (why.empty() ? "" : " (" + why + ")");
-        const Problem problem = info->channels < voices ? Problem::SecondVoice
-                                : info->channels == voices && info->dataBytes / info->channels < expected
-                                    ? Problem::CutShort
-                                    : Problem::Other;
-        Fail(problem, wav_, reason, wav_ + ": " + reason);
-    } else {
-        wavWhole_ = true;
-        char line[128];
-        std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info->channels == 2 ? "stereo" : "mono",
-                      info->bits, info->rate, info->Seconds());
-        Say(wav_ + line);
-        made_.wav = wav_;
-        made_.channels = info->channels;
-        made_.seconds = info->Seconds();
-        made_.wavBytes = platform::FileSize(wav_);
+    if (result_.end != End::Done) {
+        std::string why = result_.reason;
+        Problem problem = Problem::NotWritten;
+        if (result_.secondVoice) {
+            problem = Problem::SecondVoice;
+            why = "the second voice could not be made: " + why;
+        }
+        Fail(problem, wav_, why, "no WAV file was made: " + wav_ + " (" + why + ")");
+        return;
     }
+    WavInfo info;
+    info.channels = result_.channels;
+    info.rate = kRate;
+    info.bits = pelmo::kSampleBits;
+    info.dataBytes = static_cast<std::uint32_t>(result_.frames * result_.channels);
+    if (const std::string wrong = CompareWav(info, voices, expected); !wrong.empty()) {
+        const Problem problem = info.channels < voices ? Problem::SecondVoice
+                                : info.channels == voices && result_.frames < expected ? Problem::CutShort
+                                                                                       : Problem::Other;
+        Fail(problem, wav_, wrong, wav_ + ": " + wrong);
+        return;
+    }
+    wavWhole_ = true;
+    char line[128];
+    std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info.channels == 2 ? "stereo" : "mono", info.bits,
+                  info.rate, info.Seconds());
+    Say(wav_ + line);
+    made_.wav = wav_;
+    made_.channels = info.channels;
+    made_.seconds = info.Seconds();
+    made_.wavBytes = 44 + static_cast<std::int64_t>(info.dataBytes);
+}
+
+// A text whose WAV file would pass the size limit: nothing is made of it.
+Outcome Conversion::RefuseTooLong()
+{
+    const pelmo::VoiceLengths& length = result_.length;
+    const std::int64_t fits = result_.framesThatFit;
+    auto japanese = [](std::int64_t frames) {
+        std::string d = FormatDuration(frames);
+        return d.substr(0, d.size() - 2) + " 秒";
+    };
+    const std::string reason = "曲の長さ " + japanese(length.Frames()) + (length.voices == 2 ? "（2声）" : "") +
+                               "、WAVファイルに入るのは " + japanese(fits) + " まで";
+    return Fail(Problem::TooLong, text_, reason,
+                "the text is " + FormatDuration(length.Frames()) + " long" + (length.voices == 2 ? " in two voices" : "") +
+                    ", longer than a WAV file can hold (" + FormatDuration(fits) + "); nothing was made of " + text_);
 }
 
 // The MLD and MIDI files hold every note whatever became of the WAV file.
@@ -469,7 +482,7 @@ std::optional<Outcome> Conversion::Play()
     if (!withSamples) return Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
     PlayFrom from;
     try {
-        if (task_.playFrom) from = StartFrom(text_, *task_.playFrom, *withSamples);
+        if (task_.playFrom) from = StartFrom(bytes_, *task_.playFrom, *withSamples);
     } catch (const platform::EInOutError& e) {
         return FailOnFile(e);
     }

@@ -1,6 +1,6 @@
-// One text converted: the WAV file through the library, held against the
-// notes the text holds, then the MLD and, on request, the MIDI file beside
-// it, and playing.  Free of any user interface: what it has to say goes
+// One text converted from one reading of its bytes: the WAV file through
+// the library, which tells how it ended, then the MLD and, on request, the
+// MIDI file beside it, and playing.  Free of any user interface: what it has to say goes
 // through the session's callbacks, and to the session's status when it has
 // one (the player window reads it).
 #pragma once
@@ -24,20 +24,6 @@ namespace converter {
 using formats::ReadWav;
 using formats::WavInfo;
 
-// The library's three entry points (zow2wav, zorun, zostop).
-struct Library {
-    std::function<void(const char* textPath)> start;
-    std::function<int()> running;
-    std::function<void()> stop;
-
-    // Makes the WAV file of textPath: waits for a job the library already
-    // runs, starts one and asks it to stop at a stop request, looking every
-    // pause (and calling tick between looks while it runs).  False when a
-    // stop came.
-    bool Convert(const std::string& textPath, const std::atomic<bool>& stop, std::chrono::milliseconds pause,
-                 const std::function<void()>& tick = {}) const;
-};
-
 struct Task {
     std::string textPath;
     std::string title;   // UTF-8
@@ -54,7 +40,9 @@ struct Task {
 using PlayProgress = std::function<void(double played, double total)>;
 
 struct Session {
-    Library library;
+    // Told once a conversion has started making samples (the toolkits load
+    // meanwhile).
+    std::function<void()> started;
     // Plays a WAV file to its end or until stop, handing the time played to
     // progress as it goes; false with a reason when it cannot.  Empty: there
     // is no audio output.

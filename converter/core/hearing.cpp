@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "conversion.h"
 #include "mml_reader.h"
 #include "text_names.h"
 #include "pelmo_constants.h"
@@ -12,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
+#include "text_names.h"
 
 namespace converter {
 
@@ -45,7 +47,7 @@ Outcome PlayTone(const std::string& mml, const Session& session)
     try {
         // The library names the WAV file as it names every text's.
         const std::string text = platform::RuntimeFolder() + platform::path::Separator() + "pelmo-tone.txt";
-        const std::string wav = pelmo::MadeFileName(text, ".wav");
+        const std::string wav = pelmo::WavName(text);
         // An older tone ends before this one writes anything.
         if (session.player) {
             switch (session.player->Take(wav, [&] { return stop.load(); })) {
@@ -55,14 +57,36 @@ Outcome PlayTone(const std::string& mml, const Session& session)
             }
         }
         const RemovedAtEnd files({text, wav});
-        const std::string bytes = kToneCommands + mml;
+        const std::string tone = kToneCommands + mml;
+        const std::vector<std::uint8_t> bytes(tone.begin(), tone.end());
         platform::WriteWholeFile(text, bytes.data(), bytes.size());
-        if (!session.library.Convert(text, stop, std::chrono::milliseconds(1))) return Outcome::Stopped;
-        std::optional<WavInfo> tone = ReadWav(wav, true);
+        // The samples as they are made: the tone is one voice.
+        struct Collect final : pelmo::SampleReceiver {
+            std::vector<std::uint8_t> samples;
+            void Begin(int, std::int64_t first, std::int64_t) override { samples.reserve(static_cast<std::size_t>(first)); }
+            void Samples(int voice, const std::uint8_t* s, std::size_t n) override
+            {
+                if (voice == 0) samples.insert(samples.end(), s, s + n);
+            }
+        } collected;
+        pelmo::ConversionRequest request;
+        request.textPath = text;
+        request.text = &bytes;
+        request.stopRequested = [&] { return stop.load(); };
+        request.receiver = &collected;
+        const pelmo::ConversionResult made = pelmo::Convert(request);
         files.Remove();
-        if (!tone) return fail("the library made no tone of \"" + mml + "\"");
+        if (made.end == pelmo::ConversionResult::End::Stopped) return Outcome::Stopped;
+        if (made.end != pelmo::ConversionResult::End::Done)
+            return fail("the library made no tone of \"" + mml + "\": " + made.reason);
+        WavInfo w;
+        w.channels = 1;
+        w.rate = pelmo::kSampleRate;
+        w.bits = pelmo::kSampleBits;
+        w.samples = std::move(collected.samples);
+        w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
         std::string error = "no audio output";
-        if (!session.play || !session.play(*tone, stop, error, {})) return fail("cannot play the tone: " + error);
+        if (!session.play || !session.play(w, stop, error, {})) return fail("cannot play the tone: " + error);
         return stop.load() ? Outcome::Stopped : Outcome::Converted;
     } catch (const platform::EInOutError& e) {
         return fail(e.what());
@@ -99,9 +123,9 @@ void DropFrames(WavInfo& w, std::int64_t frames)
     w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
 }
 
-PlayFrom StartFrom(const std::string& textPath, std::size_t offset, WavInfo& w)
+PlayFrom StartFrom(const std::vector<std::uint8_t>& text, std::size_t offset, WavInfo& w)
 {
-    const PlayStart start = FindPlayStart(platform::ReadWholeFile(textPath), offset);
+    const PlayStart start = FindPlayStart(text, offset);
     DropFrames(w, start.frame);
     return {FromWhere(start), start.frame};
 }

@@ -35,13 +35,12 @@ PlayStart FindPlayStart(const std::vector<std::uint8_t>& text, std::size_t offse
 void DropFrames(WavInfo& w, std::int64_t frames);
 
 // Drops the samples of w before the note at or behind byte offset of the
-// text at textPath, and tells from where it plays (FromWhere).  Raises
-// platform::EInOutError when the text cannot be read.
+// text, and tells from where it plays (FromWhere).
 struct PlayFrom {
     std::string where;        // the line and time, for the window
     std::int64_t frame = 0;  // the first sample kept
 };
-PlayFrom StartFrom(const std::string& textPath, std::size_t offset, WavInfo& w);
+PlayFrom StartFrom(const std::vector<std::uint8_t>& text, std::size_t offset, WavInfo& w);
 
 // How the player window tells where playing starts: "12行目・0:05から".
 std::string FromWhere(const PlayStart& start);

@@ -33,6 +33,7 @@ enum class Problem {
     NotWav,       // the WAV file written is incomplete
     SecondVoice,  // the second voice could not be made: the WAV file holds the first
     CutShort,     // the WAV file holds less than the text's notes
+    TooLong,      // the text is longer than a WAV file can hold: nothing is made
     FileError,    // a file could not be read or written
     NoAudio,      // no audio output could be opened
     PlayerBusy,   // an older player of the same WAV file would not end

@@ -38,6 +38,7 @@ const char* ProblemHeadline(Problem problem)
     case Problem::NotWav: return "作成したWAVファイルが完全ではありません。";
     case Problem::SecondVoice: return "2声目を作成できませんでした（WAVファイルには1声目だけが入っています）。";
     case Problem::CutShort: return "WAVファイルが途中までしか作成できませんでした。";
+    case Problem::TooLong: return "曲が長すぎてWAVファイルに入りません（何も作成していません）。";
     case Problem::FileError: return "ファイルを読み書きできませんでした。";
     case Problem::NoAudio: return "音を出せません（音声出力を開けません）。";
     case Problem::PlayerBusy: return "前の演奏を止められませんでした。";

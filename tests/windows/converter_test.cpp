@@ -162,12 +162,14 @@ void Conversions(const std::string& texts)
               !Exists(folder + "w1.mld"),
           "a pattern converts every text it matches: " + r.output);
 
-    // Without pelmo.dll beside it the converter names the library it lacks.
+    // The conversion is linked into the converter: alone in a folder it
+    // converts all the same.
     const std::string alone = folder + "alone\\";
     CreateDirectoryA(alone.c_str(), nullptr);
     CopyFileA(converter.c_str(), (alone + "pelmo.exe").c_str(), FALSE);
-    r = Start(alone + "pelmo.exe", alone + "pelmo.exe " + folder + "a b.txt");
-    Check(r.status == 1 && Holds(r.output, alone + "pelmo.dll"), "a missing library is named: " + r.output);
+    Write(alone + "solo.txt", "cde");
+    r = Start(alone + "pelmo.exe", alone + "pelmo.exe -q --no-mld " + alone + "solo.txt");
+    Check(r.status == 0 && Exists(alone + "solo.wav"), "the converter needs no pelmo.dll beside it: " + r.output);
 }
 
 std::atomic<int> StopSignal{0};

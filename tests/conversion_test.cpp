@@ -1,0 +1,180 @@
+// The library's conversion as its own programs call it: one reading of the
+// text's bytes, the samples handed on as they are made, the share done, and
+// a result that says how it ended.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion.h"
+#include "mml_reader.h"
+#include "test_util.h"
+#include "wav_writer.h"
+
+using namespace testutil;
+
+namespace {
+
+using End = pelmo::ConversionResult::End;
+
+// Keeps what it is told: each voice's samples, and the order of the calls.
+struct Collected final : pelmo::SampleReceiver {
+    int voices = 0;
+    std::int64_t expected[2] = {-1, -1};
+    std::vector<std::uint8_t> samples[2];
+    // Voice 0 may never run more than a block ahead of voice 1, nor behind.
+    std::int64_t widestGap = 0;
+
+    void Begin(int v, std::int64_t first, std::int64_t second) override
+    {
+        voices = v;
+        expected[0] = first;
+        expected[1] = second;
+    }
+    void Samples(int voice, const std::uint8_t* s, std::size_t n) override
+    {
+        samples[voice].insert(samples[voice].end(), s, s + n);
+        if (voices == 2 && samples[1].size() < static_cast<std::size_t>(expected[1]))
+            widestGap = std::max<std::int64_t>(widestGap, static_cast<std::int64_t>(samples[0].size()) -
+                                                              static_cast<std::int64_t>(samples[1].size()));
+    }
+    // The samples as the WAV file holds them: one voice, or the two side by
+    // side with the shorter one padded with silence.
+    Bytes AsWav() const
+    {
+        if (voices == 1) return samples[0];
+        const std::size_t frames = std::max(samples[0].size(), samples[1].size());
+        Bytes b(2 * frames, 127);
+        for (std::size_t v = 0; v < 2; ++v)
+            for (std::size_t i = 0; i < samples[v].size(); ++i) b[2 * i + v] = samples[v][i];
+        return b;
+    }
+};
+
+struct Made {
+    pelmo::ConversionResult result;
+    Collected got;
+    std::vector<double> shares;
+};
+
+Made ConvertBytes(const std::string& textPath, const std::string& text, bool refuseTooLong = false)
+{
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    Made run;
+    pelmo::ConversionRequest request;
+    request.textPath = textPath;
+    request.text = &bytes;
+    request.receiver = &run.got;
+    request.progress = [&](double share) { run.shares.push_back(share); };
+    request.refuseTooLong = refuseTooLong;
+    run.result = pelmo::Convert(request);
+    return run;
+}
+
+}  // namespace
+
+// The samples handed on are the WAV file's, in its order, and the result
+// and the measured lengths agree with the file; the share done only grows,
+// up to 1.  The text on disk is never read: only the bytes handed in.
+TEST(LibraryConversion, SamplesResultAndFileAgree)
+{
+    const struct {
+        const char* text;
+        int channels;
+    } cases[] = {{"t080 cdefgab", 1}, {"cde = t048 gab r c", 2}, {"m060 t024 c2 r = t100 g", 2}, {"cde =", 2}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        WriteFile(dir / "song.txt", "something else entirely");
+        const Made run = ConvertBytes(dir / "song.txt", c.text);
+        ASSERT_EQ(run.result.end, End::Done) << run.result.reason;
+        EXPECT_EQ(run.result.channels, c.channels);
+        EXPECT_EQ(run.result.wavPath, dir / "song.wav");
+        const Bytes wav = ReadFile(dir / "song.wav");
+        EXPECT_EQ(WavSizeError(wav), "");
+        EXPECT_EQ(LE16(wav, 22), c.channels);
+        EXPECT_EQ(Samples(wav), run.got.AsWav());
+        EXPECT_EQ(run.result.frames, run.result.length.Frames());
+        EXPECT_EQ(static_cast<std::int64_t>(run.got.samples[0].size()), run.got.expected[0]);
+        EXPECT_LE(run.got.widestGap, 16384);
+        for (std::size_t i = 1; i < run.shares.size(); ++i) EXPECT_LE(run.shares[i - 1], run.shares[i]);
+        ASSERT_FALSE(run.shares.empty());
+        EXPECT_EQ(run.shares.back(), 1.0);
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"song.txt", "song.wav"}));
+        // The exports make the very same file of the text on disk.
+        WriteFile(dir / "song.txt", c.text);
+        Convert(dir / "song.txt");
+        EXPECT_EQ(ReadFile(dir / "song.wav"), wav);
+    }
+}
+
+// A text whose WAV file would pass the size limit is refused with the
+// figures before anything is made; without the request it is cut there, as
+// the exports do.
+TEST(LibraryConversion, TooLongIsRefusedBeforeAnythingIsMade)
+{
+    const pelmo::DataByteLimitGuard small(3000);
+    TempDir dir;
+    // 6 615 samples a voice: one voice passes the limit, two do too.
+    for (const std::string text : {"l100 c", "l100 c = l100 d"}) {
+        SCOPED_TRACE(text);
+        const Made refused = ConvertBytes(dir / "long.txt", text, true);
+        EXPECT_EQ(refused.result.end, End::Refused);
+        EXPECT_TRUE(refused.result.tooLong);
+        EXPECT_NE(refused.result.reason.find("longer than a WAV file can hold"), std::string::npos) << refused.result.reason;
+        EXPECT_EQ(refused.got.voices, 0);
+        EXPECT_TRUE(dir.Files().empty());
+        const Made cut = ConvertBytes(dir / "long.txt", text);
+        EXPECT_EQ(cut.result.end, End::Done);
+        EXPECT_LE(cut.result.frames * cut.result.channels, 3000);
+        EXPECT_EQ(Samples(ReadFile(dir / "long.wav")), cut.got.AsWav());
+        std::filesystem::remove(dir / "long.wav");
+    }
+}
+
+// A failure names its kind, its path and whether it cost the second voice;
+// a refusal says why; a stop leaves nothing behind.  In every case no WAV
+// file and no working file is left.
+TEST(LibraryConversion, EndsSayWhatHappened)
+{
+    {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "zowavS.dat");
+        const Made run = ConvertBytes(dir / "two.txt", "cde = gab");
+        EXPECT_EQ(run.result.end, End::FileError);
+        EXPECT_EQ(run.result.path, dir / "zowavS.dat");
+        EXPECT_TRUE(run.result.secondVoice);
+        EXPECT_NE(run.result.reason.find("is no regular file"), std::string::npos) << run.result.reason;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"zowavS.dat"});
+    }
+    {
+        TempDir dir;
+        const FileSizeLimit full(3000);
+        const Made run = ConvertBytes(dir / "one.txt", "l100 c");
+        EXPECT_EQ(run.result.end, End::FileError);
+        EXPECT_EQ(run.result.path, dir / "one.dat");
+        EXPECT_NE(run.result.reason.find("cannot write"), std::string::npos) << run.result.reason;
+        EXPECT_TRUE(dir.Files().empty());
+    }
+    {
+        TempDir dir;
+        const Made run = ConvertBytes(dir / "zoplus.txt", "c = d");
+        EXPECT_EQ(run.result.end, End::Refused);
+        EXPECT_TRUE(run.result.secondVoice);
+        EXPECT_TRUE(dir.Files().empty());
+        EXPECT_EQ(ConvertBytes(dir / "x.wav", "c").result.end, End::Refused);
+    }
+    {
+        TempDir dir;
+        const std::string text = "l100 " + std::string(2000, 'c');
+        const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        pelmo::ConversionRequest request;
+        request.textPath = dir / "stop.txt";
+        request.text = &bytes;
+        int asked = 0;
+        request.stopRequested = [&] { return ++asked > 1000; };
+        EXPECT_EQ(pelmo::Convert(request).end, End::Stopped);
+        EXPECT_TRUE(dir.Files().empty());
+    }
+}
