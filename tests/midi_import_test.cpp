@@ -109,7 +109,7 @@ std::string Voices(const std::string& text)
 struct Case {
     const char* name;
     Bytes file;
-    converter::ImportOptions options;
+    formats::ImportOptions options;
     int tempo;               // the text's "m"
     const char* voices;      // as Voices gives them
     const char* summarySays; // a part of the summary; "" for nothing to check
@@ -158,7 +158,7 @@ TEST(MidiImport, SmallFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto made = converter::MakeText(formats::ReadMidi(c.file), c.options, "x.mid");
+        const auto made = formats::MakeText(formats::ReadMidi(c.file), c.options, "x.mid");
         EXPECT_EQ(Voices(made.text), c.voices);
         EXPECT_EQ(pelmo::ReadMelody(Bytes(made.text.begin(), made.text.end())).tempo, c.tempo);
         EXPECT_NE(made.summary.find(c.summarySays), std::string::npos) << made.summary;
@@ -187,7 +187,7 @@ TEST(MidiImport, NoDrift)
         b.push_back(On(0, 1, 60 + i % 3));
         b.push_back(Off(21, 1, 60 + i % 3));
     }
-    const auto made = converter::MakeText(formats::ReadMidi(File({Track(a), Track(b)}, 1, 100)), {}, "x.mid");
+    const auto made = formats::MakeText(formats::ReadMidi(File({Track(a), Track(b)}, 1, 100)), {}, "x.mid");
     const auto melody = pelmo::ReadMelody(Bytes(made.text.begin(), made.text.end()));
     ASSERT_EQ(melody.voices.size(), 2u);
     for (std::size_t v = 0; v < 2; ++v) {
@@ -207,28 +207,28 @@ TEST(MidiImport, NoDrift)
 
 TEST(MidiImport, VoiceChoiceWords)
 {
-    using converter::VoiceChoice;
-    EXPECT_EQ(converter::ParseVoiceChoice("2"), (std::vector<VoiceChoice>{{false, 2}}));
-    EXPECT_EQ(converter::ParseVoiceChoice("t3,16"), (std::vector<VoiceChoice>{{true, 3}, {false, 16}}));
+    using formats::VoiceChoice;
+    EXPECT_EQ(formats::ParseVoiceChoice("2"), (std::vector<VoiceChoice>{{false, 2}}));
+    EXPECT_EQ(formats::ParseVoiceChoice("t3,16"), (std::vector<VoiceChoice>{{true, 3}, {false, 16}}));
     for (const char* bad : {"", "0", "17", "1,2,3", "t", "t0", "x1", "1,", ",1", "-1", "99999999999"})
-        EXPECT_FALSE(converter::ParseVoiceChoice(bad)) << bad;
+        EXPECT_FALSE(formats::ParseVoiceChoice(bad)) << bad;
 
     const Bytes file = File({Track({On(0, 0, 72), Off(480, 0, 72), On(0, 9, 36), Off(480, 9, 36)})});
-    for (const auto& [choice, says] : std::vector<std::pair<converter::ImportOptions, std::string>>{
+    for (const auto& [choice, says] : std::vector<std::pair<formats::ImportOptions, std::string>>{
              {{{{false, 2}}, std::nullopt}, "channel 2 holds no notes"},
              {{{{true, 2}}, std::nullopt}, "there is no track 2: the file has 1"},
          }) {
         try {
-            converter::MakeText(formats::ReadMidi(file), choice, "x.mid");
+            formats::MakeText(formats::ReadMidi(file), choice, "x.mid");
             ADD_FAILURE() << says;
-        } catch (const converter::ImportError& e) {
+        } catch (const formats::ImportError& e) {
             EXPECT_EQ(e.what(), says);
         }
     }
     // Drums only when asked for by channel (the drum note comes second).
-    EXPECT_EQ(Voices(converter::MakeText(formats::ReadMidi(file), {{{false, 10}}, std::nullopt}, "x.mid").text), "r:24 60:24");
-    EXPECT_THROW(converter::MakeText(formats::ReadMidi(File({Track({On(0, 9, 36), Off(480, 9, 36)})})), {}, "x.mid"),
-                 converter::ImportError);
+    EXPECT_EQ(Voices(formats::MakeText(formats::ReadMidi(file), {{{false, 10}}, std::nullopt}, "x.mid").text), "r:24 60:24");
+    EXPECT_THROW(formats::MakeText(formats::ReadMidi(File({Track({On(0, 9, 36), Off(480, 9, 36)})})), {}, "x.mid"),
+                 formats::ImportError);
 }
 
 // ---------------------------------------------------------------- refused

@@ -10,6 +10,17 @@
 
 namespace converter {
 
+using formats::ImportError;
+using formats::ImportOptions;
+using formats::ImportedText;
+using formats::kMaxMidiFileBytes;
+using formats::MakeText;
+using formats::MidiFormatError;
+using formats::MidiSequence;
+using formats::ParseVoiceChoice;
+using formats::ReadMidi;
+using formats::VoiceChoice;
+
 // The text of a MIDI file: to output (replaced whole or not at all; never
 // the MIDI file itself), or to the session's standard output when output
 // is empty.  The summary goes to standard error.

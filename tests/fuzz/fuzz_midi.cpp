@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The last byte also picks the voices and the tempo, so that the
     // choices are fuzzed too.
-    converter::ImportOptions options;
+    formats::ImportOptions options;
     const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
     if (pick & 1) options.voices = {{true, 1 + (pick >> 5)}, {false, 1 + ((pick >> 1) & 15)}};
     if (pick & 64) options.tempo = 1 + pick % 100;
     try {
-        const auto made = converter::MakeText(sequence, options, "fuzz.mid");
+        const auto made = formats::MakeText(sequence, options, "fuzz.mid");
         const auto melody = pelmo::ReadMelody(std::vector<std::uint8_t>(made.text.begin(), made.text.end()));
         if (melody.voices.empty() || melody.voices.size() > 2) std::abort();
-    } catch (const converter::ImportError&) {
+    } catch (const formats::ImportError&) {
     }
     return 0;
 }
