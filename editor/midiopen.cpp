@@ -21,14 +21,14 @@ bool IsMidiFileName(const std::string& path)
 
 MidiAsText ReadMidiAsText(const std::string& path)
 {
-    const auto bytes = platform::ReadWholeFile(path, converter::kMaxMidiFileBytes);
+    const auto bytes = platform::ReadWholeFile(path, formats::kMaxMidiFileBytes);
     try {
-        const converter::ImportedText made =
-            converter::MakeText(converter::ReadMidi(bytes), {}, platform::path::FileNameOf(path));
+        const formats::ImportedText made =
+            formats::MakeText(formats::ReadMidi(bytes), {}, platform::path::FileNameOf(path));
         return {made.text, made.summary};
-    } catch (const converter::MidiFormatError& e) {
+    } catch (const formats::MidiFormatError& e) {
         throw std::runtime_error("MIDI ファイル \"" + path + "\" を読めません: " + e.what());
-    } catch (const converter::ImportError& e) {
+    } catch (const formats::ImportError& e) {
         throw std::runtime_error("MIDI ファイル \"" + path + "\" からテキストを作れません: " + e.what());
     }
 }

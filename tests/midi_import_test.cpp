@@ -307,7 +307,7 @@ TEST(MidiImport, EditorsOpenAMidiFileAsText)
     const Bytes tune = File({Track({On(0, 0, 72), Off(480, 0, 72)})});
     WriteFile(dir / "tune.mid", tune);
     const auto opened = editor::ReadMidiAsText(dir / "tune.mid");
-    const auto made = converter::MakeText(converter::ReadMidi(tune), {}, "tune.mid");
+    const auto made = formats::MakeText(formats::ReadMidi(tune), {}, "tune.mid");
     EXPECT_EQ(opened.text, made.text);
     EXPECT_EQ(opened.summary, made.summary);
 
