@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <exception>
 #include <new>
@@ -95,6 +97,26 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     OpenWithViewer = [this](const std::string& path, std::function<void(bool shown)> answer) {
         editor::OpenWithDesktopViewer(this, path, std::move(answer));
     };
+    AskSave = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, this);
+        QPushButton* save = box.addButton(QString::fromUtf8(editor::kSaveButton), QMessageBox::AcceptRole);
+        QPushButton* dontSave = box.addButton(QString::fromUtf8(editor::kDontSaveButton), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QString::fromUtf8(editor::kCancelButton), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == save) return editor::Answer::Save;
+        return box.clickedButton() == dontSave ? editor::Answer::DontSave : editor::Answer::Cancel;
+    };
+    AskReplace = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Warning, kCaption, question, QMessageBox::NoButton, this);
+        QPushButton* replace = box.addButton(QString::fromUtf8(editor::kReplaceButton), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QString::fromUtf8(editor::kCancelButton), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == replace;
+    };
     FolderWritable = editor::FolderFitForWorkingFiles;
     setWindowTitle(kCaption);
     setWindowIcon(editor::PelmoIcon());
@@ -112,6 +134,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setFixedSize(519, height + MainMenu1->sizeHint().height());
     move(192, 109);
     FormCreate();
+    connect(Memo1->document(), &QTextDocument::modificationChanged, this, &TForm1::ShowFile);
+    ShowFile();
     Memo1->setFocus();
 }
 
@@ -299,6 +323,8 @@ void TForm1::Guarded(const std::function<void()>& work)
         work();
     } catch (const platform::EInOutError& e) {
         ShowError(kApplicationTitle, editor::ErrorText(e));
+    } catch (const editor::ENotText& e) {
+        ShowError(kApplicationTitle, QString::fromUtf8(e.what()));
     } catch (const std::bad_alloc&) {
         // No failure of a handler ends the program, nor loses the text.
         ShowError(kApplicationTitle, QStringLiteral("メモリが足りません。"));
@@ -317,31 +343,88 @@ void TForm1::LoadFile(const std::string& path)
 void TForm1::SaveTo(const std::string& path)
 {
     editor::WriteMmlFile(path, Memo1->document()->toRawText(), form_);
+    Memo1->document()->setModified(false);
+}
+
+editor::Document TForm1::Document() const
+{
+    return {Bytes(load1.FileName), Memo1->document()->isModified()};
+}
+
+void TForm1::ShowFile()
+{
+    Reading1->ShowFile(QString::fromStdString(editor::FileLabel(Document().path, Document().changed)));
+}
+
+bool TForm1::MayDiscard()
+{
+    const editor::Document document = Document();
+    return document.MayDiscard([&] { return AskSave(QString::fromStdString(editor::DiscardQuestion(document.path))); },
+                               [&] { return Save(); });
+}
+
+bool TForm1::ChooseSaveName()
+{
+    const editor::Document before = Document();
+    const QString name = load1.FileName;
+    if (!load1.Execute(this)) return false;
+    const std::string chosen = Bytes(load1.FileName);
+    if (before.MayReplace(chosen, [&] { return AskReplace(QString::fromStdString(editor::ReplaceQuestion(chosen))); }))
+        return true;
+    load1.FileName = name;
+    return false;
+}
+
+bool TForm1::SaveAs()
+{
+    if (!ChooseSaveName()) return false;
+    bool saved = false;
+    Guarded([&] {
+        SaveTo(Bytes(load1.FileName));
+        saved = true;
+    });
+    ShowFile();
+    return saved;
+}
+
+bool TForm1::Save()
+{
+    if (load1.FileName.isEmpty()) return SaveAs();
+    bool saved = false;
+    Guarded([&] {
+        SaveTo(Bytes(load1.FileName));
+        saved = true;
+    });
+    return saved;
 }
 
 void TForm1::Open1Click()
 {
-    if (!load1.Execute(this)) return;
-    Guarded([&] { LoadFile(Bytes(load1.FileName)); });
+    const QString before = load1.FileName;
+    if (!MayDiscard() || !load1.Execute(this)) return;
+    bool loaded = false;
+    Guarded([&] {
+        LoadFile(Bytes(load1.FileName));
+        loaded = true;
+    });
+    // A file that could not be read does not become the one Ctrl+S writes.
+    if (!loaded) load1.FileName = before;
+    ShowFile();
 }
 
 void TForm1::Save1Click()
 {
-    if (!load1.Execute(this)) return;
-    Guarded([&] { SaveTo(Bytes(load1.FileName)); });
+    SaveAs();
 }
 
 void TForm1::Save2Click()
 {
-    if (load1.FileName.isEmpty()) {
-        Save1Click();
-        return;
-    }
-    Guarded([&] { SaveTo(Bytes(load1.FileName)); });
+    Save();
 }
 
 void TForm1::WM_DropFiles(const QStringList& paths)
 {
+    if (paths.isEmpty() || !MayDiscard()) return;
     Guarded([&] {
         for (const QString& p : paths) {
             const std::string bytes = Bytes(p);
@@ -355,6 +438,7 @@ void TForm1::WM_DropFiles(const QStringList& paths)
             }
             LoadFile(bytes);
             load1.FileName = p;
+            ShowFile();
         }
     });
 }
@@ -377,8 +461,8 @@ std::string TForm1::Author() const
 void TForm1::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words)
 {
     Guarded([&] {
-        workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable);
-        editor::WriteWorkingText(workFolder_, editor::EncodeMmlText(Memo1->document()->toRawText(), form_));
+        workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable, written_);
+        editor::WriteWorkingText(workFolder_, editor::EncodeMmlText(Memo1->document()->toRawText(), form_), written_);
         // Each word one argument, as it stands: nothing split or joined.
         StartProgram(ProgramFolder + editor::kConverterFile, words(workFolder_));
     });
@@ -408,7 +492,7 @@ void TForm1::Sound1Click()
 
 void TForm1::MLD2Click()
 {
-    if (!load1.Execute(this)) return;
+    if (!ChooseSaveName()) return;
     Guarded([&] {
         const std::string path = Bytes(load1.FileName);
         // A name the converter refuses is refused before anything is written.
@@ -419,6 +503,7 @@ void TForm1::MLD2Click()
         SaveTo(path);
         StartProgram(ProgramFolder + editor::kConverterFile, editor::SaveAndMakeArguments(path, Title(), Author()));
     });
+    ShowFile();
 }
 
 void TForm1::Help1Click()
@@ -435,11 +520,15 @@ void TForm1::Help1Click()
 
 void TForm1::FormClose()
 {
-    editor::RemoveWorkingFiles(workFolder_, ProgramFolder, FolderWritable);
+    editor::RemoveWorkingFiles(workFolder_, ProgramFolder, written_);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (!MayDiscard()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -472,6 +561,17 @@ void TForm1::dropEvent(QDropEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = key->modifiers();
+        if (!key->text().isEmpty() &&
+            !editor::TypesIntoText(held & Qt::AltModifier, held & Qt::ControlModifier))
+            return true;
+        if (key->key() == Qt::Key_Escape && held == Qt::NoModifier) {
+            editor::StopPlaying(workFolder_);
+            return true;
+        }
+    }
     // Files dropped on a control reach the window's drop handler; dropped
     // text still goes to the control.
     if (watched != this && watched->isWidgetType()) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "mmlfile.h"
+#include "questions.h"
+#include "workfiles.h"
 
 class QAction;
 class QComboBox;
@@ -53,6 +55,11 @@ public:
     // Shows a file in the desktop's viewer; answer tells, on the window's
     // thread, whether the viewer showed it.
     std::function<void(const std::string& path, std::function<void(bool shown)> answer)> OpenWithViewer;
+    // The question before unsaved text is thrown away (保存する, 保存しない,
+    // キャンセル), and the one before an existing file is replaced (true
+    // for yes).
+    std::function<editor::Answer(const QString& question)> AskSave;
+    std::function<bool(const QString& question)> AskReplace;
     // Whether the working files may lie in a folder (the user may write there
     // and nobody else may): decides where they go.
     std::function<bool(const std::string& folder)> FolderWritable;
@@ -126,10 +133,23 @@ private:
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
     void SaveTo(const std::string& path);
+    // The text, with the changed mark and the file's name in the status line.
+    editor::Document Document() const;
+    void ShowFile();
+    // True when the text may be thrown away: unchanged, or the user's answer.
+    bool MayDiscard();
+    // The dialog for a name to write to, with the question before an
+    // existing other file is replaced; false when given up.
+    bool ChooseSaveName();
+    // Saves as the menu's items do; true when the text was saved.
+    bool SaveAs();
+    bool Save();
     std::string Title() const;
     std::string Author() const;
 
     editor::TextForm form_;
     // The folder of this run's working files, once chosen; empty before.
     std::string workFolder_;
+    // The working text last written, known again at closing.
+    editor::WrittenText written_;
 };

@@ -53,13 +53,16 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     StatusText->setObjectName(QStringLiteral("StatusText"));
     StatusCaret = new QLabel(client);
     StatusCaret->setObjectName(QStringLiteral("StatusCaret"));
-    StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth - kStatusCaretWidth, kStatusHeight);
-    StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kStatusCaretWidth, kStatusTop, kStatusCaretWidth,
-                             kStatusHeight);
+    StatusFile = new QLabel(client);
+    StatusFile->setObjectName(QStringLiteral("StatusFile"));
+    StatusText->setGeometry(kStatusLeft, kStatusTop, kStatusWidth, kStatusRow);
+    const int below = kStatusTop + kStatusRow;
+    StatusFile->setGeometry(kStatusLeft, below, kStatusWidth - kStatusCaretWidth, kStatusRow);
+    StatusCaret->setGeometry(kStatusLeft + kStatusWidth - kStatusCaretWidth, below, kStatusCaretWidth, kStatusRow);
     StatusCaret->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // The letters and digits of the figures in the text's font: "O3" must
     // not read as "03".
-    for (QLabel* label : {StatusText, StatusCaret}) label->setFont(TextFont(13));
+    for (QLabel* label : {StatusText, StatusCaret, StatusFile}) label->setFont(TextFont(13));
     StatusText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Reading waits until the event loop is free, so that a burst of
@@ -88,6 +91,14 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
         CheckBox(letter, combo, hint);
     }
     Read();
+}
+
+void TReadingView::ShowFile(const QString& label)
+{
+    // A long name is cut short in its middle; the full name is the tool tip.
+    const int room = StatusFile->width() - 4;
+    StatusFile->setText(StatusFile->fontMetrics().elidedText(label, Qt::ElideMiddle, room));
+    StatusFile->setToolTip(label);
 }
 
 void TReadingView::Refresh()

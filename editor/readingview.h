@@ -37,8 +37,12 @@ public:
     // Reads the text again now rather than once typing pauses.
     void Refresh();
 
+    // Shows the file's name with its changed mark (editor::FileLabel).
+    void ShowFile(const QString& label);
+
     QLabel* StatusText;   // the whole text's figures
     QLabel* StatusCaret;  // those in force at the caret
+    QLabel* StatusFile;   // the file's name and the changed mark
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,16 +1,21 @@
 #include "sounding.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "mml_reader.h"
 #include "platform/io.h"
+#include "platform/working_files.h"
+#include "textbytes.h"
 
 namespace editor {
 
 namespace {
 
 constexpr const char* kSettingsFile = "editor.conf";
+// More than any settings file of the editor's own holds.
+constexpr std::size_t kLargestSettings = 64 * 1024;
 
 }  // namespace
 
@@ -29,11 +34,13 @@ std::optional<std::string> ToneAt(const std::string& text, std::size_t offset)
 bool ReadSoundSetting(const std::string& settingsFolder)
 {
     if (settingsFolder.empty()) return true;
+    const std::string path = settingsFolder + kSettingsFile;
+    if (platform::IsNotFound(platform::PathError(path))) return true;
     try {
-        const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(settingsFolder + kSettingsFile);
-        const std::string text(bytes.begin(), bytes.end());
-        return text.find("sound=off") == std::string::npos;
-    } catch (const platform::EInOutError&) {
+        return ReadPlainFile(path, kLargestSettings).find("sound=off") == std::string::npos;
+    } catch (const platform::EInOutError& e) {
+        // A pipe, a device, a file without end: the defaults, and a word why.
+        std::fprintf(stderr, "pelmo_gui: %s; the default settings are used\n", e.what());
         return true;
     }
 }

@@ -1,6 +1,7 @@
 #include "textbytes.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "platform/io.h"
@@ -38,14 +39,56 @@ std::string ToCrLf(std::string_view bytes, Charset charset)
     return out;
 }
 
-std::string ReadEditableFile(const std::string& path)
+std::string ReadPlainFile(const std::string& path, std::size_t limit)
 {
+#ifdef _WIN32
+    constexpr int kTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+#else
+    constexpr int kTooLarge = EFBIG;
+#endif
     try {
-        const auto bytes = platform::ReadWholeFile(path, kLargestText);
-        return std::string(bytes.begin(), bytes.end());
+        // Never waits for a pipe or a device, never reads one without end.
+        platform::BinaryFile file;
+        file.OpenReadPlain(path);
+        const std::int64_t size = file.Size();
+        if (size < 0 || static_cast<std::uint64_t>(size) > limit) throw platform::EInOutError(kTooLarge, path, "too large to open");
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const std::size_t n = file.Read(bytes.data() + got, bytes.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        bytes.resize(got);  // a file that shrank meanwhile
+        file.Close();
+        return bytes;
     } catch (const std::bad_alloc&) {
         throw platform::EInOutError(kOutOfMemory, path, "cannot open");
     }
+}
+
+std::string NotTextKind(std::string_view bytes)
+{
+    auto starts = [&](std::string_view signature, std::size_t at = 0) {
+        return bytes.size() >= at + signature.size() && bytes.substr(at, signature.size()) == signature;
+    };
+    if (starts("RIFF") && starts("WAVE", 8)) return "WAV";
+    if (starts("melo")) return "MLD";
+    if (starts("MThd")) return "MIDI";
+    if (bytes.substr(0, 4096).find('\0') != std::string_view::npos) return "バイナリ";
+    return "";
+}
+
+ENotText::ENotText(const std::string& path, const std::string& kind)
+    : std::runtime_error("\"" + path + "\" は" + kind + "ファイルで、テキストではないので開きません。")
+{
+}
+
+std::string ReadEditableFile(const std::string& path)
+{
+    std::string bytes = ReadPlainFile(path, kLargestText);
+    if (const std::string kind = NotTextKind(bytes); !kind.empty()) throw ENotText(path, kind);
+    return bytes;
 }
 
 std::string ReadTextFile(const std::string& path, Charset charset)

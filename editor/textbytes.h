@@ -2,6 +2,7 @@
 // file is read, and a file replaced in one step when a text is written.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,29 @@ std::string ToCrLf(std::string_view bytes, Charset charset);
 // cannot be held in memory, is refused with EInOutError naming it.
 inline constexpr std::size_t kLargestText = 64u * 1024 * 1024;
 
-// The bytes of a file of at most kLargestText bytes; EInOutError on failure,
+// The bytes of a plain file (a link to one followed) of at most limit bytes,
+// as large as it was when opened.  A pipe, a device or a larger file is
+// refused at once with EInOutError naming it, and so is a lack of memory.
+std::string ReadPlainFile(const std::string& path, std::size_t limit);
+
+// What a file that is no text is, told by its first bytes: "WAV", "MLD" or
+// "MIDI" by their signatures, "バイナリ" for a zero byte among the first
+// 4 KiB; empty for a text.
+std::string NotTextKind(std::string_view bytes);
+
+// A file refused because it is no text; what() is the message for the user.
+class ENotText : public std::runtime_error {
+public:
+    ENotText(const std::string& path, const std::string& kind);
+};
+
+// A text to edit: the bytes of a plain file of at most kLargestText bytes,
+// raising ENotText for a file that is no text; EInOutError on failure,
 // a lack of memory included.
 std::string ReadEditableFile(const std::string& path);
 
-// The whole file with its line breaks made CR LF; EInOutError on failure.
+// The whole file with its line breaks made CR LF; EInOutError on failure,
+// ENotText for a file that is no text.
 std::string ReadTextFile(const std::string& path, Charset charset);
 
 // Replaces path with exactly these bytes in one step: they are written to a

@@ -63,9 +63,12 @@ struct Status {
     std::string details;  // a longer account, for a tool tip
 };
 
-// The status line's place in the window's client area, with the width of
-// its right part (the caret's figures), the same in both windows.
-inline constexpr int kStatusLeft = 8, kStatusTop = 381, kStatusWidth = 505, kStatusHeight = 18;
+// The status line's place in the window's client area, the same in both
+// windows: two rows, the whole text's figures over the whole width above,
+// the file's name (cut short if need be, never the figures) and the caret's
+// figures, kStatusCaretWidth wide at the right, below.
+inline constexpr int kStatusLeft = 8, kStatusTop = 381, kStatusWidth = 505, kStatusRow = 18;
+inline constexpr int kStatusHeight = 2 * kStatusRow;
 inline constexpr int kStatusCaretWidth = 160;
 // A text longer than this (in characters) is read again once typing pauses
 // for this long (milliseconds); a shorter one at once.

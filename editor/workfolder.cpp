@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "workfiles.h"
 
 namespace editor {
 
@@ -21,14 +22,6 @@ std::string WithoutSeparator(const std::string& folder)
     return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
 }
 
-// A folder the working files may lie in: the program folder when the check
-// allows it, any other only when it is the user's alone.
-bool Fit(const std::string& folder, const std::string& programFolder, const FolderWritableCheck& writable)
-{
-    if (folder == programFolder) return writable(programFolder);
-    return platform::IsPrivateFolder(WithoutSeparator(folder));
-}
-
 // The temporary folder, where fresh working folders are made.
 std::string TemporaryFolder()
 {
@@ -36,12 +29,10 @@ std::string TemporaryFolder()
     return tmp.empty() || tmp.front() != '/' ? "/tmp/" : WithSeparator(tmp);
 }
 
-}  // namespace
-
-std::string WorkFolder(const std::string& programFolder, const FolderWritableCheck& writable,
-                       const std::function<std::string(const char* name)>& environment)
+// The user's own folder for working files, outside the program folder.
+std::string UsersWorkFolder(const std::string& programFolder,
+                            const std::function<std::string(const char* name)>& environment)
 {
-    if (writable(programFolder)) return programFolder;
     // Relative names in these variables are to be ignored.
     auto absolute = [](const std::string& folder) { return !folder.empty() && folder.front() == '/'; };
     if (const std::string runtime = environment("XDG_RUNTIME_DIR"); absolute(runtime))
@@ -52,6 +43,34 @@ std::string WorkFolder(const std::string& programFolder, const FolderWritableChe
     if (!absolute(home)) home = platform::UserHomeFolder();
     if (!absolute(home)) return programFolder;  // writing there reports the failure
     return WithSeparator(home) + ".cache/pelmo/";
+}
+
+// The user's own working folder, made for the user alone when missing; when
+// it cannot be had, a fresh private folder under the temporary folder.
+std::string PrivateWorkFolder(const std::string& programFolder)
+{
+    const std::string usual = UsersWorkFolder(programFolder, platform::EnvironmentVariable);
+    // The folders above it are made for the user alone when missing; the
+    // folder itself must then be the user's alone.  Without a home of the
+    // user's, a fresh folder serves.
+    if (usual != programFolder) {
+        try {
+            platform::CreatePrivateFolders(platform::path::FolderOf(WithoutSeparator(usual)));
+            if (platform::MakePrivateFolder(WithoutSeparator(usual))) return usual;
+        } catch (const platform::EInOutError&) {
+            // A fresh folder serves instead.
+        }
+    }
+    return WithSeparator(platform::CreateFreshPrivateFolder(TemporaryFolder() + "pelmo-"));
+}
+
+}  // namespace
+
+std::string WorkFolder(const std::string& programFolder, const FolderWritableCheck& writable,
+                       const std::function<std::string(const char* name)>& environment)
+{
+    if (writable(programFolder)) return programFolder;
+    return UsersWorkFolder(programFolder, environment);
 }
 
 std::string WorkFolder(const std::string& programFolder, const FolderWritableCheck& writable)
@@ -65,36 +84,25 @@ bool FolderFitForWorkingFiles(const std::string& folder)
 }
 
 std::string ChooseWorkFolder(const std::string& chosen, const std::string& programFolder,
-                             const FolderWritableCheck& writable)
+                             const FolderWritableCheck& writable, const WrittenText& written)
 {
-    if (!chosen.empty() && Fit(chosen, programFolder, writable)) return chosen;
-    const std::string usual = WorkFolder(programFolder, writable);
-    if (usual == programFolder) {
-        // Without a home of the user's: writing there reports the failure.
-        return usual;
-    }
-    // The folders above it are made for the user alone when missing; the
-    // folder itself must then be the user's alone.
-    const std::string parent = platform::path::FolderOf(WithoutSeparator(usual));
-    try {
-        platform::CreatePrivateFolders(parent);
-        if (platform::MakePrivateFolder(WithoutSeparator(usual))) return usual;
-    } catch (const platform::EInOutError&) {
-        // A fresh folder serves instead.
-    }
-    return WithSeparator(platform::CreateFreshPrivateFolder(TemporaryFolder() + "pelmo-"));
+    if (!chosen.empty() && chosen != programFolder && platform::IsPrivateFolder(WithoutSeparator(chosen)))
+        return chosen;
+    return ChooseWorkingFolder(programFolder, written, writable, [&] { return PrivateWorkFolder(programFolder); });
 }
 
-void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder,
-                        const FolderWritableCheck& writable)
+void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder, const WrittenText& written)
 {
-    const std::string usual = WorkFolder(programFolder, writable);
-    const std::string folder = chosen.empty() ? usual : chosen;
-    if (!Fit(folder, programFolder, writable)) return;
-    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string p = folder + name;
-        if (platform::FileExists(p)) platform::RemoveFile(p);
+    if (chosen == programFolder) {
+        RemoveOwnWorkingFiles(chosen, programFolder, written);
+        return;
     }
+    // Nothing written in this run: leftovers of an earlier run in the
+    // user's own working folder go.
+    const std::string usual = UsersWorkFolder(programFolder, platform::EnvironmentVariable);
+    const std::string folder = chosen.empty() ? usual : chosen;
+    if (folder == programFolder || !platform::IsPrivateFolder(WithoutSeparator(folder))) return;
+    RemoveOwnWorkingFiles(folder, programFolder, written);
     // A folder of this run's own goes too, once it is empty.
     if (folder != usual) platform::RemoveEmptyFolder(WithoutSeparator(folder));
 }

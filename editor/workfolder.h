@@ -2,7 +2,8 @@
 // "pelmo.mld".
 //
 // Beside the program, as always, when the user may write in the program
-// folder and nobody else may (a build tree, a copy in the user's home).  An
+// folder and nobody else may (a build tree, a copy in the user's home), and
+// no file of the user's holds one of those names there.  An
 // installed editor's folder belongs to root: then the working files go to a
 // folder of the user's own, $XDG_RUNTIME_DIR/pelmo/, else the user's cache
 // folder ($XDG_CACHE_HOME/pelmo/, ~/.cache/pelmo/).  That folder is used
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <string>
+
+#include "workfiles.h"
 
 namespace editor {
 
@@ -35,17 +38,19 @@ std::string WorkFolder(const std::string& programFolder, const FolderWritableChe
 bool FolderFitForWorkingFiles(const std::string& folder);
 
 // The folder in which this run keeps its working files, with one final
-// separator.  chosen (empty at first) stays while it is still fit; else the
-// usual folder, made for the user alone when missing, when it is fit; else a
-// fresh private folder under the temporary folder.  Raises
+// separator.  chosen (empty at first) stays while it is a private folder of
+// the user's; the program folder serves while writable allows it and its
+// working names are free or this run's own (workfiles.h); else the user's
+// own working folder, made for the user alone when missing, or when that
+// cannot be had a fresh private folder under the temporary folder.  Raises
 // platform::EInOutError when no folder can be had.
 std::string ChooseWorkFolder(const std::string& chosen, const std::string& programFolder,
-                             const FolderWritableCheck& writable);
+                             const FolderWritableCheck& writable, const WrittenText& written);
 
-// Removes the working files that exist from chosen (empty when nothing was
-// written: then from the usual folder, if it is fit) and a folder made fresh
-// for this run.  Failures are ignored.
-void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder,
-                        const FolderWritableCheck& writable);
+// At closing: removes this run's working files from chosen (empty when
+// nothing was written: then leftovers from the user's own working folder,
+// which holds nothing else) and a folder made fresh for this run.  Files of
+// the user's in the program folder stay.  Failures are ignored.
+void RemoveWorkingFiles(const std::string& chosen, const std::string& programFolder, const WrittenText& written);
 
 }  // namespace editor

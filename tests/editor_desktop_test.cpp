@@ -30,7 +30,9 @@
 #include "pelmo_gui0.h"
 #include "platform/folders.h"
 #include "platform/io.h"
+#include "platform/working_files.h"
 #include "test_util.h"
+#include "textbytes.h"
 #include "workfolder.h"
 
 namespace {
@@ -352,14 +354,14 @@ TEST(WorkFolder, AForeignFolderIsNeverUsed)
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir / "run/pelmo");
         if (!c.plant()) continue;
-        const std::string folder = editor::ChooseWorkFolder("", program, notProgram);
+        const std::string folder = editor::ChooseWorkFolder("", program, notProgram, {});
         if (c.used) {
             EXPECT_EQ(folder, usual);
         } else {
             EXPECT_EQ(folder.rfind(dir / "tmp/pelmo-", 0), 0u) << folder;
         }
         EXPECT_TRUE(platform::IsPrivateFolder(folder.substr(0, folder.size() - 1))) << folder;
-        EXPECT_EQ(editor::ChooseWorkFolder(folder, program, notProgram), folder);  // kept while fit
+        EXPECT_EQ(editor::ChooseWorkFolder(folder, program, notProgram, {}), folder);  // kept while fit
         if (!c.used) std::filesystem::remove(folder.substr(0, folder.size() - 1));  // the form makes its own
         // F1 writes there; closing removes the working files and a fresh folder.
         TForm1 form;
@@ -382,7 +384,8 @@ TEST(WorkFolder, AForeignFolderIsNeverUsed)
 }
 
 // In a folder of the user's own, "pelmo.txt" is written only as a plain
-// file: a link there is not followed, a FIFO does not hold the editor.
+// file: a link there is not followed, a FIFO does not hold the editor.  The
+// editor leaves such a name alone and plays from its private folder.
 TEST(WorkFolder, TheWorkingTextIsNeverReachedThroughALinkOrAFifo)
 {
     TempDir dir;
@@ -410,13 +413,17 @@ TEST(WorkFolder, TheWorkingTextIsNeverReachedThroughALinkOrAFifo)
         form.ShowError = [&](const QString&, const QString& m) { errors.push_back(m); };
         bool started = false;
         form.StartProgram = [&](const std::string&, const std::vector<std::string>&) { started = true; };
+        EXPECT_THROW(editor::WriteWorkingText(program, "cde"), platform::EInOutError);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "run");
         form.Memo1->setPlainText("cde");
         form.MLD1Click();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(errors[0].contains(QString::fromStdString(program + "pelmo.txt")));
-        EXPECT_FALSE(started);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(started);
+        EXPECT_EQ(ReadFile(dir / "run/pelmo/pelmo.txt"), (Bytes{'c', 'd', 'e'}));
+        form.close();
         EXPECT_EQ(ReadFile(dir / "important.txt"), (Bytes{'m', 'i', 'n', 'e'}));
         EXPECT_FALSE(std::filesystem::exists(dir / "made.txt"));
+        EXPECT_EQ(platform::PathError(program + "pelmo.txt"), 0);
     }
 }
 

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTextCursor>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -27,14 +31,19 @@
 #include "launch.h"
 #include "mmlfile.h"
 #include "pelmo_gui0.h"
+#include "readingview.h"
+#include "sounding.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
+#include "platform/single_player.h"
 #include "textbytes.h"
+#include "workfiles.h"
 #include "test_util.h"
 
 namespace {
 
 using namespace testutil;
+using editor::Answer;
 
 struct Started {
     std::string program;
@@ -65,6 +74,14 @@ protected:
             viewed.push_back(path);
             answer(viewerShows);
         };
+        form->AskSave = [this](const QString& question) {
+            questions.push_back(question);
+            return saveAnswer;
+        };
+        form->AskReplace = [this](const QString& question) {
+            questions.push_back(question);
+            return replaceAnswer;
+        };
     }
     QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
     void Open(const std::string& name)
@@ -83,13 +100,16 @@ protected:
     std::vector<Started> started;
     std::vector<std::string> viewed;
     bool viewerShows = true;
+    std::vector<QString> questions;
+    editor::Answer saveAnswer = editor::Answer::DontSave;
+    bool replaceAnswer = true;
 };
 
 TEST_F(Editor, WindowLayout)
 {
     EXPECT_EQ(form->windowTitle(), "PELMO(Version1.1)");
-    // The status line under the edit box adds its height.
-    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387 + 18));
+    // The status line under the edit box, two rows, adds its height.
+    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387 + 2 * 18));
     EXPECT_EQ(form->pos(), QPoint(192, 109));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -251,8 +271,8 @@ TEST_F(Editor, ShiftJisFileKeepsItsBytes)
 
 TEST_F(Editor, EveryByteSurvivesAnUnchangedSave)
 {
-    std::string everyByte;  // but CR and LF, whose rule is below
-    for (int b = 0; b < 256; ++b)
+    std::string everyByte;  // but CR and LF, whose rule is below, and the zero byte of no text
+    for (int b = 1; b < 256; ++b)
         if (b != '\r' && b != '\n') everyByte += static_cast<char>(b);
     struct Case {
         const char* what;
@@ -275,7 +295,7 @@ TEST_F(Editor, EveryByteSurvivesAnUnchangedSave)
         {"byte-order mark alone", "\xef\xbb\xbf", ""},
         {"byte-order mark before Shift-JIS", "\xef\xbb\xbf\x83h\x83\x8c\x83~", "ドレミ"},
         {"empty file", "", ""},
-        {"zero and end-of-text bytes", std::string("c\0d\x1a" "e", 5), QString("c") + QChar(0) + "d\x1a" "e"},
+        {"an end-of-text byte", "cd\x1a" "e", "cd\x1a" "e"},
         {"every byte value", everyByte, ""},
         {"mixed line ends", "a\r\nb\nc\rd\r\r\ne\n", "a\nb\nc\nd\n\ne\n", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
     };
@@ -384,7 +404,8 @@ TEST_F(Editor, FailuresShowTheErrorBox)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[1].contains("missing.txt"));
     EXPECT_EQ(Text(), "cde");
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "missing.txt"));
+    // Ctrl+S does not write to the file that could not be read.
+    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "no/such/folder.txt"));
 }
 
 TEST_F(Editor, DropsReadEveryFileInTurn)
@@ -457,19 +478,208 @@ TEST_F(Editor, TheCommandLineOpensAFileAsADrop)
     EXPECT_TRUE(fresh->Memo1->toPlainText().isEmpty());
 }
 
+// Closing, opening, a drop and the command line ask before unsaved text
+// goes: 保存する saves as Ctrl+S would, 保存しない goes on, キャンセル keeps
+// the text and the window.
+TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
+{
+    struct Action {
+        const char* what;
+        std::function<bool()> run;  // true when the window closed
+    } actions[] = {
+        {"close", [&] { return form->close(); }},
+        {"open", [&] { return Open("other.txt"), false; }},
+        {"drop", [&] { return form->WM_DropFiles({Path("other.txt")}), false; }},
+        {"command line", [&] { return form->OpenCommandLine({"pelmo_gui", Path("other.txt")}), false; }},
+    };
+    for (const auto& action : actions) {
+        for (const Answer answer : {Answer::Save, Answer::DontSave, Answer::Cancel}) {
+            SCOPED_TRACE(testing::Message() << action.what << " " << static_cast<int>(answer));
+            SetUp();
+            questions.clear();
+            WriteFile(dir / "mine.txt", "o4 c");
+            WriteFile(dir / "other.txt", "o4 e");
+            Open("mine.txt");
+            EXPECT_TRUE(questions.empty());  // nothing was changed
+            form->Memo1->moveCursor(QTextCursor::End);
+            form->Button2Click();  // "D"
+            EXPECT_TRUE(form->Reading1->StatusFile->text().startsWith("● mine.txt"));
+            saveAnswer = answer;
+            const bool closed = action.run();
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0], "「mine.txt」への変更を保存しますか?");
+            const std::string saved = answer == Answer::Save ? "o4 cD" : "o4 c";
+            EXPECT_EQ(ReadFile(dir / "mine.txt"), Bytes(saved.begin(), saved.end()));
+            EXPECT_EQ(closed, answer != Answer::Cancel && std::string(action.what) == "close");
+            if (answer == Answer::Cancel) {
+                EXPECT_EQ(Text(), "o4 cD");
+                EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+            } else if (!closed) {
+                EXPECT_EQ(Text(), "o4 e");
+                EXPECT_EQ(form->Reading1->StatusFile->text(), "other.txt");
+            }
+        }
+    }
+    // A text that cannot be saved stays: the dialog given up, then a failed write.
+    SetUp();
+    SetText("new");
+    form->Button1Click();
+    saveAnswer = Answer::Save;
+    EXPECT_FALSE(form->close());
+    answers = {Path("no/such/folder/new.txt")};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(questions.back(), "編集中の文章は保存されていません。保存しますか?");
+    EXPECT_EQ(Text(), "Cnew");
+}
+
+// A name chosen in the dialog that holds another file is replaced only
+// after a question; Ctrl+S to the current file asks nothing.
+TEST_F(Editor, ReplacingAnotherFileThroughTheDialogAsksFirst)
+{
+    WriteFile(dir / "mine.txt", "o4 c");
+    WriteFile(dir / "other.txt", "o4 e");
+    Open("mine.txt");
+    SetText("o4 g");
+    struct Case {
+        const char* what;
+        std::function<void()> save;
+        bool yes;
+    } cases[] = {
+        {"save, no", [&] { form->Save1Click(); }, false},
+        {"save and make, no", [&] { form->MLD2Click(); }, false},
+        {"save, yes", [&] { form->Save1Click(); }, true},
+        {"save and make, yes", [&] { form->MLD2Click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        questions.clear();
+        started.clear();
+        WriteFile(dir / "other.txt", "o4 e");
+        form->load1.FileName = Path("mine.txt");
+        replaceAnswer = c.yes;
+        answers = {Path("other.txt")};
+        c.save();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], "「other.txt」は既にあります。置き換えますか?");
+        const std::string other = c.yes ? "o4 g" : "o4 e";
+        EXPECT_EQ(ReadFile(dir / "other.txt"), Bytes(other.begin(), other.end()));
+        EXPECT_EQ(form->load1.FileName, Path(c.yes ? "other.txt" : "mine.txt"));
+        EXPECT_EQ(started.size(), c.yes && std::string(c.what).starts_with("save and make") ? 1u : 0u);
+    }
+    questions.clear();
+    SetText("o4 a");
+    form->Save2Click();
+    answers = {Path("other.txt")};
+    form->Save1Click();  // the current file
+    answers = {Path("new.txt")};
+    form->Save1Click();  // a free name
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(ReadFile(dir / "new.txt"), (Bytes{'o', '4', ' ', 'a'}));
+}
+
+// Alt and a letter never type into the text; AltGr (Control and Alt) and
+// plain keys do.
+TEST_F(Editor, AltAndALetterTypeNothing)
+{
+    form->Memo1->setFocus();
+    for (const Qt::Key key : {Qt::Key_F, Qt::Key_C, Qt::Key_H, Qt::Key_1})
+        QTest::keyClick(form->Memo1, key, Qt::AltModifier);
+    EXPECT_EQ(Text(), "");
+    QTest::keyClicks(form->Memo1, "cd");
+    EXPECT_EQ(Text(), "cd");
+    EXPECT_FALSE(editor::TypesIntoText(true, false));
+    EXPECT_TRUE(editor::TypesIntoText(true, true));
+    EXPECT_TRUE(editor::TypesIntoText(false, false));
+}
+
+// Esc in the edit box ends the player that the editor's F1 started: the
+// one that plays the working WAV file.
+TEST_F(Editor, EscapeStopsThePlayingTheEditorStarted)
+{
+    SetText("cde");
+    form->MLD1Click();
+    ASSERT_EQ(started.size(), 1u);
+    const std::string wav = form->ProgramFolder + "pelmo.wav";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t player = ::fork();
+    ASSERT_GE(player, 0);
+    if (player == 0) {
+        // A player of the working WAV file, as the converter holds it.
+        platform::PlayerLock lock;
+        if (lock.Take(wav, [] { return false; }) != platform::PlayerLock::Outcome::Taken) ::_exit(2);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        for (;;) ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);
+    int status = 0;
+    ASSERT_EQ(::waitpid(player, &status, 0), player);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(Text(), "cde");
+    ::close(ready[0]);
+    ::close(ready[1]);
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);  // nothing plays: nothing happens
+}
+
+// A file that is no text, opened or dropped, is refused with a message and
+// the text stays, with the file Ctrl+S writes to.
+TEST_F(Editor, FilesThatAreNoTextAreRefused)
+{
+    std::string zeroLate(5000, 'c');
+    zeroLate[4096] = '\0';
+    std::string zeroEarly = "cde";
+    zeroEarly += '\0';
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"WAV", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), true},
+        {"MLD", std::string("melo\0\0\0\x20", 8), true},
+        {"MIDI", std::string("MThd\0\0\0\x06", 8), true},
+        {"a zero byte", zeroEarly, true},
+        {"a zero byte after the first 4 KiB", zeroLate, false},
+        {"RIFF of no WAV", "RIFF cde", false},
+        {"text that begins like one", "mel cde", false},
+    };
+    WriteFile(dir / "mine.txt", "o4 cde");
+    Open("mine.txt");
+    SetText("o4 cde edited");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "file", c.bytes);
+        for (int drop = 0; drop < 2; ++drop) {
+            errors.clear();
+            if (drop) {
+                form->WM_DropFiles({Path("file")});
+            } else {
+                Open("file");
+            }
+            EXPECT_EQ(errors.size(), c.refused ? 1u : 0u);
+            if (c.refused) {
+                EXPECT_TRUE(errors[0].contains("テキストではない")) << errors[0].toStdString();
+                EXPECT_EQ(Text(), "o4 cde edited");
+                EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+            } else {
+                EXPECT_EQ(Text().size(), static_cast<qsizetype>(c.bytes.size()));
+                Open("mine.txt");
+                SetText("o4 cde edited");
+            }
+        }
+    }
+}
+
 TEST_F(Editor, BadFilesNeitherCrashNorHang)
 {
-    // A binary file: every byte value, zero bytes included.
-    Bytes binary;
-    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<std::uint8_t>(i * 37));
-    WriteFile(dir / "binary.bin", binary);
     // A 10 MB text.
     std::string big;
     while (big.size() < 10 * 1024 * 1024) big += "cdefgab r t024 o4 cde\r\n";
     WriteFile(dir / "big.txt", big);
-    answers = {QString::fromStdString(dir / "binary.bin"), QString::fromStdString(dir / "big.txt")};
-    form->Open1Click();
-    EXPECT_FALSE(Text().isEmpty());
+    answers = {QString::fromStdString(dir / "big.txt")};
     form->Open1Click();
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));  // CR LF became one break
     form->Save2Click();
@@ -484,6 +694,42 @@ TEST_F(Editor, BadFilesNeitherCrashNorHang)
     form->Open1Click();
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));
+}
+
+// A pipe or a device, opened, dropped or named on the command line, is
+// refused at once and the text stays; so is a settings file that is one.
+TEST_F(Editor, PipesAndDevicesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+    SetText("unsaved");
+    for (const char* name : {"fifo.txt", "zero.txt"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        Open(name);
+        form->WM_DropFiles({Path(name)});
+        form->OpenCommandLine({"pelmo_gui", Path(name)});
+        EXPECT_EQ(errors.size(), 3u);
+        EXPECT_EQ(Text(), "unsaved");
+    }
+
+    TempDir config;
+    std::filesystem::create_directories(config / "pelmo");
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    for (const char* kind : {"fifo", "zero", "large"}) {
+        SCOPED_TRACE(kind);
+        const std::string settings = config / "pelmo/editor.conf";
+        std::filesystem::remove(settings);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "zero") std::filesystem::create_symlink("/dev/zero", settings);
+        if (std::string(kind) == "large") WriteFile(settings, "sound=off\n" + std::string(1 << 20, '#'));
+        EXPECT_TRUE(editor::ReadSoundSetting(config / "pelmo/"));
+        TForm1 fresh;  // shows with the defaults
+        EXPECT_TRUE(fresh.SoundOn);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(Editor, ShortcutsReachTheirHandlers)
@@ -758,15 +1004,81 @@ TEST_F(Editor, AFileLargerThanTheMemoryIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(Editor, ClosingRemovesTheWorkingFilesOnly)
+// Closing removes the working files this run made, and nothing else.
+TEST_F(Editor, ClosingRemovesTheWorkingFilesOfThisRunOnly)
 {
     const std::string folder = form->ProgramFolder;
-    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld", "readme.txt", "pelmo.TXT", "song.txt"})
+    SetText("cde");
+    form->MLD1Click();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].args[0], folder + "pelmo.txt");
+    for (const char* name : {"pelmo.wav", "pelmo.mld", "readme.txt", "pelmo.TXT", "song.txt"})
         WriteFile(folder + name, "x");
     form->close();
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
     form->FormClose();  // nothing there: nothing happens
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
+}
+
+// The user's own pelmo.txt, pelmo.wav and pelmo.mld in the program folder
+// are never emptied, overwritten or deleted: the editor plays from its
+// private folder instead.
+TEST_F(Editor, TheUsersOwnFilesInTheProgramFolderStay)
+{
+    TempDir run;
+    ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+    const std::string folder = form->ProgramFolder;
+    const std::map<std::string, std::string> users = {
+        {"pelmo.txt", "o4 cdefg\r\n"}, {"pelmo.wav", "RIFF of the user's"}, {"pelmo.mld", "melo of the user's"}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> present;  // of the user's three files
+    } cases[] = {{"all three", {"pelmo.txt", "pelmo.wav", "pelmo.mld"}}, {"the text alone", {"pelmo.txt"}},
+                 {"the WAV alone", {"pelmo.wav"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : editor::kWorkingNames) std::filesystem::remove(folder + name);
+        for (const auto& name : c.present) WriteFile(folder + name, users.at(name));
+        // Started and closed.
+        form->close();
+        SetUp();
+        // Opened, edited, played, closed.
+        if (std::filesystem::exists(folder + "pelmo.txt")) Open("pelmo.txt");
+        SetText(Text() + "ab");
+        form->MLD1Click();
+        ASSERT_EQ(started.size(), 1u);
+        const std::string work = started[0].args[0];
+        EXPECT_EQ(work, run / "pelmo/pelmo.txt");
+        form->MLD1Click();  // again, the same folder
+        ASSERT_EQ(started.size(), 2u);
+        EXPECT_EQ(started[1].args[0], work);
+        form->close();
+        EXPECT_FALSE(std::filesystem::exists(work));
+        for (const auto& name : c.present) EXPECT_EQ(ReadFile(folder + name), Bytes(users.at(name).begin(), users.at(name).end())) << name;
+        started.clear();
+        SetUp();
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A file the user saves under the working text's name while the editor
+// plays from the program folder becomes the user's: later plays go to the
+// private folder and closing leaves it.
+TEST_F(Editor, ATextSavedOverTheWorkingTextBecomesTheUsers)
+{
+    TempDir run;
+    ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+    SetText("cde");
+    form->MLD1Click();
+    EXPECT_EQ(started.back().args[0], form->ProgramFolder + "pelmo.txt");
+    SetText("mine");
+    answers = {Path("pelmo.txt")};
+    form->Save1Click();
+    form->MLD1Click();
+    EXPECT_EQ(started.back().args[0], run / "pelmo/pelmo.txt");
+    form->close();
+    EXPECT_EQ(ReadFile(form->ProgramFolder + "pelmo.txt"), (Bytes{'m', 'i', 'n', 'e'}));
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

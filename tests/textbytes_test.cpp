@@ -36,8 +36,8 @@ TEST(TextBytes, ReplaceWritesExactlyAndKeepsTheOldFileOnFailure)
     testutil::TempDir dir;
     const std::string path = dir / "song.txt";
     testutil::WriteFile(path, "old");
-    editor::ReplaceTextFile(path, std::string("c\r\nd\0e", 6));
-    EXPECT_EQ(editor::ReadTextFile(path, Charset::SingleByte), std::string("c\r\nd\0e", 6));
+    editor::ReplaceTextFile(path, std::string("c\r\nd\x1a\xff", 6));
+    EXPECT_EQ(editor::ReadTextFile(path, Charset::SingleByte), std::string("c\r\nd\x1a\xff", 6));
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"song.txt"});
 
     // The file's place is taken by a folder that cannot be replaced.

@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <vector>
 #include <exception>
 
 #include "sounding.h"
@@ -23,6 +24,7 @@
 #include "platform/session.h"
 #include "text_names.h"
 #include "textbytes.h"
+#include "workfiles.h"
 
 namespace {
 
@@ -114,6 +116,36 @@ private:
     HDROP drop_;
 };
 
+// The labels that the next message box's buttons take, and the hook that
+// gives them.
+thread_local std::vector<const char*> pendingLabels;
+thread_local HHOOK labelHook = nullptr;
+
+LRESULT CALLBACK LabelButtons(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && labelHook) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        // Yes, No, Cancel; a two-button box answers Yes and No.
+        const int ids[] = {IDYES, IDNO, IDCANCEL};
+        for (std::size_t i = 0; i < pendingLabels.size() && i < 3; ++i) SetDlgItemTextA(box, ids[i], pendingLabels[i]);
+        UnhookWindowsHookEx(labelHook);
+        labelHook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A message box whose buttons read labels, in the order of the style's
+// buttons.
+int LabelledBox(HWND owner, const std::string& text, UINT style, std::vector<const char*> labels)
+{
+    pendingLabels = std::move(labels);
+    labelHook = SetWindowsHookExA(WH_CBT, LabelButtons, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxA(owner, text.c_str(), TForm1::kCaption, style);
+    if (labelHook) UnhookWindowsHookEx(labelHook);
+    labelHook = nullptr;
+    return answer;
+}
+
 }  // namespace
 
 bool TOpenDialog::Execute(HWND owner)
@@ -143,6 +175,15 @@ TForm1::TForm1(HINSTANCE instance)
 {
     StartProgram = [](const std::string& program, const std::string& commandLine) {
         platform::StartCommandLine(program, commandLine);
+    };
+    AskSave = [this](const std::string& question) {
+        const int answer = LabelledBox(Handle, question, MB_YESNOCANCEL | MB_ICONWARNING,
+                                       {editor::kSaveButton, editor::kDontSaveButton, editor::kCancelButton});
+        return answer == IDYES ? editor::Answer::Save : answer == IDNO ? editor::Answer::DontSave : editor::Answer::Cancel;
+    };
+    AskReplace = [this](const std::string& question) {
+        return LabelledBox(Handle, question, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
+                           {editor::kReplaceButton, editor::kCancelButton}) == IDYES;
     };
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
@@ -183,6 +224,7 @@ TForm1::TForm1(HINSTANCE instance)
     memoFont_ = MinchoFont(19);
     BuildControls();
     FormCreate();
+    ShowFile();
 }
 
 TForm1::~TForm1()
@@ -332,6 +374,20 @@ bool TForm1::PreTranslateMessage(MSG& message)
 {
     if (!Handle || (message.hwnd != Handle && !IsChild(Handle, message.hwnd))) return false;
     if (TranslateAcceleratorA(Handle, Shortcuts, &message)) return true;
+    if (message.hwnd == Memo1) {
+        // Esc stops the playing this editor started.
+        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+            editor::StopPlaying(workFolder_);
+            return true;
+        }
+        // Alt and a letter belong to the menu: the window has them, never the text.
+        const bool alt = message.message == WM_SYSCHAR || (message.message == WM_CHAR && GetKeyState(VK_MENU) < 0);
+        if ((message.message == WM_SYSCHAR || message.message == WM_CHAR) &&
+            !editor::TypesIntoText(alt, GetKeyState(VK_CONTROL) < 0)) {
+            if (message.message == WM_SYSCHAR) SendMessageA(Handle, WM_SYSCHAR, message.wParam, message.lParam);
+            return true;
+        }
+    }
     if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
         MoveFocus(GetKeyState(VK_SHIFT) < 0);
         return true;
@@ -388,6 +444,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(lastFocus_ ? lastFocus_ : Memo1);
         return 0;
     case WM_CLOSE:
+        if (!MayDiscard()) return 0;
         FormClose();
         DestroyWindow(Handle);
         return 0;
@@ -412,7 +469,13 @@ void TForm1::Command(WORD id, WORD code)
         (this->*buttons[id - kButton1])();
         return;
     }
-    if (id == kMemo1 && code == EN_CHANGE && StatusLine1) StatusLine1->TextChanged();
+    if (id == kMemo1 && code == EN_CHANGE && StatusLine1) {
+        StatusLine1->TextChanged();
+        if (!changed_) {
+            changed_ = true;
+            ShowFile();
+        }
+    }
     switch (id) {
     case kOpen1: Open1Click(); break;
     case kSave1: Save1Click(); break;
@@ -486,37 +549,94 @@ void TForm1::LoadFile(const std::string& path)
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
                                     "cannot show the text of");
     }
+    changed_ = false;
 }
 
 void TForm1::SaveTo(const std::string& path)
 {
     editor::ReplaceTextFile(path, TextOf(Memo1));
+    changed_ = false;
+}
+
+editor::Document TForm1::Document() const
+{
+    return {load1.FileName, changed_};
+}
+
+void TForm1::ShowFile()
+{
+    if (StatusLine1) StatusLine1->ShowFile(editor::FileLabel(load1.FileName, changed_));
+}
+
+bool TForm1::MayDiscard()
+{
+    const editor::Document document = Document();
+    return document.MayDiscard([&] { return AskSave(editor::DiscardQuestion(document.path)); },
+                               [&] { return Save(); });
+}
+
+bool TForm1::ChooseSaveName()
+{
+    const editor::Document before = Document();
+    if (!load1.Execute(Handle)) return false;
+    const std::string chosen = load1.FileName;
+    if (before.MayReplace(chosen, [&] { return AskReplace(editor::ReplaceQuestion(chosen)); })) return true;
+    load1.FileName = before.path;
+    return false;
+}
+
+bool TForm1::SaveAs()
+{
+    if (!ChooseSaveName()) return false;
+    bool saved = false;
+    Guarded([&] {
+        SaveTo(load1.FileName);
+        saved = true;
+    });
+    ShowFile();
+    return saved;
+}
+
+bool TForm1::Save()
+{
+    if (load1.FileName.empty()) return SaveAs();
+    bool saved = false;
+    Guarded([&] {
+        SaveTo(load1.FileName);
+        saved = true;
+    });
+    ShowFile();
+    return saved;
 }
 
 void TForm1::Open1Click()
 {
-    if (!load1.Execute(Handle)) return;
-    Guarded([&] { LoadFile(load1.FileName); });
+    const std::string before = load1.FileName;
+    if (!MayDiscard() || !load1.Execute(Handle)) return;
+    bool loaded = false;
+    Guarded([&] {
+        LoadFile(load1.FileName);
+        loaded = true;
+    });
+    // A file that could not be read does not become the one Ctrl+S writes.
+    if (!loaded) load1.FileName = before;
+    ShowFile();
 }
 
 void TForm1::Save1Click()
 {
-    if (!load1.Execute(Handle)) return;
-    Guarded([&] { SaveTo(load1.FileName); });
+    SaveAs();
 }
 
 void TForm1::Save2Click()
 {
-    if (load1.FileName.empty()) {
-        Save1Click();
-        return;
-    }
-    Guarded([&] { SaveTo(load1.FileName); });
+    Save();
 }
 
 void TForm1::WM_DropFiles(HDROP drop)
 {
     const DropRelease release(drop);
+    if (!MayDiscard()) return;
     Guarded([&] {
         const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
         for (UINT i = 0; i < count; ++i) {
@@ -534,6 +654,7 @@ void TForm1::WM_DropFiles(HDROP drop)
             const std::string path(buffer);  // the bytes before the first zero byte
             LoadFile(path);
             load1.FileName = path;
+            ShowFile();
         }
     });
 }
@@ -548,27 +669,32 @@ std::string TForm1::Author() const
     return TextOf(Edit2);
 }
 
-void TForm1::StartConverter(const std::string& line)
+void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line)
 {
     Guarded([&] {
         // The working text is the editor's own and is written in place: a
         // converter started earlier may still be reading it, and Windows
-        // lets no file that is open be replaced by another.
-        editor::WriteWorkingText(ProgramFolder, TextOf(Memo1));
-        StartProgram(ProgramFolder + editor::kConverterFile, line);
+        // lets no file that is open be replaced by another.  A file of the
+        // user's under its name sends it to the user's own folder.
+        workFolder_ = editor::ChooseWorkingFolder(ProgramFolder, written_, [](const std::string&) { return true; },
+                                                  [] { return platform::RuntimeFolder() + "\\"; });
+        editor::WriteWorkingText(workFolder_, TextOf(Memo1), written_);
+        StartProgram(ProgramFolder + editor::kConverterFile, line(workFolder_));
     });
 }
 
 void TForm1::MLD1Click()
 {
-    StartConverter(editor::PlayCommandLine(ProgramFolder, Title(), Author()));
+    StartConverter([&](const std::string& work) { return editor::PlayCommandLine(ProgramFolder, work, Title(), Author()); });
 }
 
 void TForm1::MLD3Click()
 {
     DWORD start = 0;
     SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    StartConverter(editor::PlayFromCommandLine(ProgramFolder, ProgramFolder, Title(), Author(), start));
+    StartConverter([&](const std::string& work) {
+        return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), start);
+    });
 }
 
 void TForm1::Sound1Click()
@@ -584,7 +710,7 @@ void TForm1::Sound1Click()
 
 void TForm1::MLD2Click()
 {
-    if (!load1.Execute(Handle)) return;
+    if (!ChooseSaveName()) return;
     Guarded([&] {
         const std::string path = load1.FileName;
         // A name the converter refuses is refused before anything is written.
@@ -598,6 +724,7 @@ void TForm1::MLD2Click()
         StartProgram(ProgramFolder + editor::kConverterFile,
                      editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author()));
     });
+    ShowFile();
 }
 
 void TForm1::Help1Click()
@@ -613,8 +740,5 @@ void TForm1::Help1Click()
 
 void TForm1::FormClose()
 {
-    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) {
-        const std::string path = ProgramFolder + name;
-        if (platform::FileExists(path)) platform::RemoveFile(path);
-    }
+    editor::RemoveOwnWorkingFiles(workFolder_, ProgramFolder, written_);
 }

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "questions.h"
 #include "statusline_win32.h"
+#include "workfiles.h"
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.
@@ -60,6 +62,11 @@ public:
     // Services of the system, replaceable in tests.
     std::function<int(HWND owner, const char* text, const char* caption, UINT style)> ErrorBox = MessageBoxA;
     std::function<void(const std::string& program, const std::string& commandLine)> StartProgram;
+    // The question before unsaved text is thrown away (保存する, 保存しない,
+    // キャンセル), and the one before an existing file is replaced (true
+    // for yes).
+    std::function<editor::Answer(const std::string& question)> AskSave;
+    std::function<bool(const std::string& question)> AskReplace;
 
     // The editor's folder followed by one backslash.
     std::string ProgramFolder;
@@ -125,12 +132,24 @@ private:
     void InsertText(const std::string& text);
     // A note button's letter, then its tone when the sound is on.
     void InsertNote(const char* letter);
-    // Writes the working text and starts the converter with line.
-    void StartConverter(const std::string& line);
+    // Writes the working text and starts the converter with the line made
+    // for the folder that holds it.
+    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line);
     // Runs a handler's file work; an input/output error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
     void SaveTo(const std::string& path);
+    // The text, with the changed mark and the file's name in the status line.
+    editor::Document Document() const;
+    void ShowFile();
+    // True when the text may be thrown away: unchanged, or the user's answer.
+    bool MayDiscard();
+    // The dialog for a name to write to, with the question before an
+    // existing other file is replaced; false when given up.
+    bool ChooseSaveName();
+    // Saves as the menu's items do; true when the text was saved.
+    bool SaveAs();
+    bool Save();
     std::string Title() const;
     std::string Author() const;
 
@@ -138,4 +157,10 @@ private:
     HFONT memoFont_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
+    // The folder of this run's working files, once chosen, and the working
+    // text last written there.
+    std::string workFolder_;
+    editor::WrittenText written_;
+    // Whether the text changed since it was opened or saved.
+    bool changed_ = false;
 };

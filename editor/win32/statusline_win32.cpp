@@ -17,16 +17,24 @@ TStatusLine::TStatusLine(HWND window, HWND memo, HFONT font) : window_(window), 
 {
     using namespace editor;
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-    auto label = [&](int left, int width, DWORD align) {
+    auto label = [&](int left, int top, int width, DWORD align) {
         HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE | align,
-                                       left, kStatusTop, width, kStatusHeight, window, nullptr, instance, nullptr);
+                                       left, top, width, kStatusRow, window, nullptr, instance, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
     };
-    Text = label(kStatusLeft, kStatusWidth - kStatusCaretWidth, SS_LEFT);
-    Caret = label(kStatusLeft + kStatusWidth - kStatusCaretWidth, kStatusCaretWidth, SS_RIGHT);
+    const int below = kStatusTop + kStatusRow;
+    Text = label(kStatusLeft, kStatusTop, kStatusWidth, SS_LEFT);
+    // A long name is cut short with an ellipsis, by the system.
+    File = label(kStatusLeft, below, kStatusWidth - kStatusCaretWidth, SS_LEFT | SS_PATHELLIPSIS);
+    Caret = label(kStatusLeft + kStatusWidth - kStatusCaretWidth, below, kStatusCaretWidth, SS_RIGHT);
     SetTimer(window_, kCaretTimer, kCaretPoll, nullptr);
     Read();
+}
+
+void TStatusLine::ShowFile(const std::string& label)
+{
+    SetWindowTextA(File, label.c_str());
 }
 
 void TStatusLine::TextChanged()

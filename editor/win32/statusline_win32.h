@@ -1,10 +1,12 @@
 // The status line under the Windows editor's edit box: the whole text's
-// figures on the left, those in force at the caret on the right, both from
+// figures above, the file's name and those in force at the caret below, from
 // the text's view (textview.h).  The system's edit box draws its text in one
 // colour, so the Windows window shows the status line only.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 #include "textview.h"
 
@@ -21,8 +23,12 @@ public:
     // The window's timer messages; true for those of the status line.
     bool Timer(UINT_PTR id);
 
+    // Shows the file's name with its changed mark (editor::FileLabel).
+    void ShowFile(const std::string& label);
+
     HWND Text = nullptr;
     HWND Caret = nullptr;
+    HWND File = nullptr;
 
 private:
     void Read();
