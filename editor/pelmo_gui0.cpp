@@ -35,6 +35,7 @@
 #include "readingview.h"
 #include "text_names.h"
 #include "textbytes.h"
+#include "textview.h"
 #include "workfolder.h"
 
 namespace {
@@ -249,6 +250,8 @@ void TForm1::BuildMenu()
     MLD3->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     Sound1 = item("Sound1", QStringLiteral("音符ボタンで音を鳴らす"), &TForm1::Sound1Click);
     Sound1->setCheckable(true);
+    File1->addSeparator();
+    HalfWidth1 = item("HalfWidth1", QStringLiteral("全角の英数字を半角にする"), &TForm1::HalfWidth1Click);
     for (QAction* a : {Save2, MLD1, MLD3}) a->setShortcutContext(Qt::ApplicationShortcut);
     Help1 = MainMenu1->addAction(QStringLiteral("ヘルプ"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -478,6 +481,24 @@ void TForm1::MLD3Click()
     const QString text = Memo1->document()->toRawText();
     const std::size_t offset = editor::EncodedOffset(text, Memo1->textCursor().selectionStart(), form_);
     StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); });
+}
+
+void TForm1::HalfWidth1Click()
+{
+    QTextDocument* document = Memo1->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    const QString text = document->toRawText();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char half = editor::HalfWidthOf(static_cast<char32_t>(text[i].unicode()));
+        if (!half) continue;
+        // One character for one: the positions after it stay.
+        cursor.setPosition(static_cast<int>(i));
+        cursor.setPosition(static_cast<int>(i + 1), QTextCursor::KeepAnchor);
+        cursor.insertText(QString(QChar::fromLatin1(half)));
+    }
+    cursor.endEditBlock();
+    Reading1->Refresh();
 }
 
 void TForm1::Sound1Click()

@@ -82,6 +82,8 @@ public:
     QMenuBar* MainMenu1;
     QMenu* File1;
     QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;
+    // Full-width letters, digits, "＋", "－" and "＝" made ASCII.
+    QAction* HalfWidth1;
     TOpenDialog load1;
 
     // Handlers.
@@ -106,6 +108,9 @@ public:
     void MLD3Click();
     // Switches the note buttons' tones on or off, and remembers the choice.
     void Sound1Click();
+    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
+    // its ASCII character, as one step of the edit box's undo.
+    void HalfWidth1Click();
     void MLD2Click();
     void Help1Click();
     // The shell's file drop: every file in turn.  A path longer than 255

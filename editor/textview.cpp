@@ -159,8 +159,45 @@ std::uint32_t MarkRgb(Mark mark)
     case Mark::None: return 0xFFFFFF;
     case Mark::Hidden: return 0xFFC8C8;
     case Mark::Adjusted: return 0xFFE9A0;
+    case Mark::FullWidth: return 0xC8E0FF;
     }
     return 0xFFFFFF;
+}
+
+char HalfWidthOf(char32_t c)
+{
+    const bool letter = (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ');
+    const bool digit = c >= U'０' && c <= U'９';
+    if (letter || digit || c == U'＋' || c == U'－' || c == U'＝') return static_cast<char>(c - 0xFEE0);
+    return 0;
+}
+
+char HalfWidthOf(std::string_view character)
+{
+    char32_t c = 0;
+    if (character.size() == 3 && platform::codepage::Utf8Character(character, c) == 3) return HalfWidthOf(c);
+    if (character.size() == 2) {
+        const auto sjis = platform::codepage::SjisCharacter(character);
+        return sjis ? HalfWidthOf(*sjis) : 0;
+    }
+    return 0;
+}
+
+std::string ToHalfWidth(std::string_view bytes, bool shiftJis)
+{
+    const std::vector<std::uint32_t> starts = CharacterStarts(bytes, shiftJis);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const std::string_view character = bytes.substr(starts[i], starts[i + 1] - starts[i]);
+        const char half = HalfWidthOf(character);
+        if (half) {
+            out += half;
+        } else {
+            out += character;
+        }
+    }
+    return out;
 }
 
 std::vector<std::uint32_t> CharacterStarts(std::string_view bytes, bool shiftJis)
@@ -202,6 +239,9 @@ void TextView::Read(std::string bytes, std::vector<std::uint32_t> starts)
     for (const auto& c : reading_.commands) byOffset_.push_back(&c);
     std::stable_sort(byOffset_.begin(), byOffset_.end(),
                      [](const CommandReading* a, const CommandReading* b) { return a->offset < b->offset; });
+    fullWidth_ = 0;
+    for (std::size_t i = 0; i < Characters(); ++i)
+        if (HalfWidthOf(std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]))) ++fullWidth_;
 }
 
 std::size_t TextView::ByteAt(std::size_t character) const
@@ -273,6 +313,7 @@ Mark TextView::MarkOf(std::size_t character) const
         const CommandReading* c = CommandAt(b);
         if (c && (!c->converted || c->Clamped())) return Mark::Adjusted;
     }
+    if (HalfWidthOf(std::string_view(bytes_).substr(from, to - from))) return Mark::FullWidth;
     return Mark::None;
 }
 
@@ -325,11 +366,17 @@ std::string TextView::ToolTip(std::size_t character) const
         }
     }
     if (!tip.empty()) return tip;
+    if (const char half = HalfWidthOf(std::string_view(bytes_).substr(at, starts_[character + 1] - at))) {
+        return Join({"全角の文字は読まれません。半角の「", std::string_view(&half, 1),
+                     "」にするには、メニューの「全角の英数字を半角にする」を使います。"});
+    }
     const auto& r = reading_.bytes[at];
     if (r.role == ByteRole::SecondVoice) return "ここから第2声です (右のチャンネル)。";
     if (r.role == ByteRole::VoiceEnd) return "第2声はここまでです。この後は読まれません。";
     if (r.role == ByteRole::Unread && r.tempo == ByteRole::Ignored)
         return at >= readable_ ? "バイト 0x1A から後は読まれません。" : "2 つ目の「=」の後は読まれません。";
+    if (r.role == ByteRole::Unread)
+        return "声としては読まれませんが、m は曲の速さとして読まれます。速さは文章全体の最後の m で決まります。";
     return {};
 }
 
@@ -349,6 +396,7 @@ Status TextView::StatusAt(std::size_t caret) const
                        Shown(std::string_view(bytes_).substr(m.offset, 1 + m.argumentBytes))});
     }
     s.text = Join({s.text, "(", source, ")"});
+    if (fullWidth_ > 0) s.text = Join({s.text, " 全角", Number(static_cast<std::int64_t>(fullWidth_)), "字"});
 
     s.caret = CaretAt(caret);
     for (int v = 0; v < r.voices; ++v) {
@@ -356,14 +404,20 @@ Status TextView::StatusAt(std::size_t caret) const
                           Duration(r.samples[v]), " (", Number(r.samples[v]), " サンプル)\n"});
     }
     s.details = Join({s.details, "曲の速さ ", Number(r.tempo), ": ", r.tempoFrom >= 0 ? source : "",
-                      r.tempoFrom >= 0 ? " (最後の M が全体の速さになります)" : "M がないので既定の速さ"});
+                      r.tempoFrom >= 0 ? " (文章全体の最後の m が速さになります。2 つ目の「=」の後や語の中の m も読まれます)"
+                                       : "m がないので既定の速さ"});
     return s;
 }
 
 std::string TextView::CaretAt(std::size_t caret) const
 {
-    const pelmo::PlaceState state = reading_.StateAt(ByteAt(caret));
-    if (state.voice == 0) return "ここは読まれません";
+    const std::size_t at = ByteAt(caret);
+    const pelmo::PlaceState state = reading_.StateAt(at);
+    if (state.voice == 0) {
+        const CommandReading* tempo = at < bytes_.size() && reading_.bytes[at].tempo != ByteRole::Ignored ? CommandAt(at) : nullptr;
+        if (tempo) return Join({"速さ ", Number(tempo->value), " の m だけが読まれます"});
+        return "ここは読まれません";
+    }
     const bool two = reading_.voices == 2;
     return Join({two ? "第" : "", two ? Number(state.voice) : "", two ? "声 " : "", "O",
                  Number(OctaveOf(state.multiplier)), " T", Number(state.length, 3), " V", Number(state.volume, 3)});

@@ -36,7 +36,16 @@ enum class Mark : std::uint8_t {
     None,
     Hidden,    // read as a command, but part of a multi-byte character or of a word
     Adjusted,  // a command whose argument is no number, or out of its range
+    FullWidth, // a full-width letter, digit, "＋", "－" or "＝": read as nothing
 };
+
+// The ASCII character that a full-width letter, digit, "＋", "－" or "＝"
+// stands for (typed with the input method left on); 0 for any other.
+char HalfWidthOf(char32_t c);
+// The same for one character's bytes: UTF-8, or Shift-JIS (two bytes).
+char HalfWidthOf(std::string_view character);
+// The text's bytes with every such character made its ASCII character.
+std::string ToHalfWidth(std::string_view bytes, bool shiftJis);
 
 // The look of each colour and mark, 0xRRGGBB: the text colour of a Colour
 // (Plain draws in the box's own colour) and the background of a Mark.
@@ -116,6 +125,7 @@ private:
     pelmo::TextReading reading_;
     // The commands, pre-scan and voices, by the offset of their letters.
     std::vector<const pelmo::CommandReading*> byOffset_;
+    std::size_t fullWidth_ = 0;  // characters that are HalfWidthOf something
 };
 
 // A command button's box: whether its text, put behind the button's letter,

@@ -172,10 +172,10 @@ TEST_F(Editor, Menu)
     EXPECT_EQ(top[1]->text(), "ヘルプ");
     EXPECT_EQ(top[1]->menu(), nullptr);
     const auto items = form->File1->actions();
-    ASSERT_EQ(items.size(), 8);
+    ASSERT_EQ(items.size(), 10);
     const char* captions[] = {"開く", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
-                              "カーソル位置から演奏", "音符ボタンで音を鳴らす"};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
+                              "カーソル位置から演奏", "音符ボタンで音を鳴らす", "", "全角の英数字を半角にする"};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
@@ -576,6 +576,23 @@ TEST_F(Editor, ReplacingAnotherFileThroughTheDialogAsksFirst)
     form->Save1Click();  // a free name
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(ReadFile(dir / "new.txt"), (Bytes{'o', '4', ' ', 'a'}));
+}
+
+// Full-width letters and digits (the input method left on) are marked,
+// counted, and made ASCII by the menu item in one step of undo.
+TEST_F(Editor, FullWidthCharactersAreMarkedCountedAndConverted)
+{
+    SetText("ｏ４　ｔ０４８　ｃｄｅｆｇ ＋ｃ－ｄ＝ｅ");
+    form->Reading1->Refresh();
+    EXPECT_TRUE(form->Reading1->StatusText->text().contains("全角17字")) << form->Reading1->StatusText->text().toStdString();
+    form->HalfWidth1->trigger();
+    EXPECT_EQ(Text(), "o4　t048　cdefg +c-d=e");
+    form->Reading1->Refresh();
+    EXPECT_FALSE(form->Reading1->StatusText->text().contains("全角"));
+    form->Memo1->undo();
+    EXPECT_EQ(Text(), "ｏ４　ｔ０４８　ｃｄｅｆｇ ＋ｃ－ｄ＝ｅ");
+    form->Memo1->redo();
+    EXPECT_EQ(Text(), "o4　t048　cdefg +c-d=e");
 }
 
 // Alt and a letter never type into the text; AltGr (Control and Alt) and

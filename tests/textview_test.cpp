@@ -2,6 +2,7 @@
 // status line and the boxes' marks, for both windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -15,7 +16,8 @@ using editor::Mark;
 
 // One letter for each character's colour: "_" plain, "." ignored, "n" note,
 // "r" rest, "+" accidental, "T", "V", "O", "M" the commands with their
-// arguments, "=" a voice's end, "u" unread.  Marks: "H" hidden, "A" adjusted.
+// arguments, "=" a voice's end, "u" unread.  Marks: "H" hidden, "A" adjusted,
+// "F" full-width.
 struct Looks {
     std::string colours, marks;
 };
@@ -26,7 +28,7 @@ Looks LooksOf(const editor::TextView& view)
     for (const auto& run : view.Runs(0, view.Characters())) {
         for (std::size_t i = run.from; i < run.to; ++i) {
             out.colours += "_.nr+TVOM=u"[static_cast<int>(run.colour)];
-            out.marks += " HA"[static_cast<int>(run.mark)];
+            out.marks += " HAF"[static_cast<int>(run.mark)];
         }
     }
     return out;
@@ -37,6 +39,60 @@ editor::TextView ViewOf(const std::string& bytes, bool shiftJis = false)
     editor::TextView view;
     view.Read(bytes, editor::CharacterStarts(bytes, shiftJis));
     return view;
+}
+
+// Full-width letters, digits, "＋", "－" and "＝" are marked, told of in the
+// tool tip and counted; the conversion makes them ASCII and nothing else.
+TEST(TextView, FullWidthCharacters)
+{
+    struct Case {
+        std::string text;
+        bool shiftJis;
+        std::string marks;
+        std::string half;
+    } cases[] = {
+        {"ｃｄｅ", false, "FFF", "cde"},
+        {"\x82\x83\x82\x84\x82\x85", true, "FFF", "cde"},                     // Shift-JIS ｃｄｅ
+        {"ｏ４　ｔ０４８", false, "FF FFFF", "o4　t048"},                       // the blank stays
+        {"＋－＝", false, "FFF", "+-="},
+        {"\x81\x7b\x81\x7c\x81\x81", true, "FFF", "+-="},
+        {"ＡＺａｚ０９", false, "FFFFFF", "AZaz09"},
+        {"ドレミ！", false, "    ", "ドレミ！"},                                  // no MML character
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto view = ViewOf(c.text, c.shiftJis);
+        EXPECT_EQ(LooksOf(view).marks, c.marks);
+        EXPECT_EQ(editor::ToHalfWidth(c.text, c.shiftJis), c.half);
+        const auto count = std::count(c.marks.begin(), c.marks.end(), 'F');
+        EXPECT_EQ(view.StatusAt(0).text.find("全角" + std::to_string(count) + "字") != std::string::npos, count > 0);
+    }
+    EXPECT_EQ(ViewOf("ｃ").ToolTip(0).rfind("全角の文字は読まれません", 0), 0u);
+}
+
+// The tempo pre-scan reads the whole text: an "m" behind the second "=" or
+// inside a word sets the tempo too, and the view says so.
+TEST(TextView, EveryMSetsTheTempo)
+{
+    for (const std::string text : {"m060 c = x m100", "m060 c = x = m100"}) {
+        SCOPED_TRACE(text);
+        const auto view = ViewOf(text);
+        const std::size_t m = text.size() - 4;
+        EXPECT_EQ(LooksOf(view).colours.substr(m), "MMMM");
+        EXPECT_EQ(view.Reading().tempo, 100);
+        EXPECT_NE(view.StatusAt(0).text.find("速さ100(1行目のm100)"), std::string::npos) << view.StatusAt(0).text;
+        EXPECT_NE(view.StatusAt(0).details.find("最後の m"), std::string::npos);
+    }
+    // Behind the second "=" no voice reads it, but the tempo does.
+    const auto behind = ViewOf("m060 c = x = m100");
+    EXPECT_EQ(behind.CaretAt(14), "速さ 100 の m だけが読まれます");
+    EXPECT_NE(behind.ToolTip(13).find("曲の速さ"), std::string::npos) << behind.ToolTip(13);
+    EXPECT_EQ(behind.CaretAt(12), "ここは読まれません");
+    // A comment's word: "comment" holds "mmen", no number, the default 50.
+    const auto comment = ViewOf("m070 c = this is a comment");
+    EXPECT_EQ(comment.Reading().tempo, 50);
+    EXPECT_NE(comment.StatusAt(0).text.find("速さ50(1行目のmmen)"), std::string::npos) << comment.StatusAt(0).text;
+    EXPECT_EQ(LooksOf(comment).colours[22], 'M');
 }
 
 TEST(TextView, ColoursAndMarksFollowTheReading)

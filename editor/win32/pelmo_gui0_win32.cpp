@@ -24,6 +24,7 @@
 #include "platform/session.h"
 #include "text_names.h"
 #include "textbytes.h"
+#include "textview.h"
 #include "workfiles.h"
 
 namespace {
@@ -251,6 +252,8 @@ void TForm1::BuildMenu()
     AppendMenuA(File1, MF_STRING, kMLD1, "編集中をWAV演奏\tF1");
     AppendMenuA(File1, MF_STRING, kMLD3, "カーソル位置から演奏\tShift+F1");
     AppendMenuA(File1, MF_STRING, kSound1, "音符ボタンで音を鳴らす");
+    AppendMenuA(File1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(File1, MF_STRING, kHalfWidth1, "全角の英数字を半角にする");
     AppendMenuA(MainMenu1, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(File1), "ファイル");
     AppendMenuA(MainMenu1, MF_STRING, kHelp1, "ヘルプ");
 
@@ -484,6 +487,7 @@ void TForm1::Command(WORD id, WORD code)
     case kMLD1: MLD1Click(); break;
     case kMLD3: MLD3Click(); break;
     case kSound1: Sound1Click(); break;
+    case kHalfWidth1: HalfWidth1Click(); break;
     case kHelp1: Help1Click(); break;
     default: break;
     }
@@ -695,6 +699,17 @@ void TForm1::MLD3Click()
     StartConverter([&](const std::string& work) {
         return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), start);
     });
+}
+
+void TForm1::HalfWidth1Click()
+{
+    const std::string text = TextOf(Memo1);
+    const std::string half = editor::ToHalfWidth(text, true);
+    if (half == text) return;
+    // The whole text replaced in one step that Ctrl+Z takes back.
+    SendMessageA(Memo1, EM_SETSEL, 0, -1);
+    SendMessageA(Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(half.c_str()));
+    SendMessageA(Memo1, EM_SETSEL, 0, 0);
 }
 
 void TForm1::Sound1Click()

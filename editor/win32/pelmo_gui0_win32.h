@@ -43,7 +43,7 @@ public:
         kButton1 = 101, kButton2, kButton3, kButton4, kButton5, kButton6, kButton7, kButton8,
         kButton9, kButton10, kButton11,
         kComboBox1 = 121, kComboBox2, kComboBox3, kEdit1, kEdit2, kMemo1,
-        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1,
+        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1, kHalfWidth1,
     };
 
     // Creates the window, hidden, and runs FormCreate.
@@ -114,6 +114,9 @@ public:
     void MLD3Click();
     // Switches the note buttons' tones on or off, and remembers the choice.
     void Sound1Click();
+    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
+    // its ASCII character, as one step of the edit box's undo.
+    void HalfWidth1Click();
     void MLD2Click();
     void Help1Click();
     // The shell's drop-files message: every dropped file in turn.  A path

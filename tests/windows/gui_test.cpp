@@ -150,6 +150,25 @@ struct DialogAnswers {
     }
 };
 
+// Answers the questions before something is lost, and records them.
+struct Questions {
+    std::vector<std::string> asked;
+    editor::Answer save = editor::Answer::DontSave;
+    bool replace = true;
+
+    void Attach(TForm1& form)
+    {
+        form.AskSave = [this](const std::string& question) {
+            asked.push_back(question);
+            return save;
+        };
+        form.AskReplace = [this](const std::string& question) {
+            asked.push_back(question);
+            return replace;
+        };
+    }
+};
+
 struct ErrorBoxes {
     std::vector<std::string> texts;
     std::string caption;
@@ -316,8 +335,10 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         {"編集中をWAV演奏\tF1", TForm1::kMLD1},
         {"カーソル位置から演奏\tShift+F1", TForm1::kMLD3},
         {"音符ボタンで音を鳴らす", TForm1::kSound1},
+        {"", 0},
+        {"全角の英数字を半角にする", TForm1::kHalfWidth1},
     };
-    CheckEq(GetMenuItemCount(form.File1), 8, "eight items under File1");
+    CheckEq(GetMenuItemCount(form.File1), 10, "ten items under File1");
     for (UINT i = 0; i < std::size(items); ++i) {
         CheckEq(caption(form.File1, i), std::string(items[i].caption), "File1 item " + std::to_string(i));
         if (items[i].id) CheckEq(GetMenuItemID(form.File1, i), items[i].id, "File1 item id " + std::to_string(i));
@@ -613,6 +634,8 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
 
 void Closing(TForm1& form, const std::string& folder)
 {
+    // The working text of this run's F1, and what the converter made of it.
+    const bool played = Exists(folder + "pelmo.txt");
     Write(folder + "pelmo.wav", "RIFF");
     Write(folder + "pelmo.mld", "melo");
     Write(folder + "keep.wav", "RIFF");
@@ -620,8 +643,135 @@ void Closing(TForm1& form, const std::string& folder)
     SendMessageA(form.Handle, WM_CLOSE, 0, 0);
     Check(!IsWindow(form.Handle), "the window closes");
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
-        Check(!Exists(folder + name), std::string("closing deletes ") + name);
+        Check(!played ? std::string(name) == "pelmo.txt" || Exists(folder + name) : !Exists(folder + name),
+              std::string("closing deletes this run's ") + name);
     Check(Exists(folder + "keep.wav") && (!made || Exists(folder + "made.txt")), "closing deletes nothing else");
+    for (const char* name : {"pelmo.wav", "pelmo.mld", "keep.wav"}) DeleteFileA((folder + name).c_str());
+}
+
+// Before unsaved text goes (closing, opening, a drop) the window asks;
+// 保存する saves as Ctrl+S would, キャンセル keeps the text and the window.
+// A name from the dialog that holds another file is replaced only after a
+// question.
+void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
+{
+    const std::string mine = folder + "mine.txt", other = folder + "other.txt";
+    const char* const actions[] = {"close", "open", "drop"};
+    for (const char* action : actions) {
+        for (const editor::Answer answer : {editor::Answer::Save, editor::Answer::DontSave, editor::Answer::Cancel}) {
+            const std::string what = std::string(action) + " " + std::to_string(static_cast<int>(answer)) + ": ";
+            TForm1 form(GetModuleHandleA(nullptr));
+            dialog.Attach(form);
+            errors.Attach(form);
+            Questions questions;
+            questions.Attach(form);
+            Write(mine, "o4 c");
+            Write(other, "o4 e");
+            dialog.answers = {mine};
+            Menu(form, TForm1::kOpen1);
+            SendMessageA(form.Memo1, EM_SETSEL, 4, 4);
+            SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
+            CheckEq(TextOf(form.StatusLine1->File), std::string("● mine.txt"), what + "the changed mark");
+            questions.save = answer;
+            if (std::string(action) == "close") SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+            if (std::string(action) == "open") {
+                dialog.answers = {other};
+                Menu(form, TForm1::kOpen1);
+            }
+            if (std::string(action) == "drop")
+                SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
+            CheckEq(questions.asked.size(), static_cast<std::size_t>(1), what + "one question");
+            CheckEq(Read(mine), std::string(answer == editor::Answer::Save ? "o4 cD" : "o4 c"), what + "saved or not");
+            const bool closed = !IsWindow(form.Handle);
+            CheckEq(closed, answer != editor::Answer::Cancel && std::string(action) == "close", what + "closed");
+            if (!closed)
+                CheckEq(TextOf(form.Memo1), std::string(answer == editor::Answer::Cancel ? "o4 cD" : "o4 e"),
+                        what + "the text");
+            questions.save = editor::Answer::DontSave;
+        }
+    }
+    TForm1 form(GetModuleHandleA(nullptr));
+    dialog.Attach(form);
+    errors.Attach(form);
+    Questions questions;
+    questions.Attach(form);
+    dialog.answers = {mine};
+    Menu(form, TForm1::kOpen1);
+    for (const bool yes : {false, true}) {
+        questions.replace = yes;
+        questions.asked.clear();
+        SetWindowTextA(form.Memo1, "o4 g");
+        dialog.answers = {other};
+        Menu(form, TForm1::kSave1);
+        CheckEq(questions.asked.size() == 1 ? questions.asked[0] : std::string(),
+                std::string("「other.txt」は既にあります。置き換えますか?"), "saving over another file asks");
+        CheckEq(Read(other), std::string(yes ? "o4 g" : "o4 e"), "and replaces it only on yes");
+        CheckEq(form.load1.FileName, yes ? other : mine, "the current file follows");
+        form.load1.FileName = mine;
+    }
+    questions.asked.clear();
+    PressKey(form, form.Memo1, 'S', true);
+    Check(questions.asked.empty(), "Ctrl+S to the current file asks nothing");
+    // A file that is no text is refused, the text kept.
+    const std::size_t before = errors.texts.size();
+    Write(other, std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
+    CheckEq(errors.texts.size(), before + 1, "a dropped WAV file is refused");
+    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "o4 g|" + mine, "the text and its file stay");
+    // Alt and a letter type nothing; Esc with nothing playing does nothing.
+    MSG alt{form.Memo1, WM_SYSCHAR, 'f', 1u << 29, 0, {}};
+    Check(form.PreTranslateMessage(alt), "Alt+F reaches the menu, not the text");
+    MSG escape{form.Memo1, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+    Check(form.PreTranslateMessage(escape), "Esc is the editor's");
+    CheckEq(TextOf(form.Memo1), std::string("o4 g"), "no letter typed");
+    // Full-width letters and digits: counted, made ASCII in one step that
+    // Ctrl+Z takes back.
+    SetWindowTextA(form.Memo1, "ｏ４　ｃｄｅ＝ｃ");
+    SendMessageA(form.Memo1, EM_EMPTYUNDOBUFFER, 0, 0);
+    for (int i = 0; i < 30; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    Check(TextOf(form.StatusLine1->Text).find("全角7字") != std::string::npos,
+          "the status line counts the full-width characters: " + TextOf(form.StatusLine1->Text));
+    Menu(form, TForm1::kHalfWidth1);
+    CheckEq(TextOf(form.Memo1), std::string("o4　cde=c"), "made ASCII, the full-width blank kept");
+    SendMessageA(form.Memo1, EM_UNDO, 0, 0);
+    CheckEq(TextOf(form.Memo1), std::string("ｏ４　ｃｄｅ＝ｃ"), "undone in one step");
+    DeleteFileA(mine.c_str());
+    DeleteFileA(other.c_str());
+}
+
+// The user's own pelmo.txt, pelmo.wav and pelmo.mld in the program folder
+// survive a start and a close, and an open, an edit, F1 and a close: the
+// working files go to the user's own folder.
+void UsersFilesInTheProgramFolder(const std::string& folder, DialogAnswers& dialog)
+{
+    const char* const names[] = {"pelmo.txt", "pelmo.wav", "pelmo.mld"};
+    for (const char* name : names) Write(folder + name, std::string("the user's ") + name);
+    {
+        TForm1 form(GetModuleHandleA(nullptr));
+        SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+    }
+    std::string line;
+    {
+        TForm1 form(GetModuleHandleA(nullptr));
+        dialog.Attach(form);
+        Questions questions;
+        questions.Attach(form);
+        form.StartProgram = [&](const std::string&, const std::string& l) { line = l; };
+        dialog.answers = {folder + "pelmo.txt"};
+        Menu(form, TForm1::kOpen1);
+        SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("cde"));
+        PressKey(form, form.Memo1, VK_F1);
+        SendMessageA(form.Handle, WM_CLOSE, 0, 0);
+    }
+    for (const char* name : names)
+        CheckEq(Read(folder + name), std::string("the user's ") + name, std::string("the user's ") + name + " stays");
+    Check(line.find(folder + "pelmo.txt") == std::string::npos && line.find("\\pelmo\\pelmo.txt") != std::string::npos,
+          "F1 plays from the user's own folder: " + line);
+    for (const char* name : names) DeleteFileA((folder + name).c_str());
 }
 
 // The first running process of that program file name, or 0.
@@ -822,6 +972,8 @@ int main(int argc, char** argv)
         dialog.Attach(form);
         ErrorBoxes errors;
         errors.Attach(form);
+        Questions questions;
+        questions.Attach(form);
         if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
             RealConverter(form, folder, dialog);
             return wincheck::Summary();
@@ -834,6 +986,12 @@ int main(int argc, char** argv)
         Drops(form, folder, errors);
         if (argc < 2 || std::strcmp(argv[1], "/one-process") != 0) Launches(form, folder, dialog, errors);
         Closing(form, folder);
+    }
+    {
+        DialogAnswers dialog;
+        ErrorBoxes errors;
+        UnsavedText(folder, dialog, errors);
+        UsersFilesInTheProgramFolder(folder, dialog);
     }
     return wincheck::Summary();
 }
