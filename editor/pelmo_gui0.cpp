@@ -135,7 +135,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setFixedSize(519, height + MainMenu1->sizeHint().height());
     move(192, 109);
     FormCreate();
-    connect(Memo1->document(), &QTextDocument::modificationChanged, this, &TForm1::ShowFile);
+    // A change of the text shows the file's line again in place of a word
+    // of the status line's.
+    connect(Memo1->document(), &QTextDocument::contentsChanged, this, &TForm1::ShowFile);
     ShowFile();
     Memo1->setFocus();
 }
@@ -461,11 +463,22 @@ std::string TForm1::Author() const
     return Edit2->text().toStdString();
 }
 
-void TForm1::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words)
+void TForm1::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
+                            std::optional<std::size_t> from)
 {
     Guarded([&] {
+        const std::string bytes = editor::EncodeMmlText(Memo1->document()->toRawText(), form_);
+        if (const editor::PlayRefusal refusal = editor::CheckPlay(bytes, from); !refusal.message.empty()) {
+            const QString message = QString::fromUtf8(refusal.message);
+            if (refusal.box) {
+                ShowError(kApplicationTitle, message);
+            } else {
+                Reading1->ShowFile(message);
+            }
+            return;
+        }
         workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable, written_);
-        editor::WriteWorkingText(workFolder_, editor::EncodeMmlText(Memo1->document()->toRawText(), form_), written_);
+        editor::WriteWorkingText(workFolder_, bytes, written_);
         // Each word one argument, as it stands: nothing split or joined.
         StartProgram(ProgramFolder + editor::kConverterFile, words(workFolder_));
     });
@@ -480,7 +493,8 @@ void TForm1::MLD3Click()
 {
     const QString text = Memo1->document()->toRawText();
     const std::size_t offset = editor::EncodedOffset(text, Memo1->textCursor().selectionStart(), form_);
-    StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); });
+    StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); },
+                   offset);
 }
 
 void TForm1::HalfWidth1Click()

@@ -133,7 +133,11 @@ private:
     // A note button's letter, then its tone when the sound is on.
     void InsertNote(const QString& letter);
     // The working text written and the converter started with line.
-    void StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words);
+    // Nothing starts for a text with nothing to play (from the caret's byte
+    // offset, when given) or too long for a WAV file: the status line or the
+    // error box says so.
+    void StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
+                        std::optional<std::size_t> from = std::nullopt);
     // Runs a handler's file work; an I/O error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);

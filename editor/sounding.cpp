@@ -1,13 +1,16 @@
 #include "sounding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "mml_reader.h"
+#include "pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
 #include "textbytes.h"
+#include "textview.h"
 
 namespace editor {
 
@@ -29,6 +32,29 @@ std::optional<std::string> ToneAt(const std::string& text, std::size_t offset)
     });
     if (!note) return std::nullopt;
     return pelmo::StateCommands(pelmo::StateAt(source, offset)) + text[offset];
+}
+
+PlayRefusal CheckPlay(const std::string& text, std::optional<std::size_t> from)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const pelmo::TextReading reading = pelmo::ReadText(bytes, text.size());
+    const std::int64_t frames = std::max(reading.samples[0], reading.samples[1]);
+    const std::int64_t channels = reading.voices;
+    if (frames * channels > pelmo::kMaxWavDataBytes) {
+        return {"この曲は WAV ファイルの大きさの上限を超えるので演奏できません。\n長さ " + Duration(frames) +
+                    "、上限 " + Duration(pelmo::kMaxWavDataBytes / channels) + " (" + std::to_string(channels) + " 声のとき)",
+                true};
+    }
+    if (reading.notes[0] + reading.notes[1] == 0) return {"演奏する音符がありません", false};
+    if (!from) return {};
+    // The converter's rule: the note or rest at or after the caret, in the
+    // voice that reads the caret's place.
+    pelmo::MemorySource source(bytes, text.size());
+    const int voice = pelmo::StateAt(source, *from).voice;
+    bool found = false;
+    pelmo::ReadVoices(source, [&](int v, const pelmo::Tone& tone) { found = found || (v == voice && tone.offset >= *from); });
+    if (!found) return {"カーソルより後に演奏する音符がありません", false};
+    return {};
 }
 
 bool ReadSoundSetting(const std::string& settingsFolder)

@@ -15,6 +15,16 @@ namespace editor {
 // a byte read as a command's argument, a letter behind a second "=").
 std::optional<std::string> ToneAt(const std::string& text, std::size_t offset);
 
+// Whether F1 (from empty) or Shift+F1 (from the caret's byte offset) may
+// start the converter on text, the bytes as saved: empty when it may; else
+// why not, for the status line, or for an error box when box is set (a text
+// whose WAV file would pass the size limit, with its length and the limit).
+struct PlayRefusal {
+    std::string message;
+    bool box = false;
+};
+PlayRefusal CheckPlay(const std::string& text, std::optional<std::size_t> from);
+
 // The choice whether note buttons sound, kept as the line "sound=on" or
 // "sound=off" in the file "editor.conf" of settingsFolder (with its final
 // separator).  Sound is on when nothing is remembered or the file cannot be

@@ -228,7 +228,7 @@ std::string Duration(std::int64_t samples)
     return Join({Number(tenths / 600), ":", Number(tenths / 10 % 60, 2), ".", Number(tenths % 10)});
 }
 
-void TextView::Read(std::string bytes, std::vector<std::uint32_t> starts)
+void TextView::Read(std::string bytes, std::vector<std::uint32_t> starts, bool shiftJis)
 {
     bytes_ = std::move(bytes);
     starts_ = std::move(starts);
@@ -240,8 +240,10 @@ void TextView::Read(std::string bytes, std::vector<std::uint32_t> starts)
     std::stable_sort(byOffset_.begin(), byOffset_.end(),
                      [](const CommandReading* a, const CommandReading* b) { return a->offset < b->offset; });
     fullWidth_ = 0;
-    for (std::size_t i = 0; i < Characters(); ++i)
-        if (HalfWidthOf(std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]))) ++fullWidth_;
+    const std::vector<std::uint32_t> own = shiftJis ? CharacterStarts(bytes_, true) : std::vector<std::uint32_t>();
+    const std::vector<std::uint32_t>& characters = shiftJis ? own : starts_;
+    for (std::size_t i = 0; i + 1 < characters.size(); ++i)
+        if (HalfWidthOf(std::string_view(bytes_).substr(characters[i], characters[i + 1] - characters[i]))) ++fullWidth_;
 }
 
 std::size_t TextView::ByteAt(std::size_t character) const

@@ -91,7 +91,10 @@ class TextView {
 public:
     // The text as it is saved (the bytes the converter reads) and, for each
     // character of the edit box, where its bytes begin, with the size last.
-    void Read(std::string bytes, std::vector<std::uint32_t> starts);
+    // The full-width characters are counted by starts' characters, or, when
+    // shiftJis is given, by the text's own Shift-JIS characters (a window
+    // whose positions count bytes).
+    void Read(std::string bytes, std::vector<std::uint32_t> starts, bool shiftJis = false);
 
     const pelmo::TextReading& Reading() const { return reading_; }
     const std::string& Bytes() const { return bytes_; }

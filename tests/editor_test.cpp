@@ -595,6 +595,54 @@ TEST_F(Editor, FullWidthCharactersAreMarkedCountedAndConverted)
     EXPECT_EQ(Text(), "o4　t048　cdefg +c-d=e");
 }
 
+// F1 with nothing to play and Shift+F1 after the last note start nothing
+// and say so in the status line; a text whose WAV file would pass the size
+// limit is refused with its length and the limit.
+TEST_F(Editor, NothingToPlayIsSaidAndNothingStarts)
+{
+    struct Case {
+        const char* text;
+        int caret;  // -1: F1
+        const char* said;  // empty: the converter starts
+    } cases[] = {
+        {"", -1, "演奏する音符がありません"},
+        {"o4 r t024 m080", -1, "演奏する音符がありません"},
+        {"cde", -1, ""},
+        {"cde", 2, ""},
+        {"cde r", 3, ""},          // a rest still follows
+        {"cde  ", 4, "カーソルより後に演奏する音符がありません"},
+        {"cde=fg", 4, ""},         // the second voice from its first note
+        {"c=d=e", 4, "カーソルより後に演奏する音符がありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " @" << c.caret);
+        started.clear();
+        SetText(QString::fromUtf8(c.text));
+        if (c.caret < 0) {
+            form->MLD1Click();
+        } else {
+            QTextCursor cursor = form->Memo1->textCursor();
+            cursor.setPosition(c.caret);
+            form->Memo1->setTextCursor(cursor);
+            form->MLD3Click();
+        }
+        EXPECT_EQ(started.size(), *c.said ? 0u : 1u);
+        if (*c.said) {
+            EXPECT_EQ(form->Reading1->StatusFile->text(), QString::fromUtf8(c.said));
+        }
+    }
+    // 3500 notes of 62.5 s each (length 100 at tempo 1): 2.4 GB of WAV data.
+    SetText(QString::fromStdString("m001 t100 " + std::string(3500, 'c')));
+    started.clear();
+    form->MLD1Click();
+    EXPECT_TRUE(started.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains("上限")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("長さ ")) << errors[0].toStdString();
+    SetText("c");
+    EXPECT_EQ(form->Reading1->StatusFile->text(), "● 無題");  // typing shows the file again
+}
+
 // Alt and a letter never type into the text; AltGr (Control and Alt) and
 // plain keys do.
 TEST_F(Editor, AltAndALetterTypeNothing)
@@ -862,7 +910,7 @@ TEST_F(Editor, AConverterThatCannotStartIsNamed)
     form->StartProgram = TForm1().StartProgram;  // the real start
     const QString expected = TForm1::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\n" +
                              QString::fromLocal8Bit(platform::EInOutError(ENOENT, "", "").Reason());
-    SetText("o5");
+    SetText("o5c");
     form->MLD1Click();
     form->SoundOn = true;
     form->Memo1->moveCursor(QTextCursor::End);
@@ -870,8 +918,8 @@ TEST_F(Editor, AConverterThatCannotStartIsNamed)
     answers = {Path("made.txt")};
     form->MLD2Click();
     EXPECT_EQ(errors, (std::vector<QString>{expected, expected, expected}));
-    EXPECT_EQ(Text(), "o5G");
-    EXPECT_EQ(ReadFile(dir / "made.txt"), (Bytes{'o', '5', 'G'}));
+    EXPECT_EQ(Text(), "o5cG");
+    EXPECT_EQ(ReadFile(dir / "made.txt"), (Bytes{'o', '5', 'c', 'G'}));
 }
 
 TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)

@@ -72,7 +72,11 @@ TEST(HearingPlayStart, TheNoteAtOrBehindTheOffsetInItsVoice)
         EXPECT_EQ(start.line, c.line);
         EXPECT_EQ(start.found, c.found);
     }
-    EXPECT_EQ(converter::FromWhere({11025 * 75, 40, true}), "40行目・1:15から");
+    // Rounded to the nearest second: a note at 2.0 s can start a sample early.
+    const std::pair<std::int64_t, const char*> froms[] = {
+        {11025 * 75, "40行目・1:15から"}, {11025 * 2 - 1, "40行目・0:02から"}, {11025 * 6 - 3, "40行目・0:06から"},
+        {11025 * 75 + 5512, "40行目・1:15から"}, {11025 * 75 + 5513, "40行目・1:16から"}, {0, "40行目・0:00から"}};
+    for (const auto& [frame, shown] : froms) EXPECT_EQ(converter::FromWhere({frame, 40, true}), shown) << frame;
 }
 
 // A session that converts through the library linked into the tests and
@@ -114,7 +118,7 @@ TEST(HearingPlayFrom, PlaysTheSamplesFromTheNoteOnAndSaysFromWhere)
     EXPECT_EQ(all.size(), 7 * last);
     EXPECT_EQ(h.played[0].samples, Bytes(all.end() - static_cast<std::ptrdiff_t>(last), all.end()));
     EXPECT_EQ(h.played[0].dataBytes, last);
-    EXPECT_EQ(status.Get().playingFrom, "2行目・0:03から");
+    EXPECT_EQ(status.Get().playingFrom, "2行目・0:04から");  // 3.75 s, to the nearest second
 }
 
 TEST(HearingTone, SoundsTheNoteAndLeavesNothingBehind)

@@ -62,7 +62,7 @@ TEST(PlayerPresenter, ShowsEachPhase)
              s.playedSeconds = 12.5;
              s.totalSeconds = 65;
          },
-         "演奏中", "song.wav", "0:12 / 1:05", false, 192},
+         "演奏中", "song.wav", "0:13 / 1:05", false, 192},
         {"playing past its length",
          [](Snapshot& s) {
              s.phase = Phase::Playing;
@@ -190,9 +190,11 @@ TEST(PlayerPresenter, StopButtonAsksOnceThenWaitsForTheJob)
 
 TEST(PlayerTexts, ClockCaptionSizeAndFailures)
 {
-    EXPECT_EQ(converter::PlayerClock(0), "0:00");
-    EXPECT_EQ(converter::PlayerClock(65.9), "1:05");
-    EXPECT_EQ(converter::PlayerClock(3723), "1:02:03");
+    // Rounded to the nearest second.
+    const std::pair<double, const char*> clocks[] = {{0, "0:00"},      {0.49, "0:00"},      {0.5, "0:01"},
+                                                     {1.999, "0:02"},  {65.9, "1:06"},      {59.5, "1:00"},
+                                                     {3599.5, "1:00:00"}, {3723, "1:02:03"}};
+    for (const auto& [seconds, shown] : clocks) EXPECT_EQ(converter::PlayerClock(seconds), shown) << seconds;
     EXPECT_EQ(converter::PlayerCaption(""), "PELMO");
     EXPECT_EQ(converter::PlayerSize(10 * 1024 - 1), "10.0 KB");
     EXPECT_EQ(converter::PlayerSize(10 * 1024), "10 KB");

@@ -132,7 +132,8 @@ PlayFrom StartFrom(const std::vector<std::uint8_t>& text, std::size_t offset, Wa
 
 std::string FromWhere(const PlayStart& start)
 {
-    const long seconds = static_cast<long>(start.frame / pelmo::kSampleRate);
+    // To the nearest second: a note at 2.0 s may start a sample early.
+    const long seconds = static_cast<long>((start.frame + pelmo::kSampleRate / 2) / pelmo::kSampleRate);
     char text[64];
     std::snprintf(text, sizeof text, "%zu行目・%ld:%02ldから", start.line, seconds / 60, seconds % 60);
     return text;

@@ -62,7 +62,8 @@ std::string FailureText(const std::vector<Failure>& failures)
 
 std::string PlayerClock(double seconds)
 {
-    const long long whole = seconds > 0 ? static_cast<long long>(std::floor(seconds)) : 0;
+    // To the nearest second, as every time the programs show.
+    const long long whole = seconds > 0 ? std::llround(seconds) : 0;
     char text[32];
     if (whole >= 3600)
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);

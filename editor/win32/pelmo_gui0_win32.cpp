@@ -474,10 +474,8 @@ void TForm1::Command(WORD id, WORD code)
     }
     if (id == kMemo1 && code == EN_CHANGE && StatusLine1) {
         StatusLine1->TextChanged();
-        if (!changed_) {
-            changed_ = true;
-            ShowFile();
-        }
+        changed_ = true;
+        ShowFile();
     }
     switch (id) {
     case kOpen1: Open1Click(); break;
@@ -673,16 +671,26 @@ std::string TForm1::Author() const
     return TextOf(Edit2);
 }
 
-void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line)
+void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
+                            std::optional<std::size_t> from)
 {
     Guarded([&] {
+        const std::string text = TextOf(Memo1);
+        if (const editor::PlayRefusal refusal = editor::CheckPlay(text, from); !refusal.message.empty()) {
+            if (refusal.box) {
+                ErrorBox(Handle, refusal.message.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+            } else if (StatusLine1) {
+                StatusLine1->ShowFile(refusal.message);
+            }
+            return;
+        }
         // The working text is the editor's own and is written in place: a
         // converter started earlier may still be reading it, and Windows
         // lets no file that is open be replaced by another.  A file of the
         // user's under its name sends it to the user's own folder.
         workFolder_ = editor::ChooseWorkingFolder(ProgramFolder, written_, [](const std::string&) { return true; },
                                                   [] { return platform::RuntimeFolder() + "\\"; });
-        editor::WriteWorkingText(workFolder_, TextOf(Memo1), written_);
+        editor::WriteWorkingText(workFolder_, text, written_);
         StartProgram(ProgramFolder + editor::kConverterFile, line(workFolder_));
     });
 }
@@ -698,7 +706,7 @@ void TForm1::MLD3Click()
     SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
     StartConverter([&](const std::string& work) {
         return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), start);
-    });
+    }, start);
 }
 
 void TForm1::HalfWidth1Click()

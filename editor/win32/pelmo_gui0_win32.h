@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "questions.h"
@@ -137,7 +138,11 @@ private:
     void InsertNote(const char* letter);
     // Writes the working text and starts the converter with the line made
     // for the folder that holds it.
-    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line);
+    // Nothing starts for a text with nothing to play (from the caret's byte
+    // offset, when given) or too long for a WAV file: the status line or the
+    // error box says so.
+    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
+                        std::optional<std::size_t> from = std::nullopt);
     // Runs a handler's file work; an input/output error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);

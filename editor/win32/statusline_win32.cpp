@@ -66,7 +66,7 @@ void TStatusLine::Read()
     text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
     std::vector<std::uint32_t> starts(text.size() + 1);
     for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = static_cast<std::uint32_t>(i);
-    view_.Read(std::move(text), std::move(starts));
+    view_.Read(std::move(text), std::move(starts), true);
     const editor::Status status = view_.StatusAt(0);
     SetWindowTextA(Text, status.text.c_str());
     caret_ = 0xFFFFFFFF;

@@ -726,7 +726,8 @@ void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& e
     CheckEq(TextOf(form.Memo1), std::string("o4 g"), "no letter typed");
     // Full-width letters and digits: counted, made ASCII in one step that
     // Ctrl+Z takes back.
-    SetWindowTextA(form.Memo1, "ｏ４　ｃｄｅ＝ｃ");
+    SendMessageA(form.Memo1, EM_SETSEL, 0, -1);
+    SendMessageA(form.Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("ｏ４　ｃｄｅ＝ｃ"));
     SendMessageA(form.Memo1, EM_EMPTYUNDOBUFFER, 0, 0);
     for (int i = 0; i < 30; ++i) {
         MSG m;
