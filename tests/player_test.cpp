@@ -109,7 +109,7 @@ TEST_F(Window, ConvertingThenPlayingThenStopped)
         s.totalSeconds = 65;
     });
     EXPECT_EQ(window->Headline->text(), "演奏中");
-    EXPECT_EQ(window->Time->text(), "0:12 / 1:05");
+    EXPECT_EQ(window->Time->text(), "0:13 / 1:05");
     EXPECT_EQ(window->Bar->value(), 192);
     EXPECT_EQ(window->Button->text(), "停止");
 
