@@ -168,7 +168,7 @@ void Conversions(const std::string& texts)
     CreateDirectoryA(alone.c_str(), nullptr);
     CopyFileA(converter.c_str(), (alone + "pelmo.exe").c_str(), FALSE);
     Write(alone + "solo.txt", "cde");
-    r = Start(alone + "pelmo.exe", alone + "pelmo.exe -q --no-mld " + alone + "solo.txt");
+    r = Start(alone + "pelmo.exe", "pelmo.exe -q --no-mld \"" + alone + "solo.txt\"");
     Check(r.status == 0 && Exists(alone + "solo.wav"), "the converter needs no pelmo.dll beside it: " + r.output);
 }
 
