@@ -204,7 +204,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             failed = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
         }
         made = h != INVALID_HANDLE_VALUE;
-        if (made && mode != Mode::CreateNew) MarkWorking(h, path);
+        if (made && mode != Mode::CreateNew) mark_ = MarkWorking(h, path);
         break;
     case Mode::RewritePlain:
         h = open(CREATE_NEW);
@@ -286,6 +286,7 @@ std::size_t BinaryFile::Read(void* buffer, std::size_t count)
 void BinaryFile::Write(const void* buffer, std::size_t count)
 {
     if (!handle_) Fail(ERROR_INVALID_HANDLE, "cannot write");
+    NoteWriting(mark_, handle_, buffer, count);
     const auto* in = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -300,6 +301,8 @@ void BinaryFile::Write(const void* buffer, std::size_t count)
 void BinaryFile::Close()
 {
     if (!handle_) Fail(ERROR_INVALID_HANDLE, "cannot close");
+    EndMark(mark_, handle_);
+    mark_ = nullptr;
     HANDLE h = handle_;
     handle_ = nullptr;
     if (!CloseHandle(h)) Fail(static_cast<int>(GetLastError()), "cannot close");
@@ -307,6 +310,8 @@ void BinaryFile::Close()
 
 void BinaryFile::CloseQuietly() noexcept
 {
+    EndMark(mark_, handle_);
+    mark_ = nullptr;
     if (handle_) CloseHandle(handle_);
     handle_ = nullptr;
 }

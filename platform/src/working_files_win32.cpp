@@ -1,16 +1,30 @@
 // Working files on Windows: the mark is a record in the user's own folder
-// ("working" in RuntimeFolder), named by the file's volume and index and
-// holding its name; the hold is the open file itself, which lets nobody
-// else open it alone.  A record and a file must agree in both to make a
-// leftover of ours.  Links are seen through by SameFile, not resolved into
-// names.
+// ("working" in RuntimeFolder), named by the file's volume and index.  It
+// holds the file's folder (by its identity) and name, and what the job last
+// knew of the file: its size, its last-write time and a digest of the bytes
+// it wrote last, brought up to date after each write.  The hold is the open
+// file itself, which lets nobody else open it alone.
+//
+// A file is a leftover of ours only when all of it agrees: index, folder
+// and name, size, time and bytes, and the file's owner is this user.  A
+// file of the user's that took a killed job's index (an index handed out
+// again at once, as Wine does on Linux file systems) differs in its time at
+// least, and is left alone; so is a file that anybody changed since.  The
+// job's handle keeps the last-write time as the file was made (a handle may
+// ask the system not to stamp its writes), so that the system's stamp when
+// it closes the handle of a killed job does not change it either.
 #include "platform/working_files.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
+#include "fnv1a.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -19,6 +33,55 @@
 namespace platform {
 
 namespace {
+
+// At most this many of the bytes written last go into the digest.
+constexpr DWORD kTailBytes = 256;
+constexpr char kHeader[] = "pelmo working file\n";
+
+// Some bytes of a file: where, how many (at most kTailBytes), their digest.
+struct Bytes {
+    std::uint64_t at = 0;
+    std::uint32_t length = 0;
+    std::uint64_t digest = 0;
+};
+
+// What a job last knew of its working file: the file as it was before the
+// write under way (its size, last-write time and the bytes written last),
+// and, while a write is under way, the file as that write leaves it (its
+// size and bytes; the time is the write's own).  A job killed at any moment
+// leaves one of the two, or a write cut short that proves nothing.
+struct Proof {
+    std::uint64_t size = 0;
+    std::uint64_t written = 0;  // the last-write time, in the system's ticks
+    Bytes last;
+    bool writing = false;
+    std::uint64_t nextSize = 0;
+    Bytes next;
+};
+
+struct Record {
+    std::string folder;  // the folder's identity (IdentityText)
+    std::vector<std::string> names;
+    Proof proof;
+};
+
+std::uint64_t Ticks(const FILETIME& t)
+{
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+std::uint64_t Digest(const void* data, std::size_t size)
+{
+    return Fnv1a(std::string(static_cast<const char*>(data), size));
+}
+
+std::string IdentityText(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+    return text;
+}
 
 // The volume and index of the file at path (links followed); false when it
 // cannot be opened.
@@ -30,6 +93,15 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
     return ok;
+}
+
+// The identity of the folder that holds path (or of folder itself, when
+// path ends in a separator); empty when it cannot be had.
+std::string FolderIdentity(const std::string& path)
+{
+    const std::string folder = path::FolderWithSeparator(path);
+    BY_HANDLE_FILE_INFORMATION info;
+    return Identity(folder.empty() ? std::string(".") : folder, info) ? IdentityText(info) : std::string();
 }
 
 // The folder of the records, made the first time it is asked for; empty
@@ -53,11 +125,7 @@ std::string RecordFolder()
 std::string RecordOf(const BY_HANDLE_FILE_INFORMATION& info)
 {
     const std::string folder = RecordFolder();
-    if (folder.empty()) return {};
-    char name[40];
-    std::snprintf(name, sizeof name, "\\%08lX-%08lX%08lX", static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
-    return folder + name;
+    return folder.empty() ? std::string() : folder + "\\" + IdentityText(info);
 }
 
 // The name a record holds for the file at path: its own name, lower-cased.
@@ -66,53 +134,211 @@ std::string RecordName(const std::string& path)
     return path::LowerAZ(path::FileNameOf(path));
 }
 
-// True when path lies on a volume whose files keep their index for good
-// (NTFS and ReFS count each reuse of an index in it): only there can an
-// index prove a file ours.  FAT volumes make it of the directory entry, so
-// that a new file of the user's may have a killed job's index.
-bool LastingIndexes(const std::string& path)
+// True when path lies on a volume that gives each file a lasting identity
+// and an owner: NTFS and ReFS count each reuse of an index in it, and keep
+// who made a file.  FAT volumes make the index of the directory entry and
+// keep no owners; a file system that gives no index at all proves nothing.
+bool KeepsRecords(const std::string& path)
 {
     char root[MAX_PATH + 1] = {};
     char system[MAX_PATH + 1] = {};
+    DWORD flags = 0;
     if (!GetVolumePathNameA(path.c_str(), root, MAX_PATH) ||
-        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
+        !GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &flags, system, MAX_PATH))
         return false;
     const std::string name = system;
-    return name == "NTFS" || name == "ReFS";
+    return (name == "NTFS" || name == "ReFS") && (flags & FILE_PERSISTENT_ACLS);
 }
 
-// The names the record of the file with info holds (one to a line), or
-// nothing when it has none.
-std::string RecordedNames(const BY_HANDLE_FILE_INFORMATION& info)
+bool HasIndex(const BY_HANDLE_FILE_INFORMATION& info)
 {
-    const std::string record = RecordOf(info);
-    if (record.empty()) return {};
-    HANDLE h = CreateFileA(record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return {};
-    char text[2 * MAX_PATH + 2] = {};
+    const bool none = info.nFileIndexHigh == 0 && info.nFileIndexLow == 0;
+    const bool unknown = info.nFileIndexHigh == 0xFFFFFFFF && info.nFileIndexLow == 0xFFFFFFFF;
+    return !none && !unknown;
+}
+
+std::string BytesText(const char* what, const Bytes& b)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %016llX %08lX %016llX\n", what, static_cast<unsigned long long>(b.at),
+                  static_cast<unsigned long>(b.length), static_cast<unsigned long long>(b.digest));
+    return text;
+}
+
+std::string RecordText(const Record& r)
+{
+    const Proof& p = r.proof;
+    char state[80];
+    std::snprintf(state, sizeof state, "size %016llX\nwritten %016llX\n", static_cast<unsigned long long>(p.size),
+                  static_cast<unsigned long long>(p.written));
+    std::string text = std::string(kHeader) + "folder " + r.folder + "\n" + state + BytesText("last", p.last);
+    if (p.writing) {
+        std::snprintf(state, sizeof state, "next size %016llX\n", static_cast<unsigned long long>(p.nextSize));
+        text += state + BytesText("next", p.next);
+    }
+    for (const std::string& name : r.names) text += "name " + name + "\n";
+    return text + "end\n";
+}
+
+enum class Parsed { Whole, Unfinished, Foreign };
+
+// Reads a record's text.  A record being written is Unfinished (its end is
+// not there yet); one without the header is Foreign (an older kind, which
+// proves nothing).
+Parsed ParseRecord(const std::string& text, Record& r)
+{
+    if (text.empty()) return Parsed::Unfinished;
+    const std::string header = kHeader;
+    if (text.compare(0, std::min(text.size(), header.size()), header, 0, std::min(text.size(), header.size())) != 0)
+        return Parsed::Foreign;
+    std::size_t at = header.size();
+    bool ended = false, hasState = false;
+    while (at < text.size() && !ended) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        unsigned long long a = 0, c = 0;
+        unsigned long b = 0;
+        auto bytes = [&](Bytes& to) {
+            to = {a, static_cast<std::uint32_t>(std::min<unsigned long>(b, kTailBytes)), c};
+        };
+        if (line == "end")
+            ended = true;
+        else if (line.starts_with("folder "))
+            r.folder = line.substr(7);
+        else if (line.starts_with("name "))
+            r.names.push_back(line.substr(5));
+        else if (std::sscanf(line.c_str(), "size %llx", &a) == 1)
+            r.proof.size = a;
+        else if (std::sscanf(line.c_str(), "written %llx", &a) == 1)
+            r.proof.written = a;
+        else if (std::sscanf(line.c_str(), "last %llx %lx %llx", &a, &b, &c) == 3) {
+            bytes(r.proof.last);
+            hasState = true;
+        } else if (std::sscanf(line.c_str(), "next size %llx", &a) == 1) {
+            r.proof.nextSize = a;
+            r.proof.writing = true;
+        } else if (std::sscanf(line.c_str(), "next %llx %lx %llx", &a, &b, &c) == 3)
+            bytes(r.proof.next);
+    }
+    return ended && hasState && !r.folder.empty() && !r.names.empty() ? Parsed::Whole : Parsed::Unfinished;
+}
+
+// The record at recordPath as it stands.
+Parsed ReadRecord(const std::string& recordPath, Record& r)
+{
+    HANDLE h = CreateFileA(recordPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Parsed::Unfinished;
+    char text[4096];
     DWORD got = 0;
     const bool read = ReadFile(h, text, sizeof text, &got, nullptr) != 0;
     CloseHandle(h);
-    return read ? std::string(text, got) : std::string();
+    return read ? ParseRecord(std::string(text, got), r) : Parsed::Unfinished;
 }
 
-// True when the record of the file with info names the file at path.  A
-// record of the index that names another file is stale (its file went by
-// other hands) and goes.
-bool Recorded(const std::string& path, const BY_HANDLE_FILE_INFORMATION& info)
+// Writes the record r through h, open for writing, in place of what it held.
+bool PutRecord(HANDLE h, const Record& r)
 {
-    const std::string names = RecordedNames(info);
-    if (names.empty()) return false;
-    const std::string name = RecordName(path);
-    std::size_t at = 0;
-    while (at <= names.size()) {
-        const std::size_t end = std::min(names.find('\n', at), names.size());
-        if (names.compare(at, end - at, name) == 0) return true;
-        at = end + 1;
+    const std::string text = RecordText(r);
+    LARGE_INTEGER start{};
+    DWORD written = 0;
+    return SetFilePointerEx(h, start, nullptr, FILE_BEGIN) &&
+           WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size() && SetEndOfFile(h);
+}
+
+// Writes the record r at recordPath; a record that cannot be written whole
+// goes, so that a file is never taken for ours on half a record.
+void WriteRecord(const std::string& recordPath, const Record& r)
+{
+    HANDLE h = CreateFileA(recordPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    const bool whole = PutRecord(h, r);
+    CloseHandle(h);
+    if (!whole) DeleteFileA(recordPath.c_str());
+}
+
+// The user's own identity and the owner the system gives the files the
+// user makes (an administrator's may be the administrators' group); each
+// held for the process's life.
+struct Owners {
+    std::vector<BYTE> user, owner;
+    Owners()
+    {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        user = TokenPart(token, TokenUser);
+        owner = TokenPart(token, TokenOwner);
+        CloseHandle(token);
     }
-    DeleteFileA(RecordOf(info).c_str());
-    return false;
+    static std::vector<BYTE> TokenPart(HANDLE token, TOKEN_INFORMATION_CLASS part)
+    {
+        DWORD size = 0;
+        GetTokenInformation(token, part, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size);
+        if (size == 0 || !GetTokenInformation(token, part, buffer.data(), size, &size)) return {};
+        // Both parts begin with the identity's address.
+        PSID sid = part == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                     : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+        const DWORD length = GetLengthSid(sid);
+        const auto* bytes = static_cast<const BYTE*>(sid);
+        return std::vector<BYTE>(bytes, bytes + length);
+    }
+};
+
+// True when the file open as h belongs to the user running: made by the
+// user, and by nobody else.
+bool OwnedByUser(HANDLE h)
+{
+    static const Owners owners;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+        ERROR_SUCCESS)
+        return false;
+    auto same = [&](const std::vector<BYTE>& sid) {
+        return !sid.empty() && owner && EqualSid(owner, const_cast<BYTE*>(sid.data()));
+    };
+    const bool ours = same(owners.user) || same(owners.owner);
+    LocalFree(sd);
+    return ours;
+}
+
+// True when the file open as h holds the bytes b.
+bool Holds(HANDLE h, const Bytes& b)
+{
+    if (b.length == 0) return true;
+    char bytes[kTailBytes];
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(b.at);
+    at.OffsetHigh = static_cast<DWORD>(b.at >> 32);
+    DWORD got = 0;
+    return ReadFile(h, bytes, b.length, &got, &at) && got == b.length && Digest(bytes, got) == b.digest;
+}
+
+// True when the file at path is as its record knows it, before or after the
+// write under way, and is the user's own: the last proof that it is a
+// working file of ours.
+bool Proven(const std::string& path, const Record& r)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool proven = false;
+    if (GetFileInformationByHandle(h, &info) && OwnedByUser(h)) {
+        const Proof& p = r.proof;
+        const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        const std::uint64_t written = Ticks(info.ftLastWriteTime);
+        proven = (size == p.size && written == p.written && Holds(h, p.last)) ||
+                 (p.writing && size == p.nextSize && written >= p.written && Holds(h, p.next));
+    }
+    CloseHandle(h);
+    return proven;
 }
 
 // True when somebody holds the file at path (an open working file): it
@@ -125,28 +351,70 @@ bool Held(const std::string& path)
     return false;
 }
 
-// Records the file with info as a working file of ours under names (one
-// to a line).
-void WriteRecord(const BY_HANDLE_FILE_INFORMATION& info, const std::string& names)
+bool Names(const Record& r, const std::string& path)
 {
-    const std::string record = RecordOf(info);
-    if (record.empty()) return;
-    HANDLE h = CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    const bool whole = WriteFile(h, names.data(), static_cast<DWORD>(names.size()), &written, nullptr) != 0 &&
-                       written == names.size();
-    CloseHandle(h);
-    if (!whole) DeleteFileA(record.c_str());
+    return std::find(r.names.begin(), r.names.end(), RecordName(path)) != r.names.end() &&
+           r.folder == FolderIdentity(path);
 }
 
-// Removes the record of the file at path, if it has one.
-void Forget(const std::string& path)
+// Sets the last-write time of the file at path to now.
+void StampNow(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(h, nullptr, nullptr, &now);
+    CloseHandle(h);
+}
+
+// The names in the record of the file at from become names (the rest of the
+// record stays); false when from has no whole record naming it.
+bool Rename(const std::string& from, const BY_HANDLE_FILE_INFORMATION& info, const std::vector<std::string>& names)
+{
+    const std::string recordPath = RecordOf(info);
+    Record r;
+    if (recordPath.empty() || ReadRecord(recordPath, r) != Parsed::Whole || !Names(r, from)) return false;
+    r.names = names;
+    WriteRecord(recordPath, r);
+    return true;
+}
+
+}  // namespace
+
+// The record of a working file while the job has it open, written through a
+// handle held as long as the file is open.
+struct WorkingMark {
+    HANDLE record = INVALID_HANDLE_VALUE;
+    std::string recordPath;
+    Record known;
+};
+
+namespace {
+
+// The file open as handle, as it stands now, becomes what the mark knows
+// for sure (the write that was under way is done); false when it cannot be
+// looked at.
+bool Settle(WorkingMark& mark, HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Identity(path, info)) return;
-    const std::string record = RecordOf(info);
-    if (!record.empty()) DeleteFileA(record.c_str());
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    Proof& p = mark.known.proof;
+    p.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    p.written = Ticks(info.ftLastWriteTime);
+    if (p.writing) p.last = p.next;
+    p.writing = false;
+    return true;
+}
+
+// A record that no longer knows its file goes: the file is then only never
+// taken for a leftover.
+void Abandon(WorkingMark& mark)
+{
+    DeleteFileA(mark.recordPath.c_str());
+    CloseHandle(mark.record);
+    mark.record = INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -156,11 +424,59 @@ void ReadyToMark()
     RecordFolder();
 }
 
-void MarkWorking(void* handle, const std::string& path)
+WorkingMark* MarkWorking(void* handle, const std::string& path)
 {
+    const auto file = static_cast<HANDLE>(handle);
     BY_HANDLE_FILE_INFORMATION info;
-    if (LastingIndexes(path) && GetFileInformationByHandle(static_cast<HANDLE>(handle), &info))
-        WriteRecord(info, RecordName(path));
+    if (!KeepsRecords(path) || !GetFileInformationByHandle(file, &info) || !HasIndex(info)) return nullptr;
+    // The system stamps no write through this handle, nor its closing: the
+    // time stays as the file was made (Wine stamps every write all the same,
+    // and the record follows).
+    const FILETIME keep = {0xFFFFFFFF, 0xFFFFFFFF};
+    SetFileTime(file, nullptr, nullptr, &keep);
+    auto mark = std::make_unique<WorkingMark>();
+    mark->known.folder = FolderIdentity(path);
+    mark->known.names = {RecordName(path)};
+    mark->recordPath = RecordOf(info);
+    if (mark->known.folder.empty() || mark->recordPath.empty() || !GetFileInformationByHandle(file, &info))
+        return nullptr;
+    mark->known.proof.written = Ticks(info.ftLastWriteTime);
+    mark->record = CreateFileA(mark->recordPath.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, 0,
+                               nullptr);
+    if (mark->record == INVALID_HANDLE_VALUE) return nullptr;
+    if (!PutRecord(mark->record, mark->known)) {
+        Abandon(*mark);
+        return nullptr;
+    }
+    return mark.release();
+}
+
+void NoteWriting(WorkingMark* mark, void* handle, const void* data, std::size_t count)
+{
+    if (!mark || mark->record == INVALID_HANDLE_VALUE) return;
+    const auto file = static_cast<HANDLE>(handle);
+    LARGE_INTEGER zero{}, at{};
+    if (!Settle(*mark, file) || !SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return Abandon(*mark);
+    Proof& p = mark->known.proof;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, kTailBytes));
+    const std::uint64_t end = static_cast<std::uint64_t>(at.QuadPart) + count;
+    p.writing = true;
+    p.nextSize = std::max(p.size, end);
+    p.next = {end - n, n, Digest(static_cast<const char*>(data) + (count - n), n)};
+    if (!PutRecord(mark->record, mark->known)) Abandon(*mark);
+}
+
+void EndMark(WorkingMark* mark, void* handle) noexcept
+{
+    if (!mark) return;
+    if (mark->record != INVALID_HANDLE_VALUE) {
+        if (Settle(*mark, static_cast<HANDLE>(handle)) && PutRecord(mark->record, mark->known))
+            CloseHandle(mark->record);
+        else
+            Abandon(*mark);
+    }
+    delete mark;
 }
 
 std::string WorkingRecord(const std::string& path)
@@ -175,18 +491,20 @@ void BeforeRename(const std::string& from, const std::string& to)
     // Both names until the rename is done: a job killed meanwhile leaves a
     // file known under either.
     BY_HANDLE_FILE_INFORMATION info;
-    if (!IsWorkingFileName(path::FileNameOf(to)) || !Identity(from, info) || !Recorded(from, info)) return;
-    WriteRecord(info, RecordName(from) + "\n" + RecordName(to));
+    if (IsWorkingFileName(path::FileNameOf(to)) && Identity(from, info))
+        Rename(from, info, {RecordName(from), RecordName(to)});
 }
 
 void FollowRename(const std::string& from, const std::string& to)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Identity(to, info) || !Recorded(from, info)) return;
-    if (IsWorkingFileName(path::FileNameOf(to)))
-        WriteRecord(info, RecordName(to));
-    else
-        DeleteFileA(RecordOf(info).c_str());
+    if (!Identity(to, info)) return;
+    if (IsWorkingFileName(path::FileNameOf(to))) {
+        Rename(from, info, {RecordName(to)});
+        return;
+    }
+    const std::string recordPath = RecordOf(info);
+    if (!recordPath.empty()) DeleteFileA(recordPath.c_str());
 }
 
 NameHolder InspectName(const std::string& path)
@@ -202,8 +520,20 @@ NameHolder InspectName(const std::string& path)
     BY_HANDLE_FILE_INFORMATION info;
     if (!Identity(path, info)) return NameHolder::UsersFile;
     if (info.nNumberOfLinks > 1) return NameHolder::HardLinked;
-    if (!Recorded(path, info)) return NameHolder::UsersFile;
-    return Held(path) ? NameHolder::Busy : NameHolder::Leftover;
+    const std::string recordPath = RecordOf(info);
+    Record r;
+    switch (recordPath.empty() ? Parsed::Unfinished : ReadRecord(recordPath, r)) {
+    case Parsed::Unfinished: return NameHolder::UsersFile;
+    case Parsed::Foreign: DeleteFileA(recordPath.c_str()); return NameHolder::UsersFile;
+    case Parsed::Whole: break;
+    }
+    // A held file of ours may be a write ahead of its record.
+    if (Names(r, path) && Held(path)) return NameHolder::Busy;
+    if (Names(r, path) && Proven(path, r)) return NameHolder::Leftover;
+    // A record of the index that names another file, or knows the file
+    // otherwise, is stale: its file went or changed by other hands.
+    DeleteFileA(recordPath.c_str());
+    return NameHolder::UsersFile;
 }
 
 bool ClearLeftover(const std::string& path)
@@ -211,10 +541,8 @@ bool ClearLeftover(const std::string& path)
     switch (InspectName(path)) {
     case NameHolder::Nothing: return true;
     case NameHolder::Leftover: {
-        BY_HANDLE_FILE_INFORMATION info;
-        const bool known = Identity(path, info);
+        const std::string record = WorkingRecord(path);
         if (!DeleteFileA(path.c_str())) return GetLastError() == ERROR_FILE_NOT_FOUND;
-        const std::string record = known ? RecordOf(info) : std::string();
         if (!record.empty()) DeleteFileA(record.c_str());
         return true;
     }
@@ -222,21 +550,64 @@ bool ClearLeftover(const std::string& path)
     }
 }
 
-void RemoveLeftovers(const std::string& folder)
+namespace {
+
+// Removes the records of files in folder that are gone, hold another name or
+// are not the files they knew (looked at once their leftovers have gone).
+void DropStaleRecords(const std::string& folder)
 {
+    const std::string records = RecordFolder();
+    const std::string folderId = FolderIdentity(folder);
+    if (records.empty() || folderId.empty()) return;
     WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    HANDLE h = FindFirstFileA((records + "\\*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsWorkingFileName(name)) ClearLeftover(folder + name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        const std::string recordPath = records + "\\" + found.cFileName;
+        Record r;
+        const Parsed parsed = ReadRecord(recordPath, r);
+        if (parsed == Parsed::Foreign) DeleteFileA(recordPath.c_str());
+        if (parsed != Parsed::Whole || r.folder != folderId) continue;
+        // InspectName keeps the record of a file of ours and drops the rest.
+        bool kept = false;
+        for (const std::string& name : r.names) {
+            BY_HANDLE_FILE_INFORMATION info;
+            const std::string path = folder + name;
+            if (Identity(path, info) && RecordOf(info) == recordPath) {
+                const NameHolder holder = InspectName(path);
+                kept = kept || holder == NameHolder::Busy || holder == NameHolder::Leftover;
+            }
+        }
+        if (!kept) DeleteFileA(recordPath.c_str());
     } while (FindNextFileA(h, &found));
     FindClose(h);
 }
 
+}  // namespace
+
+void RemoveLeftovers(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsWorkingFileName(name))
+                ClearLeftover(folder + name);
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    DropStaleRecords(folder);
+}
+
 void Unmark(const std::string& path)
 {
-    Forget(path);
+    // The file becomes the user's, bearing the time it did so.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identity(path, info)) return;
+    const std::string recordPath = RecordOf(info);
+    if (!recordPath.empty() && DeleteFileA(recordPath.c_str())) StampNow(path);
 }
 
 bool SameFile(const std::string& a, const std::string& b)

@@ -2,6 +2,7 @@
 // (working_files.h); used where the file is made.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -20,9 +21,20 @@ int OpenNewWorking(const std::string& path);
 // little time passes between a file's making and its mark.
 void ReadyToMark();
 
-// Marks the working file just made at path, open as handle, as ours.
-// Quiet: a file left unmarked is only never taken for a leftover.
-void MarkWorking(void* handle, const std::string& path);
+// The mark of a working file while it is open: its record, kept as the
+// file is written.
+struct WorkingMark;
+
+// Marks the working file just made at path, open as handle, as ours; its
+// mark, or nullptr where none is kept.  Quiet: a file left unmarked is only
+// never taken for a leftover.
+WorkingMark* MarkWorking(void* handle, const std::string& path);
+// Brings the mark up to date before count bytes of data are written through
+// handle, the file's: it then knows the file before and after the write.
+void NoteWriting(WorkingMark* mark, void* handle, const void* data, std::size_t count);
+// Lets the mark go as the file open as handle is about to be closed; its
+// record stays, knowing the file as it is.
+void EndMark(WorkingMark* mark, void* handle) noexcept;
 
 // Where the mark of the file at path would lie when it has a working
 // file's name (to be removed with the file); empty otherwise.

@@ -90,6 +90,10 @@ std::vector<std::string> MatchingFiles(const std::string& word);
 // A binary file opened for block reads and writes.  Every failure, a short
 // write included, raises EInOutError.  Other programs may open the same file
 // meanwhile (no locks are taken).
+#ifdef _WIN32
+struct WorkingMark;
+#endif
+
 class BinaryFile {
 public:
     BinaryFile() = default;
@@ -159,6 +163,7 @@ private:
 
 #ifdef _WIN32
     void* handle_ = nullptr;
+    WorkingMark* mark_ = nullptr;  // a working file's record, kept as it is written
 #else
     int fd_ = -1;
 #endif
