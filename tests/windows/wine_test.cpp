@@ -268,6 +268,105 @@ void Leftovers(const std::string& folder, bool oneProcess)
     DeleteFileA((folder + "kill.wav").c_str());
 }
 
+// The volume and index of the file at path, as "VOLUME-INDEX"; empty when
+// it cannot be opened.
+std::string IndexOf(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    return ok ? std::to_string(info.dwVolumeSerialNumber) + "-" + std::to_string(info.nFileIndexHigh) + ":" +
+                    std::to_string(info.nFileIndexLow)
+              : std::string();
+}
+
+// Leaves a working file at path as a job killed while writing it does: made,
+// written, and never closed by the job (its process ended for real, or, in
+// one process, its handle let go).
+void LeaveWorkingFile(const std::string& path, const std::string& bytes)
+{
+    platform::BinaryFile f;
+    f.CreateWorking(path);
+    f.Write(bytes.data(), bytes.size());
+    f.CloseQuietly();
+}
+
+// A killed job's working file is deleted by the user, and a file of the
+// user's takes its name, and, where the system hands the index out again at
+// once (Wine on Linux file systems), its index: the next job leaves it byte
+// for byte, while it still removes a real leftover beside it.  Records whose
+// files went or changed by other hands go with the next job.
+void UsersFileUnderAKilledJobsName(const std::string& folder, bool oneProcess)
+{
+    using platform::NameHolder;
+    const std::string song = folder + "song.dat";
+    if (oneProcess) {
+        LeaveWorkingFile(song, std::string(70000, '\x80'));
+    } else {
+        Write(folder + "song.txt", "m001t100" + std::string(200, 'c'));
+        HANDLE child = StartConverting(folder + "song.txt");
+        Check(child != nullptr, "start a converting process");
+        if (!child) return;
+        for (int i = 0; i < 2000 && platform::InspectName(song) != NameHolder::Busy; ++i) Sleep(10);
+        Sleep(50);
+        TerminateProcess(child, 9);
+        WaitForSingleObject(child, 10000);
+        CloseHandle(child);
+        DeleteFileA((folder + "song.txt").c_str());
+    }
+    Check(platform::InspectName(song) == NameHolder::Leftover, "the killed job's song.dat is a leftover");
+    LeaveWorkingFile(folder + "zo0009.tmp", "left");
+    const int marks = MarkCount();
+
+    // The user deletes the leftover and makes a file of their own under its
+    // name, in one program; made again until it has the old index.
+    const std::string index = IndexOf(song);
+    const std::string mine = "the user's own song.dat, not a sound";
+    bool sameIndex = false;
+    for (int i = 0; i < 20 && !sameIndex; ++i) {
+        DeleteFileA(song.c_str());
+        HANDLE h = CreateFileA(song.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(h, mine.data(), static_cast<DWORD>(mine.size()), &written, nullptr);
+        CloseHandle(h);
+        sameIndex = IndexOf(song) == index;
+    }
+    std::printf("the user's song.dat %s the leftover's index\n", sameIndex ? "took" : "did not take");
+    Check(platform::InspectName(song) == NameHolder::UsersFile, "the user's song.dat is the user's");
+
+    Write(folder + "other.txt", "cde");
+    Convert(folder + "other.txt");
+    Check(Read(song) == mine, "the next job leaves the user's song.dat byte for byte");
+    Check(!Exists(folder + "zo0009.tmp"), "the next job removes a real leftover");
+    Check(MarkCount() == marks - 2, "the records of the replaced leftover and of the removed one go");
+
+    // A leftover changed by other hands, its size and time kept, is the
+    // user's; one removed by other hands leaves no record behind.
+    const std::string changed = folder + "changed.dat";
+    LeaveWorkingFile(changed, "abc");
+    LeaveWorkingFile(folder + "gone.dat", "gone");
+    const int before = MarkCount();
+    DeleteFileA((folder + "gone.dat").c_str());
+    {
+        HANDLE h = CreateFileA(changed.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        FILETIME time{};
+        GetFileTime(h, nullptr, nullptr, &time);
+        DWORD written = 0;
+        WriteFile(h, "xyz", 3, &written, nullptr);
+        SetFileTime(h, nullptr, nullptr, &time);
+        CloseHandle(h);
+    }
+    Check(platform::InspectName(changed) == NameHolder::UsersFile, "a leftover rewritten by other hands is the user's");
+    platform::RemoveLeftovers(folder);
+    Check(Read(changed) == "xyz", "the rewritten file stays");
+    Check(MarkCount() == before - 2, "the records of a changed and of a removed leftover go");
+    for (const char* name : {"song.dat", "changed.dat", "other.txt", "other.wav"}) DeleteFileA((folder + name).c_str());
+}
+
 // Unloading the DLL while a job runs: the DLL stays, and so does the host.
 void UnloadDuringAJob(const std::string& folder)
 {
@@ -363,6 +462,7 @@ int main(int argc, char** argv)
     ReadOnlyWav(folder);
     if (!oneProcess) TwoProcesses(folder);
     Leftovers(folder, oneProcess);
+    UsersFileUnderAKilledJobsName(folder, oneProcess);
     UnloadDuringAJob(folder);
 
     return Summary();
