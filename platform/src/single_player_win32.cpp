@@ -8,10 +8,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "fnv1a.h"
@@ -40,7 +42,8 @@ HANDLE EndRequest(const std::string& soundPath)
     return CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + LockName(soundPath)).c_str());
 }
 
-// The holder's process number, or 0.
+// The holder's process number, or 0 while it cannot be read (the holder
+// is still writing it, or the lock is just being let go).
 DWORD HolderOf(const std::string& lockPath)
 {
     HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -48,25 +51,19 @@ DWORD HolderOf(const std::string& lockPath)
     if (file == INVALID_HANDLE_VALUE) return 0;
     char text[16] = {};
     DWORD got = 0;
-    const BOOL read = ReadFile(file, text, sizeof text - 1, &got, nullptr);
+    const bool read = ReadFile(file, text, sizeof text - 1, &got, nullptr) != 0;
     CloseHandle(file);
     return read ? static_cast<DWORD>(std::strtoul(text, nullptr, 10)) : 0;
 }
 
-// Writes this process's number into the lock file just taken, and readies
-// the watcher that answers a newer player; 0, or the system's error code.
-DWORD Announce(HANDLE file, HANDLE request, HANDLE& quit)
+// Ends the process holder; false when it is there and cannot be ended.
+bool End(DWORD holder)
 {
-    const std::string pid = std::to_string(GetCurrentProcessId());
-    DWORD written = 0;
-    if (!SetEndOfFile(file) || !WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr))
-        return GetLastError();
-    if (written != pid.size()) return ERROR_WRITE_FAULT;
-    // A request made of the last holder is answered: this one starts
-    // afresh, and a newer player's request reaches it.
-    if (!ResetEvent(request)) return GetLastError();
-    quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return quit ? 0 : GetLastError();
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, holder);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // gone already
+    const bool ended = TerminateProcess(process, 128 + SIGTERM) != 0;
+    CloseHandle(process);
+    return ended;
 }
 
 }  // namespace
@@ -74,8 +71,10 @@ DWORD Announce(HANDLE file, HANDLE request, HANDLE& quit)
 struct PlayerLock::Watcher {
     HANDLE request = nullptr;  // set by a newer player
     HANDLE quit = nullptr;     // set when the lock is let go
+    std::atomic<bool> gone{false};  // let go, also where quit could not be set
     std::thread thread;
 };
+
 
 std::string PlayerLock::LockPath(const std::string& soundPath)
 {
@@ -95,11 +94,24 @@ bool PlayerLock::Held() const noexcept
 void PlayerLock::Release() noexcept
 {
     if (watcher_) {
-        SetEvent(watcher_->quit);
-        if (watcher_->thread.joinable()) watcher_->thread.join();
-        CloseHandle(watcher_->quit);
-        CloseHandle(watcher_->request);
-        delete watcher_;
+        // The watcher stops at its event; where that cannot be set, it is
+        // left to its wait (and to the event it holds) rather than waited
+        // for without end.
+        if (watcher_->thread.joinable()) {
+            if (SetEvent(watcher_->quit)) {
+                watcher_->thread.join();
+                CloseHandle(watcher_->quit);
+                CloseHandle(watcher_->request);
+                delete watcher_;
+            } else {
+                watcher_->gone = true;
+                watcher_->thread.detach();
+            }
+        } else {
+            if (watcher_->quit) CloseHandle(watcher_->quit);
+            CloseHandle(watcher_->request);
+            delete watcher_;
+        }
         watcher_ = nullptr;
     }
     // Closing the last handle deletes the file.
@@ -125,22 +137,9 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
         HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            // A holder that a newer player could not find or ask would play on.
-            HANDLE quit = nullptr;
-            if (const DWORD failed = Announce(file, request, quit)) {
-                CloseHandle(file);
-                CloseHandle(request);
-                throw EInOutError(static_cast<int>(failed), lockPath, "cannot write");
-            }
             file_ = file;
             path_ = lockPath;
-            watcher_ = new Watcher;
-            watcher_->request = request;
-            watcher_->quit = quit;
-            watcher_->thread = std::thread([w = watcher_] {
-                const HANDLE both[2] = {w->request, w->quit};
-                if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0) RequestStop(SIGTERM);
-            });
+            HoldAs(request);
             return Outcome::Taken;
         }
         // Held by another (or just being deleted by its last holder).
@@ -167,11 +166,10 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
         }
         if (!killed && Clock::now() - start > grace) {
             killed = true;
-            if (holder != 0 && holder != GetCurrentProcessId()) {
-                if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, holder)) {
-                    TerminateProcess(process, 128 + SIGTERM);
-                    CloseHandle(process);
-                }
+            // A holder that cannot be ended stays: so reported at once.
+            if (holder != 0 && holder != GetCurrentProcessId() && !End(holder)) {
+                CloseHandle(request);
+                return Outcome::HolderStuck;
             }
         }
         if (Clock::now() - start > 2 * grace) {
@@ -180,6 +178,49 @@ PlayerLock::Outcome PlayerLock::Take(const std::string& soundPath, const std::fu
         }
         Sleep(2);
     }
+}
+
+// Makes the lock file just opened this process's lock: its process number in
+// it, and a watcher that hears the newer player's request through request
+// (which it keeps).  Every failure lets the lock go and raises naming the
+// lock file: a lock that a newer player could not find or ask is none.
+void PlayerLock::HoldAs(void* requestEvent)
+{
+    const auto request = static_cast<HANDLE>(requestEvent);
+    const auto file = static_cast<HANDLE>(file_);
+    auto fail = [&](DWORD code, const char* action) {
+        watcher_ = new Watcher;
+        watcher_->request = request;
+        Release();
+        throw EInOutError(static_cast<int>(code), path_, action);
+    };
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    DWORD written = 0;
+    if (!SetEndOfFile(file) || !WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr))
+        fail(GetLastError(), "cannot write");
+    if (written != pid.size()) fail(ERROR_HANDLE_DISK_FULL, "cannot write");
+    // A request made of the last holder is answered: this one starts
+    // afresh, and a newer player's request reaches it.
+    if (!ResetEvent(request)) fail(GetLastError(), "cannot lock");
+    const HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!quit) fail(GetLastError(), "cannot lock");
+    auto* w = new Watcher;
+    w->request = request;
+    w->quit = quit;
+    try {
+        // The watcher ends this program when a newer player's request comes.
+        // A wait that fails ends it too: a player that can no longer hear a
+        // newer one does not stay playing beside it.
+        w->thread = std::thread([w] {
+            const HANDLE both[2] = {w->request, w->quit};
+            if (WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_OBJECT_0 + 1 && !w->gone) RequestStop(SIGTERM);
+        });
+    } catch (const std::system_error&) {
+        watcher_ = w;
+        Release();
+        throw EInOutError(ERROR_NOT_ENOUGH_MEMORY, path_, "cannot lock");
+    }
+    watcher_ = w;
 }
 
 }  // namespace platform

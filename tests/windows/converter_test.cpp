@@ -208,6 +208,78 @@ void OnePlayer(const std::string& folder)
     Check(third.Take(wav, {}) == PlayerLock::Outcome::Taken, "a free lock is taken at once");
 }
 
+// Points this program's calls of the function from (of a system DLL) at
+// the function to; false when it calls no such function.
+bool RedirectCalls(const void* from, const void* to)
+{
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool found = false;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+        for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk); slot->u1.Function; ++slot) {
+            if (reinterpret_cast<const void*>(slot->u1.Function) != from) continue;
+            DWORD was = 0;
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &was);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(to);
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, was, &was);
+            found = true;
+        }
+    }
+    return found;
+}
+
+BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED)
+{
+    if (written) *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI FailingSet(HANDLE)
+{
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+// Every system call of the one-player lock counts: a lock whose process
+// number cannot be written, or whose holder cannot be asked to end, fails
+// naming the lock file and holds nothing, and the holder stays as it was.
+void OnePlayerFailures(const std::string& folder)
+{
+    using platform::PlayerLock;
+    const std::string wav = folder + "failing player.wav";
+    const std::string lockFile = PlayerLock::LockPath(wav);
+    auto raises = [&](PlayerLock& lock, const char* what) {
+        try {
+            lock.Take(wav, {});
+        } catch (const platform::EInOutError& e) {
+            Check(e.Path() == lockFile, std::string(what) + ": the lock file is named: " + e.what());
+            return true;
+        }
+        return false;
+    };
+    const HMODULE system = GetModuleHandleA("kernel32.dll");
+    const auto write = reinterpret_cast<const void*>(GetProcAddress(system, "WriteFile"));
+    const auto set = reinterpret_cast<const void*>(GetProcAddress(system, "SetEvent"));
+    const auto failingWrite = reinterpret_cast<const void*>(&FailingWrite);
+    const auto failingSet = reinterpret_cast<const void*>(&FailingSet);
+    PlayerLock lock;
+    Check(RedirectCalls(write, failingWrite), "the lock's WriteFile is replaced");
+    const bool raised = raises(lock, "a lock whose process number cannot be written");
+    RedirectCalls(failingWrite, write);
+    Check(raised && !lock.Held() && !Exists(lockFile), "a lock whose process number cannot be written is none");
+
+    Check(lock.Take(wav, {}) == PlayerLock::Outcome::Taken, "the lock is taken once the writes work");
+    PlayerLock newer;
+    Check(RedirectCalls(set, failingSet), "the lock's SetEvent is replaced");
+    const bool unasked = raises(newer, "a holder that cannot be asked to end");
+    RedirectCalls(failingSet, set);
+    Check(unasked && !newer.Held() && lock.Held(), "a holder that cannot be asked to end is reported, not passed");
+    lock.Release();
+    Check(!Exists(lockFile), "the lock file goes with the lock");
+}
+
 std::int64_t FileBytes(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -305,6 +377,7 @@ int main(int argc, char** argv)
     CommandLines();
     WordsNamingFiles(OwnFolder());
     OnePlayer(OwnFolder());
+    OnePlayerFailures(OwnFolder());
     Conversions(argv[1]);
     return wincheck::Summary();
 }

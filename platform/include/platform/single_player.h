@@ -40,6 +40,7 @@ private:
     void* file_ = nullptr;  // the lock file, open
     struct Watcher;         // answers a newer player's request to end
     Watcher* watcher_ = nullptr;
+    void HoldAs(void* request);
 #else
     int fd_ = -1;
 #endif
