@@ -55,6 +55,9 @@ std::string WhyNameTaken(const std::string& file)
     case NameHolder::HardLinked: return Quoted(file) + " has other names too (hard links), and it is not emptied";
     case NameHolder::NoPlainFile: return Quoted(file) + " is no regular file";
     case NameHolder::UsersFile: break;
+    case NameHolder::Unproven:
+        return Quoted(file) + " may be left by a stopped conversion, but this disk keeps no marks that would tell it "
+                              "from a file of yours, so it is neither emptied nor removed: delete it if it is a leftover";
     }
     return Quoted(file) + " is a file the conversion did not make, and it is neither emptied nor removed";
 }

@@ -520,6 +520,7 @@ NameHolder InspectName(const std::string& path)
     BY_HANDLE_FILE_INFORMATION info;
     if (!Identity(path, info)) return NameHolder::UsersFile;
     if (info.nNumberOfLinks > 1) return NameHolder::HardLinked;
+    if (!KeepsRecords(path) || !HasIndex(info)) return NameHolder::Unproven;
     const std::string recordPath = RecordOf(info);
     Record r;
     switch (recordPath.empty() ? Parsed::Unfinished : ReadRecord(recordPath, r)) {

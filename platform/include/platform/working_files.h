@@ -9,8 +9,10 @@
 // else (mode 0600, as working files are made).  Where the file system keeps
 // no extended attributes, no file is recognised as a leftover.  On Windows the mark is a record in the
 // user's own folder, named by the file's volume and index and holding its
-// name, kept only on volumes whose indexes last (NTFS, ReFS), and the hold
-// the open file, which nobody else can then open alone.
+// folder, its name and what the job last knew of the file (a leftover is a
+// file that still agrees with all of it and that the user owns), kept only
+// on volumes whose indexes last and that keep owners (NTFS, ReFS), and the
+// hold the open file, which nobody else can then open alone.
 #pragma once
 
 #include <string>
@@ -26,6 +28,8 @@ enum class NameHolder {
     HardLinked,  // a plain file with other names too
     NoPlainFile, // a folder, a device, a pipe
     UsersFile,   // a plain file we did not make
+    Unproven,    // a plain file where no marks are kept: nothing tells a
+                 // leftover of ours from a file of the user's
 };
 NameHolder InspectName(const std::string& path);
 
