@@ -6,6 +6,9 @@
 //
 //   pelmo_wintest.exe FOLDER\     (FOLDER holds one.txt, two.txt, Song.TXT)
 //   pelmo_wintest.exe /convert TEXT   (converts one text and exits)
+//   pelmo_wintest.exe /leave FILE     (leaves FILE as a killed job's leftover)
+//   pelmo_wintest.exe /foreign FILE   (FILE, that leftover given to another
+//                                      user, is that user's)
 #include <windows.h>
 
 #include <cstdint>
@@ -402,6 +405,19 @@ int main(int argc, char** argv)
         if (!run || !start) return 2;
         Convert(argv[2]);
         return wincheck::failed ? 1 : 0;
+    }
+    // A leftover of ours is ours only while the user owns it.
+    if (argc == 3 && std::string(argv[1]) == "/leave") {
+        LeaveWorkingFile(argv[2], "left");
+        Check(platform::InspectName(argv[2]) == platform::NameHolder::Leftover, "a leftover is left");
+        return Summary();
+    }
+    if (argc == 3 && std::string(argv[1]) == "/foreign") {
+        const std::string file = argv[2];
+        Check(platform::InspectName(file) == platform::NameHolder::UsersFile, "a leftover of another owner is theirs");
+        platform::RemoveLeftovers(file.substr(0, file.rfind('\\') + 1));
+        Check(Read(file) == "left", "a leftover of another owner stays");
+        return Summary();
     }
     if (argc < 2) {
         std::printf("usage: pelmo_wintest FOLDER\\ [/one-process]\n");
