@@ -103,8 +103,6 @@ void ReplacingFile::Patch(std::uint64_t at, const std::uint8_t* data, std::size_
 void ReplacingFile::Commit()
 {
     Flush();
-    // The file becomes the user's: a leftover no more.
-    platform::Unmark(temporary_);
     try {
         file_.Close();
     } catch (const platform::EInOutError& e) {
@@ -112,7 +110,8 @@ void ReplacingFile::Commit()
     }
     open_ = false;
     try {
-        platform::RenameOver(temporary_, path_);
+        // The file becomes the user's: a leftover no more.
+        platform::PutInPlace(temporary_, path_);
     } catch (const platform::EInOutError&) {
         platform::RemoveFile(temporary_);
         throw;

@@ -237,7 +237,7 @@ ConversionResult& Job::Make()
         result_.frames = std::max(std::min(madeSamples_[0], perSide), std::min(madeSamples_[1], perSide));
     }
     if (StopRequested()) return Stopped();
-    PutInPlace(wav, result_.wavPath);
+    platform::PutInPlace(wav, result_.wavPath);
     Gone(wav);
     Progress(1.0);
     result_.end = End::Done;

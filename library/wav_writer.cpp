@@ -115,17 +115,11 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
     const std::string temp = WrapRaw(rawPath, rate, bits, channels);
     if (temp.empty()) return;
     try {
-        PutInPlace(temp, path::ChangeFileExt(rawPath, ".wav"));
+        platform::PutInPlace(temp, path::ChangeFileExt(rawPath, ".wav"));
     } catch (...) {
         platform::RemoveFile(temp);
         throw;
     }
-}
-
-void PutInPlace(const std::string& working, const std::string& name)
-{
-    platform::Unmark(working);
-    platform::RenameOver(working, name);
 }
 
 void TakeWorkingName(const std::string& working, const std::string& name)

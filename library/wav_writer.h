@@ -41,8 +41,6 @@ void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, 
 // refuse.
 std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels,
                     const StopRequest& stopRequested = {});
-// Gives a finished working file the user's name, in one step.
-void PutInPlace(const std::string& working, const std::string& name);
 // Gives a working file another working name, which only a leftover of ours
 // may hold already; anything else there stays and raises.
 void TakeWorkingName(const std::string& working, const std::string& name);

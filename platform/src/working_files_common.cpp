@@ -1,4 +1,6 @@
-// Working files on every system: the names they take.
+// Working files on every system: the names they take, and how one becomes the
+// user's file.
+#include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
 
@@ -18,6 +20,12 @@ bool IsWorkingFileName(const std::string& name)
     const std::string low = path::LowerAZ(name);
     return (low.starts_with("zo") && EndsWith(low, ".tmp")) || EndsWith(low, ".part") || EndsWith(low, ".dat") ||
            low == "zowavs.wav" || low == "zoplus.wav";
+}
+
+void PutInPlace(const std::string& working, const std::string& name)
+{
+    RenameOver(working, name);
+    Unmark(name);
 }
 
 }  // namespace platform

@@ -51,6 +51,12 @@ void RemoveLeftovers(const std::string& folder);
 // of the user's new files.  Quiet.
 void Unmark(const std::string& path);
 
+// Gives a working file the user's name: renamed over name, then unmarked.  A
+// program ended in between leaves a whole file of the user's under name, or
+// the working file still marked as ours, never an unmarked file under a
+// working name that would stand in the next job's way.  Throws as RenameOver.
+void PutInPlace(const std::string& working, const std::string& name);
+
 // True when a and b name one and the same file (through links, or as hard
 // links of each other); false when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
