@@ -60,15 +60,20 @@ void zostop(void) {}
 int zow2wav(const char* p) { (void)p; return 0; }
 PLANTED
 cc -shared -fPIC -Wl,-soname,libpelmo.so.1 -o "$work/libpelmo.so.1" "$work/planted.c"
+# Under the C++ runtime's name too: a program that looked there would fail to
+# start or run the planted constructor.
+cp "$work/libpelmo.so.1" "$work/libstdc++.so.6"
 installed=$(find "$prefix" -path '*/pelmo/pelmo' -type f | head -n 1)
 for copy in "$build/bin/pelmo" "$installed"; do
     [ -n "$copy" ] || continue
     for around in "$shared" "$shared/lib" "$shared/lib/x86_64-linux-gnu"; do
-        mkdir -p "$around" && cp "$work/libpelmo.so.1" "$around/"
+        mkdir -p "$around" && cp "$work/libpelmo.so.1" "$work/libstdc++.so.6" "$around/"
     done
-    folder=$shared/pelmo-1.1
-    rm -rf "$folder" "$work/planted-ran"
-    mkdir "$folder"
+    # Two levels down, where a way up to an installation's prefix would
+    # reach the shared folder itself.
+    folder=$shared/copy/pelmo-1.1
+    rm -rf "$shared/copy" "$work/planted-ran"
+    mkdir -p "$folder"
     cp "$copy" "$folder/pelmo"
     cp -L "$build/bin/libpelmo.so.1" "$folder/"
     if ! "$folder/pelmo" --version >/dev/null; then
