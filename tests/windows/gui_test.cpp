@@ -617,6 +617,11 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     form.ProgramFolder = programFolder;
     DeleteFileA((bare + "pelmo.txt").c_str());
     RemoveDirectoryA(bare.c_str());
+    // The editor now knows its last working text in that other folder only.
+    // Played once more in the program folder, whose names are free again, so
+    // that the working text that closing removes is this run's last.
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) DeleteFileA((folder + name).c_str());
+    Menu(form, TForm1::kMLD1);
 
     std::string program = "?", line;
     const auto start = form.StartProgram;
