@@ -7,7 +7,10 @@
 
 namespace editor {
 
-// True when the file name ends in ".mid" or ".midi", in any case.
+// True when the file name ends in ".mid" or ".midi", in any case.  Such a
+// file, opened, dropped or named on the command line, is read into a new,
+// unsaved text as the menu item for MIDI files reads it, never opened as a
+// text of its own name (whose saving would write over the MIDI file).
 bool IsMidiFileName(const std::string& path);
 
 struct MidiAsText {

@@ -27,6 +27,7 @@
 #include "sounding.h"
 #include "launch.h"
 #include "longlines.h"
+#include "midiopen.h"
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -88,6 +89,8 @@ bool TOpenDialog::Execute(QWidget* parent)
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
+    loadMidi.Filters = {QStringLiteral("MIDIファイル(*.mid *.midi)"), QStringLiteral("すべてのファイル (*)")};
+    loadMidi.SelectedFilter = loadMidi.Filters.front();
     ShowError = [this](const QString& caption, const QString& message) {
         QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, this);
         box.exec();
@@ -240,6 +243,7 @@ void TForm1::BuildMenu()
         return a;
     };
     Open1 = item("Open1", QStringLiteral("開く"), &TForm1::Open1Click);
+    Midi1 = item("Midi1", QStringLiteral("MIDIファイルを読み込む"), &TForm1::Midi1Click);
     Save1 = item("Save1", QStringLiteral("保存"), &TForm1::Save1Click);
     Save2 = item("Save2", QStringLiteral("上書き保存"), &TForm1::Save2Click);
     Save2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -345,6 +349,15 @@ void TForm1::LoadFile(const std::string& path)
     form_ = loaded.form;
 }
 
+void TForm1::ImportMidi(const std::string& path)
+{
+    const editor::MmlText made = editor::DecodeMmlText(editor::ReadMidiAsText(path).text);
+    Memo1->setPlainText(made.text);
+    form_ = made.form;
+    load1.FileName.clear();
+    Memo1->document()->setModified(true);
+}
+
 void TForm1::SaveTo(const std::string& path)
 {
     editor::WriteMmlFile(path, Memo1->document()->toRawText(), form_);
@@ -407,6 +420,13 @@ void TForm1::Open1Click()
 {
     const QString before = load1.FileName;
     if (!MayDiscard() || !load1.Execute(this)) return;
+    if (editor::IsMidiFileName(Bytes(load1.FileName))) {
+        const std::string midi = Bytes(load1.FileName);
+        load1.FileName = before;
+        Guarded([&] { ImportMidi(midi); });
+        ShowFile();
+        return;
+    }
     bool loaded = false;
     Guarded([&] {
         LoadFile(Bytes(load1.FileName));
@@ -414,6 +434,13 @@ void TForm1::Open1Click()
     });
     // A file that could not be read does not become the one Ctrl+S writes.
     if (!loaded) load1.FileName = before;
+    ShowFile();
+}
+
+void TForm1::Midi1Click()
+{
+    if (!MayDiscard() || !loadMidi.Execute(this)) return;
+    Guarded([&] { ImportMidi(Bytes(loadMidi.FileName)); });
     ShowFile();
 }
 
@@ -441,8 +468,12 @@ void TForm1::WM_DropFiles(const QStringList& paths)
                               .arg(kLongestDroppedPath));
                 return;
             }
-            LoadFile(bytes);
-            load1.FileName = p;
+            if (editor::IsMidiFileName(bytes)) {
+                ImportMidi(bytes);
+            } else {
+                LoadFile(bytes);
+                load1.FileName = p;
+            }
             ShowFile();
         }
     });

@@ -81,10 +81,12 @@ public:
     editor::TReadingView* Reading1;
     QMenuBar* MainMenu1;
     QMenu* File1;
-    QAction *Open1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;
+    QAction *Open1, *Midi1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;
     // Full-width letters, digits, "＋", "－" and "＝" made ASCII.
     QAction* HalfWidth1;
     TOpenDialog load1;
+    // The dialog of the menu item that reads a MIDI file into a new text.
+    TOpenDialog loadMidi;
 
     // Handlers.
     void FormCreate();
@@ -101,6 +103,7 @@ public:
     void Button10Click();
     void Button11Click();
     void Open1Click();
+    void Midi1Click();
     void Save1Click();
     void Save2Click();
     void MLD1Click();
@@ -141,6 +144,8 @@ private:
     // Runs a handler's file work; an I/O error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
+    // Reads a MIDI file into the edit box as a new, unsaved, changed text.
+    void ImportMidi(const std::string& path);
     void SaveTo(const std::string& path);
     // The text, with the changed mark and the file's name in the status line.
     editor::Document Document() const;

@@ -37,6 +37,7 @@
 #include "platform/io.h"
 #include "platform/single_player.h"
 #include "textbytes.h"
+#include "midiopen.h"
 #include "workfiles.h"
 #include "test_util.h"
 
@@ -172,11 +173,11 @@ TEST_F(Editor, Menu)
     EXPECT_EQ(top[1]->text(), "ヘルプ");
     EXPECT_EQ(top[1]->menu(), nullptr);
     const auto items = form->File1->actions();
-    ASSERT_EQ(items.size(), 10);
-    const char* captions[] = {"開く", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
+    ASSERT_EQ(items.size(), 11);
+    const char* captions[] = {"開く", "MIDIファイルを読み込む", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
                               "カーソル位置から演奏", "音符ボタンで音を鳴らす", "", "全角の英数字を半角にする"};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
-    EXPECT_TRUE(items[4]->isSeparator());
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
+    EXPECT_TRUE(items[5]->isSeparator());
     EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(form->MLD3->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -735,6 +736,65 @@ TEST_F(Editor, FilesThatAreNoTextAreRefused)
                 SetText("o4 cde edited");
             }
         }
+    }
+}
+
+// A MIDI file of one track: C of the middle octave, 480 ticks (a quarter).
+const std::string kOneNoteMidi(
+    "MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+    "MTrk\0\0\0\x0D\0\x90\x3C\x64\x83\x60\x80\x3C\x40\0\xFF\x2F\0",
+    35);
+
+TEST_F(Editor, MidiFilesBecomeANewUnsavedText)
+{
+    WriteFile(dir / "tune.MID", kOneNoteMidi);
+    WriteFile(dir / "cut.mid", kOneNoteMidi.substr(0, 20));
+    WriteFile(dir / "mine.txt", "o4 cde");
+    const QString made = editor::DecodeMmlText(editor::ReadMidiAsText(dir / "tune.MID").text).text;
+    ASSERT_TRUE(made.contains("c")) << made.toStdString();
+    auto menu = [&](const std::string& name) {
+        form->loadMidi.Answer = [&, name](const TOpenDialog&) -> std::optional<QString> { return Path(name); };
+        form->Midi1->trigger();
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string& name)> read;
+    } ways[] = {
+        {"the menu item", menu},
+        {"a drop", [&](const std::string& name) { form->WM_DropFiles({Path(name)}); }},
+        {"the open dialog", [&](const std::string& name) { Open(name); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Open("mine.txt");
+        SetText("o4 cde edited");
+        // Cancel at the question keeps the text and its file.
+        questions.clear();
+        saveAnswer = Answer::Cancel;
+        way.read("tune.MID");
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_EQ(Text(), "o4 cde edited");
+        EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+        // A MIDI file that cannot be read says why and keeps them too.
+        saveAnswer = Answer::DontSave;
+        errors.clear();
+        way.read("cut.mid");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains("MIDI")) << errors[0].toStdString();
+        EXPECT_EQ(Text(), "o4 cde edited");
+        EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+        // Read, it is a new text, changed, of no file: saving asks for a name.
+        errors.clear();
+        way.read("tune.MID");
+        EXPECT_TRUE(errors.empty()) << errors.value(0).toStdString();
+        EXPECT_EQ(Text(), made);
+        EXPECT_TRUE(form->load1.FileName.isEmpty());
+        EXPECT_TRUE(form->Memo1->document()->isModified());
+        answers.clear();
+        offered.clear();
+        form->Save2Click();
+        EXPECT_EQ(offered.size(), 1u);
+        EXPECT_EQ(ReadFile(dir / "tune.MID"), Bytes(kOneNoteMidi.begin(), kOneNoteMidi.end()));
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "sounding.h"
 #include "launch.h"
+#include "midiopen.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -39,6 +40,7 @@ constexpr int kTop = 109;
 // "変換元ファイル(*.txt)|*.txt|すべてのファイル|*.*" with each bar a zero byte;
 // the literal's own closing zero ends the list.
 constexpr char kFilter[] = "変換元ファイル(*.txt)\0*.txt\0すべてのファイル\0*.*\0";
+constexpr char kMidiFilter[] = "MIDIファイル(*.mid;*.midi)\0*.mid;*.midi\0すべてのファイル\0*.*\0";
 
 int CALLBACK FoundFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
 {
@@ -156,7 +158,7 @@ bool TOpenDialog::Execute(HWND owner)
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kFilter;
+    dialog.lpstrFilter = Filter ? Filter : kFilter;
     dialog.nFilterIndex = FilterIndex;
     dialog.lpstrFile = file;
     dialog.nMaxFile = sizeof file;
@@ -174,6 +176,7 @@ bool TOpenDialog::Execute(HWND owner)
 
 TForm1::TForm1(HINSTANCE instance)
 {
+    loadMidi.Filter = kMidiFilter;
     StartProgram = [](const std::string& program, const std::string& commandLine) {
         platform::StartCommandLine(program, commandLine);
     };
@@ -245,6 +248,7 @@ void TForm1::BuildMenu()
     MainMenu1 = CreateMenu();
     File1 = CreatePopupMenu();
     AppendMenuA(File1, MF_STRING, kOpen1, "開く");
+    AppendMenuA(File1, MF_STRING, kMidi1, "MIDIファイルを読み込む");
     AppendMenuA(File1, MF_STRING, kSave1, "保存");
     AppendMenuA(File1, MF_STRING, kSave2, "上書き保存\tCtrl+S");
     AppendMenuA(File1, MF_STRING, kMLD2, "保存＋MLD作成＋WAV作成");
@@ -479,6 +483,7 @@ void TForm1::Command(WORD id, WORD code)
     }
     switch (id) {
     case kOpen1: Open1Click(); break;
+    case kMidi1: Midi1Click(); break;
     case kSave1: Save1Click(); break;
     case kSave2: Save2Click(); break;
     case kMLD2: MLD2Click(); break;
@@ -554,6 +559,18 @@ void TForm1::LoadFile(const std::string& path)
     changed_ = false;
 }
 
+void TForm1::ImportMidi(const std::string& path)
+{
+    const std::string text = editor::ToCrLf(editor::ReadMidiAsText(path).text, editor::Charset::ShiftJis);
+    if (!SetWindowTextA(Memo1, text.c_str())) {
+        const DWORD code = GetLastError();
+        throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
+                                    "cannot show the text of");
+    }
+    load1.FileName.clear();
+    changed_ = true;
+}
+
 void TForm1::SaveTo(const std::string& path)
 {
     editor::ReplaceTextFile(path, TextOf(Memo1));
@@ -615,6 +632,13 @@ void TForm1::Open1Click()
 {
     const std::string before = load1.FileName;
     if (!MayDiscard() || !load1.Execute(Handle)) return;
+    if (editor::IsMidiFileName(load1.FileName)) {
+        const std::string midi = load1.FileName;
+        load1.FileName = before;
+        Guarded([&] { ImportMidi(midi); });
+        ShowFile();
+        return;
+    }
     bool loaded = false;
     Guarded([&] {
         LoadFile(load1.FileName);
@@ -622,6 +646,13 @@ void TForm1::Open1Click()
     });
     // A file that could not be read does not become the one Ctrl+S writes.
     if (!loaded) load1.FileName = before;
+    ShowFile();
+}
+
+void TForm1::Midi1Click()
+{
+    if (!MayDiscard() || !loadMidi.Execute(Handle)) return;
+    Guarded([&] { ImportMidi(loadMidi.FileName); });
     ShowFile();
 }
 
@@ -654,8 +685,12 @@ void TForm1::WM_DropFiles(HDROP drop)
             char buffer[256] = {};
             DragQueryFileA(drop, i, buffer, sizeof buffer);
             const std::string path(buffer);  // the bytes before the first zero byte
-            LoadFile(path);
-            load1.FileName = path;
+            if (editor::IsMidiFileName(path)) {
+                ImportMidi(path);
+            } else {
+                LoadFile(path);
+                load1.FileName = path;
+            }
             ShowFile();
         }
     });

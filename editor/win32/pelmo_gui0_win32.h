@@ -29,6 +29,8 @@ public:
 
     std::string FileName;
     DWORD FilterIndex = 1;
+    // The dialog's filter, pairs of zero-ended texts; none for the text files'.
+    const char* Filter = nullptr;
     // The system's dialog; tests answer in its place.
     std::function<BOOL(OPENFILENAMEA&)> Show = [](OPENFILENAMEA& dialog) { return GetOpenFileNameA(&dialog); };
 };
@@ -44,7 +46,7 @@ public:
         kButton1 = 101, kButton2, kButton3, kButton4, kButton5, kButton6, kButton7, kButton8,
         kButton9, kButton10, kButton11,
         kComboBox1 = 121, kComboBox2, kComboBox3, kEdit1, kEdit2, kMemo1,
-        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1, kHalfWidth1,
+        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1, kHalfWidth1, kMidi1,
     };
 
     // Creates the window, hidden, and runs FormCreate.
@@ -89,6 +91,8 @@ public:
     HMENU MainMenu1 = nullptr, File1 = nullptr;
     HACCEL Shortcuts = nullptr;
     TOpenDialog load1;
+    // The dialog of the menu item that reads a MIDI file into a new text.
+    TOpenDialog loadMidi;
 
     // The controls in the order in which Tab moves through them.
     std::array<HWND, 17> TabOrder() const;
@@ -108,6 +112,8 @@ public:
     void Button10Click();
     void Button11Click();
     void Open1Click();
+    // Reads a MIDI file, chosen in its own dialog, into a new unsaved text.
+    void Midi1Click();
     void Save1Click();
     void Save2Click();
     void MLD1Click();
@@ -146,6 +152,8 @@ private:
     // Runs a handler's file work; an input/output error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
+    // Reads a MIDI file into the edit box as a new, unsaved, changed text.
+    void ImportMidi(const std::string& path);
     void SaveTo(const std::string& path);
     // The text, with the changed mark and the file's name in the status line.
     editor::Document Document() const;

@@ -30,8 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "midiopen.h"
 #include "pelmo_gui0_win32.h"
 #include "platform/io.h"
+#include "textbytes.h"
 #include "win_check.h"
 
 namespace {
@@ -328,6 +330,7 @@ void WindowAndControls(TForm1& form, const std::string& folder)
     };
     const Item items[] = {
         {"開く", TForm1::kOpen1},
+        {"MIDIファイルを読み込む", TForm1::kMidi1},
         {"保存", TForm1::kSave1},
         {"上書き保存\tCtrl+S", TForm1::kSave2},
         {"保存＋MLD作成＋WAV作成", TForm1::kMLD2},
@@ -338,14 +341,14 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         {"", 0},
         {"全角の英数字を半角にする", TForm1::kHalfWidth1},
     };
-    CheckEq(GetMenuItemCount(form.File1), 10, "ten items under File1");
+    CheckEq(GetMenuItemCount(form.File1), 11, "eleven items under File1");
     for (UINT i = 0; i < std::size(items); ++i) {
         CheckEq(caption(form.File1, i), std::string(items[i].caption), "File1 item " + std::to_string(i));
         if (items[i].id) CheckEq(GetMenuItemID(form.File1, i), items[i].id, "File1 item id " + std::to_string(i));
     }
-    Check(GetMenuState(form.File1, 4, MF_BYPOSITION) & MF_SEPARATOR, "N1 is a separator");
+    Check(GetMenuState(form.File1, 5, MF_BYPOSITION) & MF_SEPARATOR, "N1 is a separator");
     // The full-width plus is Shift-JIS 81 7B.
-    Check(caption(form.File1, 3).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
+    Check(caption(form.File1, 4).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
 }
 
 void TabOrder(TForm1& form)
@@ -658,6 +661,60 @@ void Closing(TForm1& form, const std::string& folder)
 // 保存する saves as Ctrl+S would, キャンセル keeps the text and the window.
 // A name from the dialog that holds another file is replaced only after a
 // question.
+// A MIDI file of one track: C of the middle octave, 480 ticks (a quarter).
+const std::string kOneNoteMidi(
+    "MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+    "MTrk\0\0\0\x0D\0\x90\x3C\x64\x83\x60\x80\x3C\x40\0\xFF\x2F\0",
+    35);
+
+// A MIDI file, through its menu item or dropped, becomes a new unsaved text
+// after the question; Cancel keeps the old text and its file.
+void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
+{
+    const std::string mine = folder + "mine.txt", tune = folder + "tune.mid";
+    Write(mine, "o4 c");
+    Write(tune, kOneNoteMidi);
+    const std::string made = editor::ToCrLf(editor::ReadMidiAsText(tune).text, editor::Charset::ShiftJis);
+    TForm1 form(GetModuleHandleA(nullptr));
+    dialog.Attach(form);
+    errors.Attach(form);
+    Questions questions;
+    questions.Attach(form);
+    form.loadMidi.Show = [&](OPENFILENAMEA& chosen) {
+        lstrcpynA(chosen.lpstrFile, tune.c_str(), static_cast<int>(chosen.nMaxFile));
+        return TRUE;
+    };
+    for (const bool drop : {false, true}) {
+        const std::string what = drop ? "MIDI drop: " : "MIDI menu item: ";
+        auto read = [&] {
+            if (drop) {
+                SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({tune})), 0);
+            } else {
+                Menu(form, TForm1::kMidi1);
+            }
+        };
+        dialog.answers = {mine};
+        questions.save = editor::Answer::DontSave;
+        Menu(form, TForm1::kOpen1);
+        SendMessageA(form.Memo1, EM_SETSEL, 4, 4);
+        SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
+        questions.asked.clear();
+        questions.save = editor::Answer::Cancel;
+        read();
+        CheckEq(questions.asked.size(), static_cast<std::size_t>(1), what + "one question");
+        CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "o4 cD|" + mine, what + "Cancel keeps the text");
+        questions.save = editor::Answer::DontSave;
+        read();
+        CheckEq(TextOf(form.Memo1), made, what + "the MIDI file's text");
+        CheckEq(form.load1.FileName, std::string(), what + "no file name");
+        CheckEq(TextOf(form.StatusLine1->File), std::string("● 無題"), what + "a changed text never saved");
+        CheckEq(errors.texts.size(), static_cast<std::size_t>(0), what + "no error box");
+    }
+    CheckEq(Read(tune), kOneNoteMidi, "the MIDI file is left as it was");
+    DeleteFileA(mine.c_str());
+    DeleteFileA(tune.c_str());
+}
+
 void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
 {
     const std::string mine = folder + "mine.txt", other = folder + "other.txt";
@@ -997,6 +1054,7 @@ int main(int argc, char** argv)
         DialogAnswers dialog;
         ErrorBoxes errors;
         UnsavedText(folder, dialog, errors);
+        MidiFiles(folder, dialog, errors);
         UsersFilesInTheProgramFolder(folder, dialog);
     }
     return wincheck::Summary();
