@@ -768,6 +768,7 @@ TEST_F(Editor, MidiFilesBecomeANewUnsavedText)
         SCOPED_TRACE(way.what);
         Open("mine.txt");
         SetText("o4 cde edited");
+        form->Memo1->document()->setModified(true);
         // Cancel at the question keeps the text and its file.
         questions.clear();
         saveAnswer = Answer::Cancel;
@@ -786,7 +787,7 @@ TEST_F(Editor, MidiFilesBecomeANewUnsavedText)
         // Read, it is a new text, changed, of no file: saving asks for a name.
         errors.clear();
         way.read("tune.MID");
-        EXPECT_TRUE(errors.empty()) << errors.value(0).toStdString();
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors[0].toStdString());
         EXPECT_EQ(Text(), made);
         EXPECT_TRUE(form->load1.FileName.isEmpty());
         EXPECT_TRUE(form->Memo1->document()->isModified());

@@ -678,6 +678,7 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
     TForm1 form(GetModuleHandleA(nullptr));
     dialog.Attach(form);
     errors.Attach(form);
+    errors.texts.clear();
     Questions questions;
     questions.Attach(form);
     form.loadMidi.Show = [&](OPENFILENAMEA& chosen) {
@@ -708,7 +709,7 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
         CheckEq(TextOf(form.Memo1), made, what + "the MIDI file's text");
         CheckEq(form.load1.FileName, std::string(), what + "no file name");
         CheckEq(TextOf(form.StatusLine1->File), std::string("● 無題"), what + "a changed text never saved");
-        CheckEq(errors.texts.size(), static_cast<std::size_t>(0), what + "no error box");
+        CheckEq(errors.texts.size() ? errors.texts.back() : std::string(), std::string(), what + "no error box");
     }
     CheckEq(Read(tune), kOneNoteMidi, "the MIDI file is left as it was");
     DeleteFileA(mine.c_str());
