@@ -201,8 +201,10 @@ ConversionResult& Job::Make()
     if (request_.refuseTooLong && length.DataBytes() > limit) {
         result_.tooLong = true;
         result_.framesThatFit = limit / length.voices;
-        return Refuse("the text is " + Seconds(length.Frames()) + " long" + (length.voices == 2 ? " in two voices" : "") +
-                      ", longer than a WAV file can hold (" + Seconds(limit / length.voices) + ")");
+        return Refuse("the text is " + Seconds(length.Frames()) +
+                      (length.voices == 2 ? " long in two voices, longer than a WAV file can hold ("
+                                          : " long, longer than a WAV file can hold (") +
+                      Seconds(limit / length.voices) + ")");
     }
     // A first voice cut at the limit ends there: no second voice follows.
     const bool second = length.voices == 2 && length.samples[0] < limit;

@@ -435,8 +435,10 @@ Outcome Conversion::RefuseTooLong()
     const std::string reason = "曲の長さ " + japanese(length.Frames()) + (length.voices == 2 ? "（2声）" : "") +
                                "、WAVファイルに入るのは " + japanese(fits) + " まで";
     return Fail(Problem::TooLong, text_, reason,
-                "the text is " + FormatDuration(length.Frames()) + " long" + (length.voices == 2 ? " in two voices" : "") +
-                    ", longer than a WAV file can hold (" + FormatDuration(fits) + "); nothing was made of " + text_);
+                "the text is " + FormatDuration(length.Frames()) +
+                    (length.voices == 2 ? " long in two voices, longer than a WAV file can hold ("
+                                        : " long, longer than a WAV file can hold (") +
+                    FormatDuration(fits) + "); nothing was made of " + text_);
 }
 
 // The MLD and MIDI files hold every note whatever became of the WAV file.
