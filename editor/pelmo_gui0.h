@@ -158,6 +158,7 @@ private:
     // Saves as the menu's items do; true when the text was saved.
     bool SaveAs();
     bool Save();
+    bool WriteCurrentFile();
     std::string Title() const;
     std::string Author() const;
 

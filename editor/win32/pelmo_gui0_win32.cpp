@@ -606,19 +606,18 @@ bool TForm1::ChooseSaveName()
 
 bool TForm1::SaveAs()
 {
-    if (!ChooseSaveName()) return false;
-    bool saved = false;
-    Guarded([&] {
-        SaveTo(load1.FileName);
-        saved = true;
-    });
-    ShowFile();
-    return saved;
+    return ChooseSaveName() && WriteCurrentFile();
 }
 
 bool TForm1::Save()
 {
-    if (load1.FileName.empty()) return SaveAs();
+    return load1.FileName.empty() ? SaveAs() : WriteCurrentFile();
+}
+
+// Writes the text to the current file; false, with the reason shown, when
+// it could not be written.
+bool TForm1::WriteCurrentFile()
+{
     bool saved = false;
     Guarded([&] {
         SaveTo(load1.FileName);
