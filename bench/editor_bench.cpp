@@ -26,8 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pelmo_gui0.h"
-#include "readingview.h"
+#include "editor/qt/editor_window.h"
+#include "editor/qt/readingview.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ void Run(const char* label, const std::string& phrase, std::size_t bytes, const 
     const std::string file = (dir / "long.txt").string();
     std::ofstream(file, std::ios::binary) << line;
 
-    TForm1 form;
-    form.load1.Answer = [&](const TOpenDialog&) { return std::optional<QString>(QString::fromStdString(file)); };
+    EditorWindow form;
+    form.TextDialog.Answer = [&](const FileDialog&) { return std::optional<QString>(QString::fromStdString(file)); };
     form.ShowError = [](const QString&, const QString& message) {
         std::fprintf(stderr, "error: %s\n", message.toLocal8Bit().constData());
     };
@@ -86,49 +86,49 @@ void Run(const char* label, const std::string& phrase, std::size_t bytes, const 
     if (!QTest::qWaitForWindowExposed(&form)) std::exit(1);
 
     const Timing open = Measure(3, [&] {
-        form.Open1Click();
+        form.Run(editor::Command::Open);
         Settle(&form);
     });
-    if (form.Memo1->document()->characterCount() < static_cast<int>(line.size())) {
+    if (form.TextBox->document()->characterCount() < static_cast<int>(line.size())) {
         std::fprintf(stderr, "the text did not arrive\n");
         std::exit(1);
     }
 
     // Type and click in the middle of the line.
-    QTextCursor cursor = form.Memo1->textCursor();
+    QTextCursor cursor = form.TextBox->textCursor();
     cursor.setPosition(static_cast<int>(line.size() / 2));
-    form.Memo1->setTextCursor(cursor);
-    form.Memo1->setFocus();
+    form.TextBox->setTextCursor(cursor);
+    form.TextBox->setFocus();
     Settle(&form);
     const Timing key = Measure(9, [&] {
-        QTest::keyClick(form.Memo1, Qt::Key_C);
+        QTest::keyClick(form.TextBox, Qt::Key_C);
         Settle(&form);
     });
     const Timing button = Measure(9, [&] {
-        form.Button1->click();
+        form.Button(editor::Control::NoteC)->click();
         Settle(&form);
     });
     // The same keystroke read at once: the colours and the status line, which
     // a long text has read once typing pauses.
     const Timing read = Measure(5, [&] {
-        QTest::keyClick(form.Memo1, Qt::Key_C);
-        form.Reading1->Refresh();
+        QTest::keyClick(form.TextBox, Qt::Key_C);
+        form.Reading->Refresh();
         Settle(&form);
     });
     const Timing scroll = Measure(5, [&] {
-        QTest::keyClick(form.Memo1, Qt::Key_PageDown);
+        QTest::keyClick(form.TextBox, Qt::Key_PageDown);
         Settle(&form);
     });
 
     std::printf("%s: one line of %zu bytes, %d visual lines\n", label, line.size(),
-                form.Memo1->document()->firstBlock().layout()->lineCount());
+                form.TextBox->document()->firstBlock().layout()->lineCount());
     std::printf("  %-18s %9s %9s\n", "median of runs", "wall ms", "cpu ms");
     std::printf("  %-18s %9.1f %9.1f   (target < 60)\n", "open", open.wall, open.cpu);
     std::printf("  %-18s %9.1f %9.1f   (target < 20)\n", "keystroke", key.wall, key.cpu);
     std::printf("  %-18s %9.1f %9.1f\n", "keystroke, read", read.wall, read.cpu);
     std::printf("  %-18s %9.1f %9.1f\n", "button insertion", button.wall, button.cpu);
     std::printf("  %-18s %9.1f %9.1f\n", "page down", scroll.wall, scroll.cpu);
-    form.FormClose();
+    form.FinishClosing();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pelmo_gui0.h"
+#include "editor/qt/editor_window.h"
 
 namespace fs = std::filesystem;
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
 
-    TForm1 form;
+    EditorWindow form;
     form.ProgramFolder = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string() + "/";
     form.SoundOn = true;
     form.FolderWritable = [&](const std::string& folder) { return folder.rfind(dir.string(), 0) == 0; };
@@ -180,9 +180,9 @@ int main(int argc, char** argv)
 
     std::vector<Timing> click, fromCaret;
     for (int i = 0; i < runs; ++i) {
-        form.Memo1->setPlainText(QStringLiteral("o5 "));
-        form.Memo1->moveCursor(QTextCursor::End);
-        click.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.Button5->click(); }));
+        form.TextBox->setPlainText(QStringLiteral("o5 "));
+        form.TextBox->moveCursor(QTextCursor::End);
+        click.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.Button(editor::Control::NoteG)->click(); }));
         Quiet();
         endChildren();
     }
@@ -190,15 +190,15 @@ int main(int argc, char** argv)
 
     const QString text = QString::fromStdString(ThreeMinutes());
     for (int i = 0; i < std::max(3, runs / 4); ++i) {
-        form.Memo1->setPlainText(text);
-        QTextCursor cur = form.Memo1->textCursor();
+        form.TextBox->setPlainText(text);
+        QTextCursor cur = form.TextBox->textCursor();
         cur.setPosition(static_cast<int>(text.size() / 2));
-        form.Memo1->setTextCursor(cur);
-        fromCaret.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.MLD3Click(); }));
+        form.TextBox->setTextCursor(cur);
+        fromCaret.push_back(UntilFirstSample(sound, probe, spawnedAt, [&] { form.Run(editor::Command::PlayFromCaret); }));
         endChildren();
     }
     Report("Shift+F1 mid 3-minute text", fromCaret);
-    form.FormClose();
+    form.FinishClosing();
     fs::remove_all(dir);
     return 0;
 }

@@ -24,16 +24,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "appearance.h"
-#include "launch.h"
-#include "longlines.h"
-#include "pelmo_gui0.h"
+#include "editor/qt/appearance.h"
+#include "editor/core/launch.h"
+#include "editor/qt/longlines.h"
+#include "editor/qt/editor_window.h"
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
 #include "test_util.h"
-#include "textbytes.h"
-#include "workfolder.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/workfolder.h"
 
 namespace {
 
@@ -86,14 +86,14 @@ TEST(Desktop, IconOfItsOwnInThreeSizes)
         EXPECT_GT(Covered(image), 0.4) << size;
         EXPECT_LT(Covered(image), 0.9) << size;
     }
-    TForm1 form;
+    EditorWindow form;
     EXPECT_EQ(form.windowIcon().availableSizes(), icon.availableSizes());
     EXPECT_EQ(form.windowIcon().pixmap(32).toImage(), icon.pixmap(32).toImage());
 }
 
 TEST(Desktop, FileDialogAndContextMenuSpeakJapanese)
 {
-    TForm1 form;
+    EditorWindow form;
     form.show();
     // The real dialog, as Open shows it: its title, labels and buttons.
     QString title;
@@ -104,16 +104,16 @@ TEST(Desktop, FileDialogAndContextMenuSpeakJapanese)
         for (auto* l : dialog->findChildren<QLabel*>()) labels << l->text();
         for (auto* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
     });
-    form.Open1Click();
+    form.Run(editor::Command::Open);
     EXPECT_EQ(title, "開く");
     EXPECT_TRUE(labels.contains("ファイル名(&N):")) << labels.join('|').toStdString();
     EXPECT_TRUE(labels.contains("ファイルの種類:")) << labels.join('|').toStdString();
     EXPECT_TRUE(buttons.contains("開く(&O)")) << buttons.join('|').toStdString();
     EXPECT_TRUE(buttons.contains("キャンセル")) << buttons.join('|').toStdString();
-    EXPECT_TRUE(form.load1.FileName.isEmpty());
+    EXPECT_TRUE(form.TextDialog.FileName.isEmpty());
 
     // The edit box's context menu.
-    std::unique_ptr<QMenu> menu(form.Memo1->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(form.TextBox->createStandardContextMenu());
     QStringList items;
     for (auto* a : menu->actions()) items << a->text().section('\t', 0, 0);
     EXPECT_TRUE(items.contains("元に戻す(&U)")) << items.join('|').toStdString();
@@ -124,10 +124,10 @@ TEST(Desktop, FileDialogAndContextMenuSpeakJapanese)
 TEST(Desktop, ErrorBoxSaysInJapaneseWhatFailed)
 {
     TempDir dir;
-    TForm1 form;
+    EditorWindow form;
     // The real error box: caption, stop icon and one OK button.
     const std::string missing = dir / "無い.txt";
-    form.load1.Answer = [&](const TOpenDialog&) { return std::optional<QString>(QString::fromStdString(missing)); };
+    form.TextDialog.Answer = [&](const FileDialog&) { return std::optional<QString>(QString::fromStdString(missing)); };
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
@@ -139,7 +139,7 @@ TEST(Desktop, ErrorBoxSaysInJapaneseWhatFailed)
         icon = box->icon();
         buttons = Texts(box->buttons());
     });
-    form.Open1Click();
+    form.Run(editor::Command::Open);
     EXPECT_EQ(caption, "PELMO(Version1.0)");
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QStringList{"OK"});
@@ -191,75 +191,75 @@ protected:
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         // The box's own font (set before the long-line layout came) lays the text out.
-        EXPECT_EQ(form.Memo1->document()->defaultFont(), form.Memo1->font());
-        EXPECT_EQ(form.Memo1->font().pixelSize(), 19);
+        EXPECT_EQ(form.TextBox->document()->defaultFont(), form.TextBox->font());
+        EXPECT_EQ(form.TextBox->font().pixelSize(), 19);
     }
     // Every visual line of the first paragraph fits the box, and all but the
     // last are full enough that the next character would not have fitted.
     void ExpectWrappedAtTheEdge()
     {
-        QTextLayout* layout = form.Memo1->document()->firstBlock().layout();
-        const qreal width = form.Memo1->viewport()->width();
+        QTextLayout* layout = form.TextBox->document()->firstBlock().layout();
+        const qreal width = form.TextBox->viewport()->width();
         ASSERT_GT(layout->lineCount(), 10);
-        const qreal glyph = QFontMetricsF(form.Memo1->font()).horizontalAdvance('c');
+        const qreal glyph = QFontMetricsF(form.TextBox->font()).horizontalAdvance('c');
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             EXPECT_LE(line.naturalTextWidth(), width) << i;
-            if (i + 1 < layout->lineCount() && form.Memo1->wordWrapMode() == QTextOption::WrapAnywhere) {
-                EXPECT_GT(line.naturalTextWidth() + glyph, width - 2 * form.Memo1->document()->documentMargin()) << i;
+            if (i + 1 < layout->lineCount() && form.TextBox->wordWrapMode() == QTextOption::WrapAnywhere) {
+                EXPECT_GT(line.naturalTextWidth() + glyph, width - 2 * form.TextBox->document()->documentMargin()) << i;
             }
         }
     }
-    TForm1 form;
+    EditorWindow form;
 };
 
 TEST_F(LongLine, WithoutBlanksWrapsAnywhereAtTheEdge)
 {
     QString text = "m100t024";
     while (text.size() < 20000) text += "cdefgab+c-d";
-    form.Memo1->setPlainText(text);
-    EXPECT_EQ(form.Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
-    EXPECT_EQ(form.Memo1->font().styleStrategy(), QFont::PreferNoShaping);
+    form.TextBox->setPlainText(text);
+    EXPECT_EQ(form.TextBox->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(form.TextBox->font().styleStrategy(), QFont::PreferNoShaping);
     ExpectWrappedAtTheEdge();
-    EXPECT_EQ(form.Memo1->document()->blockCount(), 1);
-    EXPECT_EQ(form.Memo1->toPlainText(), text);
+    EXPECT_EQ(form.TextBox->document()->blockCount(), 1);
+    EXPECT_EQ(form.TextBox->toPlainText(), text);
 
     // A button replaces a selection in the middle of the line.
-    QTextCursor cursor = form.Memo1->textCursor();
+    QTextCursor cursor = form.TextBox->textCursor();
     cursor.setPosition(10000);
     cursor.setPosition(10004, QTextCursor::KeepAnchor);
-    form.Memo1->setTextCursor(cursor);
-    form.Button9->click();
-    EXPECT_EQ(form.Memo1->toPlainText(), text.left(10000) + "M050" + text.mid(10004));
-    EXPECT_EQ(form.Memo1->textCursor().position(), 10004);
+    form.TextBox->setTextCursor(cursor);
+    form.Button(editor::Control::TempoButton)->click();
+    EXPECT_EQ(form.TextBox->toPlainText(), text.left(10000) + "M050" + text.mid(10004));
+    EXPECT_EQ(form.TextBox->textCursor().position(), 10004);
     ExpectWrappedAtTheEdge();
 
     // Once the long stretch is gone, words wrap at blanks again, shaped.
-    form.Memo1->setPlainText("t048 cde fga");
-    EXPECT_EQ(form.Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
-    EXPECT_EQ(form.Memo1->font().styleStrategy(), QFont::PreferDefault);
-    EXPECT_EQ(form.Memo1->document()->defaultFont(), form.Memo1->font());
+    form.TextBox->setPlainText("t048 cde fga");
+    EXPECT_EQ(form.TextBox->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(form.TextBox->font().styleStrategy(), QFont::PreferDefault);
+    EXPECT_EQ(form.TextBox->document()->defaultFont(), form.TextBox->font());
     // A long stretch typed into a short line switches as well.
-    form.Memo1->moveCursor(QTextCursor::End);
-    form.Memo1->insertPlainText(QString(editor::kLongUnbrokenRun, 'c'));
-    EXPECT_EQ(form.Memo1->wordWrapMode(), QTextOption::WrapAnywhere);
+    form.TextBox->moveCursor(QTextCursor::End);
+    form.TextBox->insertPlainText(QString(editor::kLongUnbrokenRun, 'c'));
+    EXPECT_EQ(form.TextBox->wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 TEST_F(LongLine, WithBlanksWrapsAtBlanks)
 {
     QString text;
     while (text.size() < 20000) text += "t048 cdefgab o5 cde r ";
-    form.Memo1->setPlainText(text);
-    EXPECT_EQ(form.Memo1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    form.TextBox->setPlainText(text);
+    EXPECT_EQ(form.TextBox->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     ExpectWrappedAtTheEdge();
     // Every visual line but the last ends at a blank.
-    QTextLayout* layout = form.Memo1->document()->firstBlock().layout();
+    QTextLayout* layout = form.TextBox->document()->firstBlock().layout();
     for (int i = 0; i + 1 < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
         EXPECT_EQ(text.at(line.textStart() + line.textLength() - 1), ' ') << i;
     }
-    QTest::keyClick(form.Memo1, Qt::Key_C);
-    EXPECT_EQ(form.Memo1->toPlainText(), "c" + text);
+    QTest::keyClick(form.TextBox, Qt::Key_C);
+    EXPECT_EQ(form.TextBox->toPlainText(), "c" + text);
 }
 
 TEST(WorkFolder, ProgramFolderWhenWritableElseTheUsersOwn)
@@ -364,14 +364,14 @@ TEST(WorkFolder, AForeignFolderIsNeverUsed)
         EXPECT_EQ(editor::ChooseWorkFolder(folder, program, notProgram, {}), folder);  // kept while fit
         if (!c.used) std::filesystem::remove(folder.substr(0, folder.size() - 1));  // the form makes its own
         // F1 writes there; closing removes the working files and a fresh folder.
-        TForm1 form;
+        EditorWindow form;
         form.ProgramFolder = program;
         form.FolderWritable = notProgram;
         std::vector<std::string> started;
         form.StartProgram = [&](const std::string&, const std::vector<std::string>& args) { started.push_back(args[0]); };
         form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
-        form.Memo1->setPlainText("cde");
-        form.MLD1Click();
+        form.TextBox->setPlainText("cde");
+        form.Run(editor::Command::Play);
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0].rfind(c.used ? usual : dir / "tmp/pelmo-", 0), 0u) << started[0];
         EXPECT_EQ(ReadFile(started[0]), (Bytes{'c', 'd', 'e'}));
@@ -407,7 +407,7 @@ TEST(WorkFolder, TheWorkingTextIsNeverReachedThroughALinkOrAFifo)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(program + "pelmo.txt");
         c.plant();
-        TForm1 form;
+        EditorWindow form;
         form.ProgramFolder = program;
         std::vector<QString> errors;
         form.ShowError = [&](const QString&, const QString& m) { errors.push_back(m); };
@@ -415,8 +415,8 @@ TEST(WorkFolder, TheWorkingTextIsNeverReachedThroughALinkOrAFifo)
         form.StartProgram = [&](const std::string&, const std::vector<std::string>&) { started = true; };
         EXPECT_THROW(editor::WriteWorkingText(program, "cde"), platform::EInOutError);
         ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "run");
-        form.Memo1->setPlainText("cde");
-        form.MLD1Click();
+        form.TextBox->setPlainText("cde");
+        form.Run(editor::Command::Play);
         EXPECT_TRUE(errors.empty());
         EXPECT_TRUE(started);
         EXPECT_EQ(ReadFile(dir / "run/pelmo/pelmo.txt"), (Bytes{'c', 'd', 'e'}));
@@ -461,7 +461,7 @@ TEST(WorkFolder, PlayAndCloseUseTheUsersFolder)
     const std::string saved = old ? old : "";
     ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
 
-    TForm1 form;
+    EditorWindow form;
     form.ProgramFolder = program;
     form.FolderWritable = [&](const std::string& f) { return f != program; };
     std::vector<std::vector<std::string>> started;
@@ -471,8 +471,8 @@ TEST(WorkFolder, PlayAndCloseUseTheUsersFolder)
         started.push_back(args);
     };
     form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
-    form.Memo1->setPlainText("cde");
-    form.MLD1Click();
+    form.TextBox->setPlainText("cde");
+    form.Run(editor::Command::Play);
 
     const std::string work = dir / "run/pelmo/";
     EXPECT_EQ(ReadFile(work + "pelmo.txt"), (Bytes{'c', 'd', 'e'}));

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "sounding.h"
-#include "launch.h"
-#include "pelmo_gui0.h"
+#include "editor/core/sounding.h"
+#include "editor/core/launch.h"
+#include "editor/qt/editor_window.h"
 #include "platform/io.h"
 #include "test_util.h"
 
@@ -71,25 +71,25 @@ class EditorSound : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<EditorWindow>();
         form->ProgramFolder = dir.path().string() + "/";
         form->SettingsFolder = dir / "settings/";
         form->SoundOn = true;
-        form->Sound1->setChecked(true);
+        form->Action(editor::Command::Sound)->setChecked(true);
         form->FolderWritable = [](const std::string&) { return true; };
         form->ShowError = [this](const QString&, const QString& message) { errors.push_back(message); };
         form->StartProgram = [this](const std::string& p, const std::vector<std::string>& a) { started.push_back({p, a}); };
     }
     void SetText(const QString& t, int caret)
     {
-        form->Memo1->setPlainText(t);
-        QTextCursor cur = form->Memo1->textCursor();
+        form->TextBox->setPlainText(t);
+        QTextCursor cur = form->TextBox->textCursor();
         cur.setPosition(caret);
-        form->Memo1->setTextCursor(cur);
+        form->TextBox->setTextCursor(cur);
     }
 
     TempDir dir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<EditorWindow> form;
     std::vector<Started> started;
     std::vector<QString> errors;
 };
@@ -97,28 +97,28 @@ protected:
 TEST_F(EditorSound, NoteButtonsSoundTheirNoteAfterInsertingIt)
 {
     SetText("o5 v080", 2);
-    form->Button5->click();
-    EXPECT_EQ(form->Memo1->toPlainText(), "o5G v080");
+    form->Button(editor::Control::NoteG)->click();
+    EXPECT_EQ(form->TextBox->toPlainText(), "o5G v080");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, form->ProgramFolder + "pelmo");
     EXPECT_EQ(started[0].args, (std::vector<std::string>{"--tone=v100o5G"}));
     // Behind the volume, and after a line of Japanese text: the byte offset counts.
     SetText("ソ\no4 v080+", 10);
-    form->Button1->click();
+    form->Button(editor::Control::NoteC)->click();
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[1].args, (std::vector<std::string>{"--tone=v080o4+C"}));
     // The rest button stays silent.
-    form->Button8->click();
+    form->Button(editor::Control::Rest)->click();
     EXPECT_EQ(started.size(), 2u);
 }
 
 TEST_F(EditorSound, TheChoiceSilencesTheButtonsAndIsRemembered)
 {
-    form->Sound1->trigger();  // off
+    form->Action(editor::Command::Sound)->trigger();  // off
     EXPECT_FALSE(form->SoundOn);
     SetText("", 0);
-    form->Button1->click();
-    EXPECT_EQ(form->Memo1->toPlainText(), "C");
+    form->Button(editor::Control::NoteC)->click();
+    EXPECT_EQ(form->TextBox->toPlainText(), "C");
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(ReadFile(dir / "settings/editor.conf"), (Bytes{'s', 'o', 'u', 'n', 'd', '=', 'o', 'f', 'f', '\n'}));
     EXPECT_TRUE(errors.empty());
@@ -129,7 +129,7 @@ TEST_F(EditorSound, PlayFromTheCaretPassesItsByteOffset)
 {
     // "ド" is three bytes of UTF-8 and the line break two (CR LF) in the file.
     SetText("ド\ncdefgab", 8);
-    form->MLD3Click();
+    form->Run(editor::Command::PlayFromCaret);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].args.back(), "/p:11");
     EXPECT_EQ(ReadFile(dir / "pelmo.txt").size(), 3u + 2u + 7u);
@@ -137,7 +137,7 @@ TEST_F(EditorSound, PlayFromTheCaretPassesItsByteOffset)
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(form->Memo1, Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(form->TextBox, Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[1].args.back(), "/p:11");
 }

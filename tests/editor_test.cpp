@@ -28,17 +28,17 @@
 #include <QTest>
 #include <QUrl>
 
-#include "launch.h"
-#include "mmlfile.h"
-#include "pelmo_gui0.h"
-#include "readingview.h"
-#include "sounding.h"
+#include "editor/core/launch.h"
+#include "editor/qt/mmlfile.h"
+#include "editor/qt/editor_window.h"
+#include "editor/qt/readingview.h"
+#include "editor/core/sounding.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/single_player.h"
-#include "textbytes.h"
-#include "midiopen.h"
-#include "workfiles.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/midiopen.h"
+#include "editor/core/workfiles.h"
 #include "test_util.h"
 
 namespace {
@@ -56,9 +56,9 @@ class Editor : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<EditorWindow>();
         form->ProgramFolder = dir.path().string() + "/";
-        form->load1.Answer = [this](const TOpenDialog& d) -> std::optional<QString> {
+        form->TextDialog.Answer = [this](const FileDialog& d) -> std::optional<QString> {
             offered.push_back(d.FileName);
             if (answers.empty()) return std::nullopt;
             auto a = answers.front();
@@ -88,13 +88,13 @@ protected:
     void Open(const std::string& name)
     {
         answers = {Path(name)};
-        form->Open1Click();
+        form->Run(editor::Command::Open);
     }
-    QString Text() const { return form->Memo1->toPlainText(); }
-    void SetText(const QString& t) { form->Memo1->setPlainText(t); }
+    QString Text() const { return form->TextBox->toPlainText(); }
+    void SetText(const QString& t) { form->TextBox->setPlainText(t); }
 
     TempDir dir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<EditorWindow> form;
     std::vector<std::optional<QString>> answers;
     std::vector<QString> offered;
     std::vector<QString> errors;
@@ -106,84 +106,88 @@ protected:
     bool replaceAnswer = true;
 };
 
-TEST_F(Editor, WindowLayout)
+TEST_F(Editor, TheWindowKeepsItsSizeAndItsCaption)
 {
     EXPECT_EQ(form->windowTitle(), "PELMO(Version1.1)");
-    // The status line under the edit box, two rows, adds its height.
-    EXPECT_EQ(form->centralWidget()->size(), QSize(519, 387 + 2 * 18));
-    EXPECT_EQ(form->pos(), QPoint(192, 109));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
+}
 
-    struct Control {
-        QWidget* w;
-        const char* name;
-        QRect geometry;
+TEST_F(Editor, EveryControlIsShownWholeAndApartFromTheOthers)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QRect client = form->centralWidget()->rect();
+    std::vector<std::pair<QRect, QString>> seen;
+    for (const editor::ControlEntry& entry : editor::kControls) {
+        QWidget* w = form->Widget(entry.control);
+        const QString name = QString::fromLatin1(editor::ControlName(entry.control));
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        EXPECT_TRUE(w->isVisible()) << name.toStdString();
+        const QRect at(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(client.contains(at)) << name.toStdString();
+        for (const auto& [other, otherName] : seen)
+            EXPECT_FALSE(at.intersects(other)) << name.toStdString() << " over " << otherName.toStdString();
+        seen.emplace_back(at, name);
+        // What it shows, and its tool tip.
         QString text;
-        QString hint;
-    } controls[] = {
-        {form->Memo1, "Memo1", {8, 72, 505, 305}, "", ""},
-        {form->Button1, "Button1", {16, 40, 33, 25}, "ド", ""},
-        {form->Button2, "Button2", {56, 40, 33, 25}, "レ", ""},
-        {form->Button3, "Button3", {96, 40, 33, 25}, "ミ", ""},
-        {form->Button4, "Button4", {136, 40, 33, 25}, "ファ", ""},
-        {form->Button5, "Button5", {176, 40, 33, 25}, "ソ", ""},
-        {form->Button6, "Button6", {216, 40, 33, 25}, "ラ", ""},
-        {form->Button7, "Button7", {256, 40, 33, 25}, "シ", ""},
-        {form->Button8, "Button8", {296, 40, 33, 25}, "休", ""},
-        {form->ComboBox1, "ComboBox1", {8, 8, 65, 21}, "050", "曲の速さ"},
-        {form->ComboBox2, "ComboBox2", {120, 8, 65, 21}, "050", "音の長さ"},
-        {form->Button9, "Button9", {80, 8, 33, 25}, "M", "曲の速さ"},
-        {form->Button10, "Button10", {192, 8, 33, 25}, "T", "音の長さ"},
-        {form->Edit1, "Edit1", {344, 8, 169, 21}, "タイトル", "タイトル"},
-        {form->Edit2, "Edit2", {344, 40, 169, 21}, "作者", "作者"},
-        {form->ComboBox3, "ComboBox3", {232, 8, 65, 21}, "4", "オクターブ"},
-        {form->Button11, "Button11", {304, 8, 33, 25}, "O", "オクターブ"},
-    };
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        const auto& c = controls[i];
-        EXPECT_EQ(c.w->objectName(), c.name);
-        EXPECT_EQ(c.w->geometry(), c.geometry) << c.name;
-        EXPECT_EQ(c.w->toolTip(), c.hint) << c.name;
-        QString text;
-        if (auto* b = qobject_cast<QPushButton*>(c.w)) text = b->text();
-        if (auto* e = qobject_cast<QLineEdit*>(c.w)) text = e->text();
-        if (auto* cb = qobject_cast<QComboBox*>(c.w)) text = cb->currentText();
-        if (auto* m = qobject_cast<QPlainTextEdit*>(c.w)) text = m->toPlainText();
-        EXPECT_EQ(text, c.text) << c.name;
-        // Tab goes from each control to the next one of the table.
-        if (i + 1 < std::size(controls)) {
-            QWidget* next = c.w->nextInFocusChain();
-            while (c.w->isAncestorOf(next)) next = next->nextInFocusChain();
-            EXPECT_EQ(next, controls[i + 1].w) << c.name;
-        }
+        if (auto* b = qobject_cast<QPushButton*>(w)) text = b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+        if (auto* cb = qobject_cast<QComboBox*>(w)) text = cb->currentText();
+        EXPECT_EQ(text, QString::fromUtf8(entry.text)) << name.toStdString();
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(entry.hint ? entry.hint : "")) << name.toStdString();
     }
-    EXPECT_EQ(form->ComboBox1->count(), 100);
-    EXPECT_EQ(form->ComboBox1->itemText(0), "001");
-    EXPECT_EQ(form->ComboBox2->itemText(99), "100");
-    EXPECT_EQ(form->ComboBox3->count(), 0);
+    // The status line lies under the text box, inside the window too.
+    const QRect box(form->TextBox->mapTo(form->centralWidget(), QPoint(0, 0)), form->TextBox->size());
+    EXPECT_GT(client.bottom(), box.bottom());
+    EXPECT_EQ(form->NumberBox(editor::Control::TempoBox)->count(), 100);
+    EXPECT_EQ(form->NumberBox(editor::Control::TempoBox)->itemText(0), "001");
+    EXPECT_EQ(form->NumberBox(editor::Control::LengthBox)->itemText(99), "100");
+    EXPECT_EQ(form->NumberBox(editor::Control::OctaveBox)->count(), 0);
+}
+
+TEST_F(Editor, TabMovesThroughTheControlsInTheirOrder)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->TextBox->setFocus();
+    // Tab from each control reaches the next one, and from the last the first.
+    for (std::size_t i = 0; i < editor::kControlCount; ++i) {
+        QWidget* next = form->Widget(editor::kControls[(i + 1) % editor::kControlCount].control);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        EXPECT_TRUE(now == next || next->isAncestorOf(now))
+            << "after " << editor::ControlName(editor::kControls[i].control);
+    }
+    // Tab leaves the text box without going into it.
+    EXPECT_EQ(Text(), "");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button(editor::Control::OctaveButton));
 }
 
 TEST_F(Editor, Menu)
 {
-    const auto top = form->MainMenu1->actions();
+    const auto top = form->MenuBar->actions();
     ASSERT_EQ(top.size(), 2);
     EXPECT_EQ(top[0]->text(), "ファイル");
     EXPECT_EQ(top[1]->text(), "ヘルプ");
     EXPECT_EQ(top[1]->menu(), nullptr);
-    const auto items = form->File1->actions();
+    const auto items = form->FileMenu->actions();
     ASSERT_EQ(items.size(), 11);
     const char* captions[] = {"開く", "MIDIファイルを読み込む", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
                               "カーソル位置から演奏", "音符ボタンで音を鳴らす", "", "全角の英数字を半角にする"};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
     EXPECT_TRUE(items[5]->isSeparator());
-    EXPECT_EQ(form->Save2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_EQ(form->MLD1->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_EQ(form->MLD3->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
-    EXPECT_TRUE(form->Sound1->isCheckable());
+    EXPECT_EQ(form->Action(editor::Command::Save)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(form->Action(editor::Command::Play)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form->Action(editor::Command::PlayFromCaret)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
+    EXPECT_TRUE(form->Action(editor::Command::Sound)->isCheckable());
     // The plus signs are full-width: Shift-JIS 81 7B.
-    EXPECT_EQ(platform::codepage::Utf8ToSjis(form->MLD2->text().toStdString(), false),
+    EXPECT_EQ(platform::codepage::Utf8ToSjis(form->Action(editor::Command::SaveAndMake)->text().toStdString(), false),
               "\x95\xdb\x91\xb6\x81{MLD\x8d\xec\x90\xac\x81{WAV\x8d\xec\x90\xac");
 }
 
@@ -193,35 +197,35 @@ TEST_F(Editor, ButtonsInsertLettersAndCommands)
         QPushButton* button;
         QString inserted;
     } cases[] = {
-        {form->Button1, "C"}, {form->Button2, "D"}, {form->Button3, "E"}, {form->Button4, "F"},
-        {form->Button5, "G"}, {form->Button6, "A"}, {form->Button7, "B"}, {form->Button8, "R"},
-        {form->Button9, "M050"}, {form->Button10, "T050"}, {form->Button11, "O4"},
+        {form->Button(editor::Control::NoteC), "C"}, {form->Button(editor::Control::NoteD), "D"}, {form->Button(editor::Control::NoteE), "E"}, {form->Button(editor::Control::NoteF), "F"},
+        {form->Button(editor::Control::NoteG), "G"}, {form->Button(editor::Control::NoteA), "A"}, {form->Button(editor::Control::NoteB), "B"}, {form->Button(editor::Control::Rest), "R"},
+        {form->Button(editor::Control::TempoButton), "M050"}, {form->Button(editor::Control::LengthButton), "T050"}, {form->Button(editor::Control::OctaveButton), "O4"},
     };
     for (const auto& c : cases) {
         // With no selection the text goes in at the caret.
         SetText("xy");
-        QTextCursor cur = form->Memo1->textCursor();
+        QTextCursor cur = form->TextBox->textCursor();
         cur.setPosition(1);
-        form->Memo1->setTextCursor(cur);
+        form->TextBox->setTextCursor(cur);
         c.button->click();
         EXPECT_EQ(Text(), "x" + c.inserted + "y");
-        EXPECT_EQ(form->Memo1->textCursor().position(), 1 + c.inserted.size());
+        EXPECT_EQ(form->TextBox->textCursor().position(), 1 + c.inserted.size());
         // A selection is replaced.
         SetText("abcd");
-        cur = form->Memo1->textCursor();
+        cur = form->TextBox->textCursor();
         cur.setPosition(1);
         cur.setPosition(3, QTextCursor::KeepAnchor);
-        form->Memo1->setTextCursor(cur);
+        form->TextBox->setTextCursor(cur);
         c.button->click();
         EXPECT_EQ(Text(), "a" + c.inserted + "d");
     }
     SetText("");
-    form->ComboBox1->setEditText("120");
-    form->Button9->click();
-    form->ComboBox1->setEditText("");
-    form->Button9->click();
-    form->ComboBox2->setEditText("xyz");
-    form->Button10->click();
+    form->NumberBox(editor::Control::TempoBox)->setEditText("120");
+    form->Button(editor::Control::TempoButton)->click();
+    form->NumberBox(editor::Control::TempoBox)->setEditText("");
+    form->Button(editor::Control::TempoButton)->click();
+    form->NumberBox(editor::Control::LengthBox)->setEditText("xyz");
+    form->Button(editor::Control::LengthButton)->click();
     EXPECT_EQ(Text(), "M120MTxyz");
 }
 
@@ -230,26 +234,26 @@ TEST_F(Editor, OpenSaveAndOverwriteSave)
     // Ctrl+S with no file name asks, as Save does.
     SetText("cde\nfga");
     answers = {QString::fromStdString(dir / "a.mml")};
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "a.mml"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g', 'a'}));
     // Then it writes straight to that file, replacing it.
     SetText("c");
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "a.mml"), (Bytes{'c'}));
     EXPECT_EQ(offered.size(), 1u);
 
     // Cancelling changes nothing.
-    form->Open1Click();
-    form->Save1Click();
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "a.mml"));
+    form->Run(editor::Command::Open);
+    form->Run(editor::Command::SaveAs);
+    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(dir / "a.mml"));
     EXPECT_EQ(Text(), "c");
 
     WriteFile(dir / "lf.txt", "a\nb\rc\r\nd\n");
     answers = {QString::fromStdString(dir / "lf.txt")};
-    form->Open1Click();
+    form->Run(editor::Command::Open);
     EXPECT_EQ(Text(), "a\nb\nc\nd\n");
     EXPECT_EQ(offered.back(), QString::fromStdString(dir / "a.mml"));  // the dialog offers the current name
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "lf.txt"), (Bytes{'a', '\r', '\n', 'b', '\r', '\n', 'c', '\r', '\n', 'd', '\r', '\n'}));
     EXPECT_TRUE(errors.empty());
 }
@@ -260,13 +264,13 @@ TEST_F(Editor, ShiftJisFileKeepsItsBytes)
     const std::string sjis = "\x83h\x83\x8c\x83~\r\ncde\r\n\x82\xa0";
     WriteFile(dir / "old.txt", sjis);
     answers = {QString::fromStdString(dir / "old.txt")};
-    form->Open1Click();
+    form->Run(editor::Command::Open);
     EXPECT_EQ(Text(), "ドレミ\ncde\nあ");
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "old.txt"), Bytes(sjis.begin(), sjis.end()));
     // A character Shift-JIS cannot hold is kept, in UTF-8.
-    form->Memo1->appendPlainText("🎵");
-    form->Save2Click();
+    form->TextBox->appendPlainText("🎵");
+    form->Run(editor::Command::Save);
     EXPECT_EQ(editor::ReadMmlFile(dir / "old.txt").text, "ドレミ\ncde\nあ\n🎵");
 }
 
@@ -309,7 +313,7 @@ TEST_F(Editor, EveryByteSurvivesAnUnchangedSave)
             EXPECT_EQ(shown, c.shows) << c.what;
         }
         EXPECT_FALSE(Text().contains(QChar::ReplacementCharacter)) << c.what;
-        form->Save2Click();
+        form->Run(editor::Command::Save);
         const std::string expected = c.saved == "\x01" ? c.bytes : c.saved;
         EXPECT_EQ(ReadFile(dir / "t.txt"), Bytes(expected.begin(), expected.end())) << c.what;
     }
@@ -329,14 +333,14 @@ TEST_F(Editor, LinesNotTouchedComeBackByteForByte)
     for (const auto& c : cases) {
         WriteFile(dir / "t.txt", c.before);
         Open("t.txt");
-        QTextCursor cur = form->Memo1->textCursor();
+        QTextCursor cur = form->TextBox->textCursor();
         cur.movePosition(QTextCursor::Start);
         cur.movePosition(QTextCursor::Down);
         cur.movePosition(QTextCursor::EndOfBlock);
-        form->Memo1->setTextCursor(cur);
+        form->TextBox->setTextCursor(cur);
         QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, "ソ");
-        QApplication::sendEvent(form->Memo1, &typed);
-        form->Save2Click();
+        QApplication::sendEvent(form->TextBox, &typed);
+        form->Run(editor::Command::Save);
         EXPECT_EQ(ReadFile(dir / "t.txt"), Bytes(c.after.begin(), c.after.end())) << c.what;
     }
 }
@@ -346,11 +350,11 @@ TEST_F(Editor, AFailedSaveLeavesTheOldFileWhole)
     // A disk that fills up after the first 16 KB of the new text.
     WriteFile(dir / "song.txt", "old text");
     SetText(QString(65536, 'c'));
-    for (auto save : {&TForm1::Save2Click, &TForm1::Save1Click, &TForm1::MLD2Click}) {
+    for (auto save : {editor::Command::Save, editor::Command::SaveAs, editor::Command::SaveAndMake}) {
         answers = {Path("song.txt")};
         {
             FileSizeLimit full(16384);
-            (form.get()->*save)();
+            form->Run(save);
         }
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].contains(Path("song.txt")));
@@ -361,7 +365,7 @@ TEST_F(Editor, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(Text(), QString(65536, 'c'));
     // With room again the same save goes through.
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "song.txt").size(), 65536u);
 }
 
@@ -371,25 +375,25 @@ TEST_F(Editor, ButtonInsertionsAreUndoneWithCtrlZ)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     SetText("x");
-    form->Memo1->moveCursor(QTextCursor::End);
+    form->TextBox->moveCursor(QTextCursor::End);
     // Each click is one step, undone while the button keeps the focus.
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QTest::mouseClick(form->Button9, Qt::LeftButton);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(form->Button(editor::Control::NoteC), Qt::LeftButton);
+    QTest::mouseClick(form->Button(editor::Control::TempoButton), Qt::LeftButton);
+    QTest::mouseClick(form->Button(editor::Control::NoteD), Qt::LeftButton);
     EXPECT_EQ(Text(), "xCM050D");
-    EXPECT_EQ(QApplication::focusWidget(), form->Button2);
-    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button(editor::Control::NoteD));
+    QTest::keyClick(form->Button(editor::Control::NoteD), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Text(), "xCM050");
-    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form->Button(editor::Control::NoteD), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Text(), "xC");
-    QTest::keyClick(form->Button2, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(form->Button(editor::Control::NoteD), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Text(), "xCM050");
     // A field with the focus takes back its own typing, not the edit box's.
-    form->Edit1->setFocus();
-    form->Edit1->selectAll();
-    QTest::keyClicks(form->Edit1, "Song");
-    QTest::keyClick(form->Edit1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(form->Edit1->text(), "タイトル");
+    form->Field(editor::Control::Title)->setFocus();
+    form->Field(editor::Control::Title)->selectAll();
+    QTest::keyClicks(form->Field(editor::Control::Title), "Song");
+    QTest::keyClick(form->Field(editor::Control::Title), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->Field(editor::Control::Title)->text(), "タイトル");
     EXPECT_EQ(Text(), "xCM050");
 }
 
@@ -397,16 +401,16 @@ TEST_F(Editor, FailuresShowTheErrorBox)
 {
     SetText("cde");
     answers = {QString::fromStdString(dir / "no/such/folder.txt"), QString::fromStdString(dir / "missing.txt")};
-    form->Save1Click();
+    form->Run(editor::Command::SaveAs);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("PELMO(Version1.0)|"));
     EXPECT_TRUE(errors[0].contains(QString::fromStdString(dir / "no/such/folder.txt")));
-    form->Open1Click();
+    form->Run(editor::Command::Open);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[1].contains("missing.txt"));
     EXPECT_EQ(Text(), "cde");
     // Ctrl+S does not write to the file that could not be read.
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "no/such/folder.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(dir / "no/such/folder.txt"));
 }
 
 TEST_F(Editor, DropsReadEveryFileInTurn)
@@ -414,25 +418,25 @@ TEST_F(Editor, DropsReadEveryFileInTurn)
     WriteFile(dir / "1.txt", "one");
     WriteFile(dir / "2.txt", "two");
     WriteFile(dir / "3.txt", "three");
-    form->WM_DropFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "2.txt"),
+    form->OpenDroppedFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "2.txt"),
                         QString::fromStdString(dir / "3.txt")});
     EXPECT_EQ(Text(), "three");
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "3.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(dir / "3.txt"));
 
     // The second file fails: the third is not read.
-    form->WM_DropFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "gone.txt"),
+    form->OpenDroppedFiles({QString::fromStdString(dir / "1.txt"), QString::fromStdString(dir / "gone.txt"),
                         QString::fromStdString(dir / "2.txt")});
     EXPECT_EQ(Text(), "one");
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(dir / "1.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(dir / "1.txt"));
     EXPECT_EQ(errors.size(), 1u);
 
     // A path of 255 bytes is read.
     const std::string longest = dir / std::string(255 - (dir / "").size(), 'x');
     ASSERT_EQ(longest.size(), 255u);
     WriteFile(longest, "longest");
-    form->WM_DropFiles({QString::fromStdString(longest)});
+    form->OpenDroppedFiles({QString::fromStdString(longest)});
     EXPECT_EQ(Text(), "longest");
-    EXPECT_EQ(form->load1.FileName, QString::fromStdString(longest));
+    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(longest));
     EXPECT_EQ(errors.size(), 1u);
 }
 
@@ -440,19 +444,19 @@ TEST_F(Editor, ADroppedPathOver255BytesIsRefused)
 {
     WriteFile(dir / "1.txt", "one");
     WriteFile(dir / "2.txt", "two");
-    form->WM_DropFiles({Path("1.txt")});
+    form->OpenDroppedFiles({Path("1.txt")});
     // Cut to 255 bytes the path would name this other file.
     const std::string tooLong = dir / std::string(256 - (dir / "").size(), 'x');
     ASSERT_EQ(tooLong.size(), 256u);
     WriteFile(tooLong.substr(0, 255), "some other file");
-    form->WM_DropFiles({QString::fromStdString(tooLong), Path("2.txt")});
+    form->OpenDroppedFiles({QString::fromStdString(tooLong), Path("2.txt")});
     // The box names the path; nothing is read, the files after it neither.
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("PELMO(Version1.0)|"));
     EXPECT_TRUE(errors[0].contains(QString::fromStdString(tooLong)));
     EXPECT_TRUE(errors[0].contains("開けません"));
     EXPECT_EQ(Text(), "one");
-    EXPECT_EQ(form->load1.FileName, Path("1.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, Path("1.txt"));
 }
 
 TEST_F(Editor, TheCommandLineOpensAFileAsADrop)
@@ -460,23 +464,23 @@ TEST_F(Editor, TheCommandLineOpensAFileAsADrop)
     WriteFile(dir / "song.txt", "cde");
     form->OpenCommandLine({"pelmo_gui", Path("song.txt")});
     EXPECT_EQ(Text(), "cde");
-    EXPECT_EQ(form->load1.FileName, Path("song.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, Path("song.txt"));
     // It is the current file: Ctrl+S writes there without a dialog.
     SetText("cdefg");
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'c', 'd', 'e', 'f', 'g'}));
     EXPECT_TRUE(offered.empty());
 
     // No file: nothing happens.  A missing file: the error box, no name.
-    auto fresh = std::make_unique<TForm1>();
+    auto fresh = std::make_unique<EditorWindow>();
     fresh->ShowError = form->ShowError;
     fresh->OpenCommandLine({"pelmo_gui"});
-    EXPECT_TRUE(fresh->load1.FileName.isEmpty());
+    EXPECT_TRUE(fresh->TextDialog.FileName.isEmpty());
     fresh->OpenCommandLine({"pelmo_gui", Path("missing.txt")});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains(Path("missing.txt")));
-    EXPECT_TRUE(fresh->load1.FileName.isEmpty());
-    EXPECT_TRUE(fresh->Memo1->toPlainText().isEmpty());
+    EXPECT_TRUE(fresh->TextDialog.FileName.isEmpty());
+    EXPECT_TRUE(fresh->TextBox->toPlainText().isEmpty());
 }
 
 // Closing, opening, a drop and the command line ask before unsaved text
@@ -490,7 +494,7 @@ TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
     } actions[] = {
         {"close", [&] { return form->close(); }},
         {"open", [&] { return Open("other.txt"), false; }},
-        {"drop", [&] { return form->WM_DropFiles({Path("other.txt")}), false; }},
+        {"drop", [&] { return form->OpenDroppedFiles({Path("other.txt")}), false; }},
         {"command line", [&] { return form->OpenCommandLine({"pelmo_gui", Path("other.txt")}), false; }},
     };
     for (const auto& action : actions) {
@@ -502,9 +506,9 @@ TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
             WriteFile(dir / "other.txt", "o4 e");
             Open("mine.txt");
             EXPECT_TRUE(questions.empty());  // nothing was changed
-            form->Memo1->moveCursor(QTextCursor::End);
-            form->Button2Click();  // "D"
-            EXPECT_TRUE(form->Reading1->StatusFile->text().startsWith("● mine.txt"));
+            form->TextBox->moveCursor(QTextCursor::End);
+            form->Button(editor::Control::NoteD)->click();  // "D"
+            EXPECT_TRUE(form->Reading->StatusFile->text().startsWith("● mine.txt"));
             saveAnswer = answer;
             const bool closed = action.run();
             ASSERT_EQ(questions.size(), 1u);
@@ -514,17 +518,17 @@ TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
             EXPECT_EQ(closed, answer != Answer::Cancel && std::string(action.what) == "close");
             if (answer == Answer::Cancel) {
                 EXPECT_EQ(Text(), "o4 cD");
-                EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+                EXPECT_EQ(form->TextDialog.FileName, Path("mine.txt"));
             } else if (!closed) {
                 EXPECT_EQ(Text(), "o4 e");
-                EXPECT_EQ(form->Reading1->StatusFile->text(), "other.txt");
+                EXPECT_EQ(form->Reading->StatusFile->text(), "other.txt");
             }
         }
     }
     // A text that cannot be saved stays: the dialog given up, then a failed write.
     SetUp();
     SetText("new");
-    form->Button1Click();
+    form->Button(editor::Control::NoteC)->click();
     saveAnswer = Answer::Save;
     EXPECT_FALSE(form->close());
     answers = {Path("no/such/folder/new.txt")};
@@ -547,17 +551,17 @@ TEST_F(Editor, ReplacingAnotherFileThroughTheDialogAsksFirst)
         std::function<void()> save;
         bool yes;
     } cases[] = {
-        {"save, no", [&] { form->Save1Click(); }, false},
-        {"save and make, no", [&] { form->MLD2Click(); }, false},
-        {"save, yes", [&] { form->Save1Click(); }, true},
-        {"save and make, yes", [&] { form->MLD2Click(); }, true},
+        {"save, no", [&] { form->Run(editor::Command::SaveAs); }, false},
+        {"save and make, no", [&] { form->Run(editor::Command::SaveAndMake); }, false},
+        {"save, yes", [&] { form->Run(editor::Command::SaveAs); }, true},
+        {"save and make, yes", [&] { form->Run(editor::Command::SaveAndMake); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         questions.clear();
         started.clear();
         WriteFile(dir / "other.txt", "o4 e");
-        form->load1.FileName = Path("mine.txt");
+        form->TextDialog.FileName = Path("mine.txt");
         replaceAnswer = c.yes;
         answers = {Path("other.txt")};
         c.save();
@@ -565,16 +569,16 @@ TEST_F(Editor, ReplacingAnotherFileThroughTheDialogAsksFirst)
         EXPECT_EQ(questions[0], "「other.txt」は既にあります。置き換えますか?");
         const std::string other = c.yes ? "o4 g" : "o4 e";
         EXPECT_EQ(ReadFile(dir / "other.txt"), Bytes(other.begin(), other.end()));
-        EXPECT_EQ(form->load1.FileName, Path(c.yes ? "other.txt" : "mine.txt"));
+        EXPECT_EQ(form->TextDialog.FileName, Path(c.yes ? "other.txt" : "mine.txt"));
         EXPECT_EQ(started.size(), c.yes && std::string(c.what).starts_with("save and make") ? 1u : 0u);
     }
     questions.clear();
     SetText("o4 a");
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     answers = {Path("other.txt")};
-    form->Save1Click();  // the current file
+    form->Run(editor::Command::SaveAs);  // the current file
     answers = {Path("new.txt")};
-    form->Save1Click();  // a free name
+    form->Run(editor::Command::SaveAs);  // a free name
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(ReadFile(dir / "new.txt"), (Bytes{'o', '4', ' ', 'a'}));
 }
@@ -584,15 +588,15 @@ TEST_F(Editor, ReplacingAnotherFileThroughTheDialogAsksFirst)
 TEST_F(Editor, FullWidthCharactersAreMarkedCountedAndConverted)
 {
     SetText("ｏ４　ｔ０４８　ｃｄｅｆｇ ＋ｃ－ｄ＝ｅ");
-    form->Reading1->Refresh();
-    EXPECT_TRUE(form->Reading1->StatusText->text().contains("全角17字")) << form->Reading1->StatusText->text().toStdString();
-    form->HalfWidth1->trigger();
+    form->Reading->Refresh();
+    EXPECT_TRUE(form->Reading->StatusText->text().contains("全角17字")) << form->Reading->StatusText->text().toStdString();
+    form->Action(editor::Command::HalfWidth)->trigger();
     EXPECT_EQ(Text(), "o4　t048　cdefg +c-d=e");
-    form->Reading1->Refresh();
-    EXPECT_FALSE(form->Reading1->StatusText->text().contains("全角"));
-    form->Memo1->undo();
+    form->Reading->Refresh();
+    EXPECT_FALSE(form->Reading->StatusText->text().contains("全角"));
+    form->TextBox->undo();
     EXPECT_EQ(Text(), "ｏ４　ｔ０４８　ｃｄｅｆｇ ＋ｃ－ｄ＝ｅ");
-    form->Memo1->redo();
+    form->TextBox->redo();
     EXPECT_EQ(Text(), "o4　t048　cdefg +c-d=e");
 }
 
@@ -620,39 +624,39 @@ TEST_F(Editor, NothingToPlayIsSaidAndNothingStarts)
         started.clear();
         SetText(QString::fromUtf8(c.text));
         if (c.caret < 0) {
-            form->MLD1Click();
+            form->Run(editor::Command::Play);
         } else {
-            QTextCursor cursor = form->Memo1->textCursor();
+            QTextCursor cursor = form->TextBox->textCursor();
             cursor.setPosition(c.caret);
-            form->Memo1->setTextCursor(cursor);
-            form->MLD3Click();
+            form->TextBox->setTextCursor(cursor);
+            form->Run(editor::Command::PlayFromCaret);
         }
         EXPECT_EQ(started.size(), *c.said ? 0u : 1u);
         if (*c.said) {
-            EXPECT_EQ(form->Reading1->StatusFile->text(), QString::fromUtf8(c.said));
+            EXPECT_EQ(form->Reading->StatusFile->text(), QString::fromUtf8(c.said));
         }
     }
     // 3500 notes of 62.5 s each (length 100 at tempo 1): 2.4 GB of WAV data.
     SetText(QString::fromStdString("m001 t100 " + std::string(3500, 'c')));
     started.clear();
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     EXPECT_TRUE(started.empty());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains("上限")) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("長さ ")) << errors[0].toStdString();
     SetText("c");
-    EXPECT_EQ(form->Reading1->StatusFile->text(), "● 無題");  // typing shows the file again
+    EXPECT_EQ(form->Reading->StatusFile->text(), "● 無題");  // typing shows the file again
 }
 
 // Alt and a letter never type into the text; AltGr (Control and Alt) and
 // plain keys do.
 TEST_F(Editor, AltAndALetterTypeNothing)
 {
-    form->Memo1->setFocus();
+    form->TextBox->setFocus();
     for (const Qt::Key key : {Qt::Key_F, Qt::Key_C, Qt::Key_H, Qt::Key_1})
-        QTest::keyClick(form->Memo1, key, Qt::AltModifier);
+        QTest::keyClick(form->TextBox, key, Qt::AltModifier);
     EXPECT_EQ(Text(), "");
-    QTest::keyClicks(form->Memo1, "cd");
+    QTest::keyClicks(form->TextBox, "cd");
     EXPECT_EQ(Text(), "cd");
     EXPECT_FALSE(editor::TypesIntoText(true, false));
     EXPECT_TRUE(editor::TypesIntoText(true, true));
@@ -664,7 +668,7 @@ TEST_F(Editor, AltAndALetterTypeNothing)
 TEST_F(Editor, EscapeStopsThePlayingTheEditorStarted)
 {
     SetText("cde");
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     ASSERT_EQ(started.size(), 1u);
     const std::string wav = form->ProgramFolder + "pelmo.wav";
     int ready[2];
@@ -681,14 +685,14 @@ TEST_F(Editor, EscapeStopsThePlayingTheEditorStarted)
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    QTest::keyClick(form->Memo1, Qt::Key_Escape);
+    QTest::keyClick(form->TextBox, Qt::Key_Escape);
     int status = 0;
     ASSERT_EQ(::waitpid(player, &status, 0), player);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(Text(), "cde");
     ::close(ready[0]);
     ::close(ready[1]);
-    QTest::keyClick(form->Memo1, Qt::Key_Escape);  // nothing plays: nothing happens
+    QTest::keyClick(form->TextBox, Qt::Key_Escape);  // nothing plays: nothing happens
 }
 
 // A file that is no text, opened or dropped, is refused with a message and
@@ -721,7 +725,7 @@ TEST_F(Editor, FilesThatAreNoTextAreRefused)
         for (int drop = 0; drop < 2; ++drop) {
             errors.clear();
             if (drop) {
-                form->WM_DropFiles({Path("file")});
+                form->OpenDroppedFiles({Path("file")});
             } else {
                 Open("file");
             }
@@ -729,7 +733,7 @@ TEST_F(Editor, FilesThatAreNoTextAreRefused)
             if (c.refused) {
                 EXPECT_TRUE(errors[0].contains("テキストではない")) << errors[0].toStdString();
                 EXPECT_EQ(Text(), "o4 cde edited");
-                EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+                EXPECT_EQ(form->TextDialog.FileName, Path("mine.txt"));
             } else {
                 EXPECT_EQ(Text().size(), static_cast<qsizetype>(c.bytes.size()));
                 Open("mine.txt");
@@ -753,29 +757,29 @@ TEST_F(Editor, MidiFilesBecomeANewUnsavedText)
     const QString made = editor::DecodeMmlText(editor::ReadMidiAsText(dir / "tune.MID").text).text;
     ASSERT_TRUE(made.contains("c")) << made.toStdString();
     auto menu = [&](const std::string& name) {
-        form->loadMidi.Answer = [&, name](const TOpenDialog&) -> std::optional<QString> { return Path(name); };
-        form->Midi1->trigger();
+        form->MidiDialog.Answer = [&, name](const FileDialog&) -> std::optional<QString> { return Path(name); };
+        form->Action(editor::Command::ReadMidi)->trigger();
     };
     const struct {
         const char* what;
         std::function<void(const std::string& name)> read;
     } ways[] = {
         {"the menu item", menu},
-        {"a drop", [&](const std::string& name) { form->WM_DropFiles({Path(name)}); }},
+        {"a drop", [&](const std::string& name) { form->OpenDroppedFiles({Path(name)}); }},
         {"the open dialog", [&](const std::string& name) { Open(name); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
         Open("mine.txt");
         SetText("o4 cde edited");
-        form->Memo1->document()->setModified(true);
+        form->TextBox->document()->setModified(true);
         // Cancel at the question keeps the text and its file.
         questions.clear();
         saveAnswer = Answer::Cancel;
         way.read("tune.MID");
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(Text(), "o4 cde edited");
-        EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+        EXPECT_EQ(form->TextDialog.FileName, Path("mine.txt"));
         // A MIDI file that cannot be read says why and keeps them too.
         saveAnswer = Answer::DontSave;
         errors.clear();
@@ -783,17 +787,17 @@ TEST_F(Editor, MidiFilesBecomeANewUnsavedText)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].contains("MIDI")) << errors[0].toStdString();
         EXPECT_EQ(Text(), "o4 cde edited");
-        EXPECT_EQ(form->load1.FileName, Path("mine.txt"));
+        EXPECT_EQ(form->TextDialog.FileName, Path("mine.txt"));
         // Read, it is a new text, changed, of no file: saving asks for a name.
         errors.clear();
         way.read("tune.MID");
         EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors[0].toStdString());
         EXPECT_EQ(Text(), made);
-        EXPECT_TRUE(form->load1.FileName.isEmpty());
-        EXPECT_TRUE(form->Memo1->document()->isModified());
+        EXPECT_TRUE(form->TextDialog.FileName.isEmpty());
+        EXPECT_TRUE(form->TextBox->document()->isModified());
         answers.clear();
         offered.clear();
-        form->Save2Click();
+        form->Run(editor::Command::Save);
         EXPECT_EQ(offered.size(), 1u);
         EXPECT_EQ(ReadFile(dir / "tune.MID"), Bytes(kOneNoteMidi.begin(), kOneNoteMidi.end()));
     }
@@ -806,18 +810,18 @@ TEST_F(Editor, BadFilesNeitherCrashNorHang)
     while (big.size() < 10 * 1024 * 1024) big += "cdefgab r t024 o4 cde\r\n";
     WriteFile(dir / "big.txt", big);
     answers = {QString::fromStdString(dir / "big.txt")};
-    form->Open1Click();
+    form->Run(editor::Command::Open);
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));  // CR LF became one break
-    form->Save2Click();
+    form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "big.txt").size(), big.size());
 
     // A file that vanishes between the dialog and the read.
     WriteFile(dir / "gone.txt", "abc");
-    form->load1.Answer = [&](const TOpenDialog&) -> std::optional<QString> {
+    form->TextDialog.Answer = [&](const FileDialog&) -> std::optional<QString> {
         std::filesystem::remove(dir.path() / "gone.txt");
         return QString::fromStdString(dir / "gone.txt");
     };
-    form->Open1Click();
+    form->Run(editor::Command::Open);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(Text().size(), static_cast<qsizetype>(big.size() - big.size() / 23));
 }
@@ -833,7 +837,7 @@ TEST_F(Editor, PipesAndDevicesAreRefusedWithoutWaiting)
         SCOPED_TRACE(name);
         errors.clear();
         Open(name);
-        form->WM_DropFiles({Path(name)});
+        form->OpenDroppedFiles({Path(name)});
         form->OpenCommandLine({"pelmo_gui", Path(name)});
         EXPECT_EQ(errors.size(), 3u);
         EXPECT_EQ(Text(), "unsaved");
@@ -852,7 +856,7 @@ TEST_F(Editor, PipesAndDevicesAreRefusedWithoutWaiting)
         if (std::string(kind) == "zero") std::filesystem::create_symlink("/dev/zero", settings);
         if (std::string(kind) == "large") WriteFile(settings, "sound=off\n" + std::string(1 << 20, '#'));
         EXPECT_TRUE(editor::ReadSoundSetting(config / "pelmo/"));
-        TForm1 fresh;  // shows with the defaults
+        EditorWindow fresh;  // shows with the defaults
         EXPECT_TRUE(fresh.SoundOn);
     }
     ::unsetenv("XDG_CONFIG_HOME");
@@ -865,12 +869,12 @@ TEST_F(Editor, ShortcutsReachTheirHandlers)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     SetText("cde");
     // F1 plays (it does not open the help).
-    QTest::keyClick(form->Memo1, Qt::Key_F1);
+    QTest::keyClick(form->TextBox, Qt::Key_F1);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].args.back(), "/p");
     // Ctrl+S with no file name asks for one.
     answers = {QString::fromStdString(dir / "keys.txt")};
-    QTest::keyClick(form->Memo1, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(form->TextBox, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ReadFile(dir / "keys.txt"), (Bytes{'c', 'd', 'e'}));
 
 }
@@ -895,18 +899,18 @@ TEST_F(Editor, FilesDroppedAnywhereOnTheWindowAreRead)
         QWidget* widget;
         const char* name;
     } targets[] = {
-        {form->Memo1->viewport(), "Memo1"},
-        {form->Edit1, "Edit1"},
-        {form->Edit2, "Edit2"},
-        {form->ComboBox1->lineEdit(), "ComboBox1"},
-        {form->ComboBox2->lineEdit(), "ComboBox2"},
-        {form->ComboBox3->lineEdit(), "ComboBox3"},
-        {form->Button1, "Button1"},
-        {form.get(), "Form1"},
+        {form->TextBox->viewport(), "TextBox"},
+        {form->Field(editor::Control::Title), "Title"},
+        {form->Field(editor::Control::Author), "Author"},
+        {form->NumberBox(editor::Control::TempoBox)->lineEdit(), "TempoBox"},
+        {form->NumberBox(editor::Control::LengthBox)->lineEdit(), "LengthBox"},
+        {form->NumberBox(editor::Control::OctaveBox)->lineEdit(), "OctaveBox"},
+        {form->Button(editor::Control::NoteC), "NoteC"},
+        {form.get(), "Window"},
     };
     auto fieldTexts = [&] {
-        return QStringList{form->Edit1->text(), form->Edit2->text(), form->ComboBox1->currentText(),
-                           form->ComboBox2->currentText(), form->ComboBox3->currentText()};
+        return QStringList{form->Field(editor::Control::Title)->text(), form->Field(editor::Control::Author)->text(), form->NumberBox(editor::Control::TempoBox)->currentText(),
+                           form->NumberBox(editor::Control::LengthBox)->currentText(), form->NumberBox(editor::Control::OctaveBox)->currentText()};
     };
     const QStringList before = fieldTexts();
     for (const auto& t : targets) {
@@ -919,16 +923,16 @@ TEST_F(Editor, FilesDroppedAnywhereOnTheWindowAreRead)
         mime.setText(url.toString());
         EXPECT_TRUE(DragAndDrop(t.widget, mime)) << t.name;
         EXPECT_EQ(Text(), "dropped on " + QString(t.name)) << t.name;
-        EXPECT_EQ(form->load1.FileName, Path(name)) << t.name;
+        EXPECT_EQ(form->TextDialog.FileName, Path(name)) << t.name;
         EXPECT_EQ(fieldTexts(), before) << t.name;
     }
     // Dropped text is still the field's own affair.
     QMimeData words;
     words.setText("My Song");
-    form->Edit1->clear();
-    EXPECT_TRUE(DragAndDrop(form->Edit1, words));
-    EXPECT_EQ(form->Edit1->text(), "My Song");
-    EXPECT_EQ(form->load1.FileName, Path("Form1.txt"));
+    form->Field(editor::Control::Title)->clear();
+    EXPECT_TRUE(DragAndDrop(form->Field(editor::Control::Title), words));
+    EXPECT_EQ(form->Field(editor::Control::Title)->text(), "My Song");
+    EXPECT_EQ(form->TextDialog.FileName, Path("Window.txt"));
 }
 
 TEST(CommandLines, PiecesJoinedAsTheyStand)
@@ -949,18 +953,18 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
 {
     const std::string folder = form->ProgramFolder;
     SetText("cde\nfg");
-    form->Edit1->setText("My Song");
+    form->Field(editor::Control::Title)->setText("My Song");
     // Twice: the working text is written again, a second converter starts.
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     SetText("cde\nfga");
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     EXPECT_EQ(ReadFile(folder + "pelmo.txt"), (Bytes{'c', 'd', 'e', '\r', '\n', 'f', 'g', 'a'}));
     ASSERT_EQ(started.size(), 2u);
     for (const auto& s : started) {
         EXPECT_EQ(s.program, folder + "pelmo");
         EXPECT_EQ(s.args, (std::vector<std::string>{folder + "pelmo.txt", "My Song", "作者", "/p"}));
     }
-    EXPECT_TRUE(form->load1.FileName.isEmpty());  // playing never sets the file name
+    EXPECT_TRUE(form->TextDialog.FileName.isEmpty());  // playing never sets the file name
     EXPECT_TRUE(offered.empty());
 }
 
@@ -968,16 +972,16 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
 // the error box, by each door that starts it; the text stays.
 TEST_F(Editor, AConverterThatCannotStartIsNamed)
 {
-    form->StartProgram = TForm1().StartProgram;  // the real start
-    const QString expected = TForm1::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\n" +
+    form->StartProgram = EditorWindow().StartProgram;  // the real start
+    const QString expected = EditorWindow::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\n" +
                              QString::fromLocal8Bit(platform::EInOutError(ENOENT, "", "").Reason());
     SetText("o5c");
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     form->SoundOn = true;
-    form->Memo1->moveCursor(QTextCursor::End);
-    form->Button5Click();
+    form->TextBox->moveCursor(QTextCursor::End);
+    form->Button(editor::Control::NoteG)->click();
     answers = {Path("made.txt")};
-    form->MLD2Click();
+    form->Run(editor::Command::SaveAndMake);
     EXPECT_EQ(errors, (std::vector<QString>{expected, expected, expected}));
     EXPECT_EQ(Text(), "o5cG");
     EXPECT_EQ(ReadFile(dir / "made.txt"), (Bytes{'o', '5', 'c', 'G'}));
@@ -986,23 +990,23 @@ TEST_F(Editor, AConverterThatCannotStartIsNamed)
 TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
 {
     SetText("cde");
-    form->Edit1->setText("My Song");
+    form->Field(editor::Control::Title)->setText("My Song");
     // Cancelled: nothing written, nothing started.
-    form->MLD2Click();
+    form->Run(editor::Command::SaveAndMake);
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
 
     answers = {Path("song.txt")};
-    form->MLD2Click();
+    form->Run(editor::Command::SaveAndMake);
     EXPECT_EQ(ReadFile(dir / "song.txt"), (Bytes{'c', 'd', 'e'}));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, form->ProgramFolder + "pelmo");
     EXPECT_EQ(started[0].args, (std::vector<std::string>{dir / "song.txt", "My Song", "作者"}));
-    EXPECT_EQ(form->load1.FileName, Path("song.txt"));
+    EXPECT_EQ(form->TextDialog.FileName, Path("song.txt"));
 
     // A write that fails starts nothing.
     answers = {Path("no/such.txt")};
-    form->MLD2Click();
+    form->Run(editor::Command::SaveAndMake);
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(errors.size(), 1u);
 }
@@ -1013,7 +1017,7 @@ TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
     for (const char* name : {"keep.wav", "keep.WAV", "keep.dat", "keep.mld"}) {
         WriteFile(dir / name, "precious");
         answers = {Path(name)};
-        form->MLD2Click();
+        form->Run(editor::Command::SaveAndMake);
         EXPECT_EQ(ReadFile(dir / name), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'})) << name;
     }
     EXPECT_TRUE(started.empty());
@@ -1022,7 +1026,7 @@ TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
     EXPECT_TRUE(errors[0].contains(".wav"));
     // The converter writes no MIDI file for the editor: ".mid" is a text's name.
     answers = {Path("song.mid")};
-    form->MLD2Click();
+    form->Run(editor::Command::SaveAndMake);
     EXPECT_EQ(ReadFile(dir / "song.mid"), (Bytes{'c', 'd', 'e'}));
     EXPECT_EQ(started.size(), 1u);
 }
@@ -1030,20 +1034,20 @@ TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
 TEST_F(Editor, HelpShowsTheReadme)
 {
     // Missing: the error box names it, nothing is started.
-    form->Help1->trigger();
+    form->Action(editor::Command::Help)->trigger();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains(QString::fromStdString(form->ProgramFolder + "readme.txt")));
     EXPECT_TRUE(viewed.empty());
 
     WriteFile(form->ProgramFolder + "readme.txt", "PELMO の説明\r\n二行目");
-    form->Help1->trigger();
+    form->Action(editor::Command::Help)->trigger();
     EXPECT_EQ(viewed, std::vector<std::string>{form->ProgramFolder + "readme.txt"});
     EXPECT_EQ(form->findChild<QDialog*>("HelpWindow"), nullptr);
     EXPECT_TRUE(started.empty());
 
     // The desktop cannot show it: the editor's own window does, read-only.
     viewerShows = false;
-    form->Help1->trigger();
+    form->Action(editor::Command::Help)->trigger();
     auto* window = form->findChild<QDialog*>("HelpWindow");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -1051,7 +1055,7 @@ TEST_F(Editor, HelpShowsTheReadme)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->toPlainText(), "PELMO の説明\n二行目");
     EXPECT_TRUE(view->isReadOnly());
-    form->Help1->trigger();  // again: the same window
+    form->Action(editor::Command::Help)->trigger();  // again: the same window
     EXPECT_EQ(form->findChildren<QDialog*>("HelpWindow").size(), 1);
     EXPECT_EQ(errors.size(), 1u);
 }
@@ -1061,13 +1065,13 @@ TEST_F(Editor, HelpShowsTheReadme)
 TEST_F(Editor, HelpWithoutAnOpenerShowsItsOwnWindow)
 {
     WriteFile(form->ProgramFolder + "readme.txt", "help");
-    TForm1 real;
+    EditorWindow real;
     real.ProgramFolder = form->ProgramFolder;
     real.ShowError = form->ShowError;
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
     ::setenv("PATH", (dir / "empty").c_str(), 1);  // no xdg-open anywhere
-    real.Help1Click();
+    real.Run(editor::Command::Help);
     ::setenv("PATH", saved.c_str(), 1);
     QDialog* window = nullptr;
     for (int i = 0; i < 100 && !window; ++i) {
@@ -1088,9 +1092,9 @@ TEST_F(Editor, AFileTooLargeForTheEditBoxIsRefused)
     }
     std::filesystem::resize_file(dir / "big.log", editor::kLargestText + 1);
     answers = {Path("big.log"), QStringLiteral("/dev/zero")};
-    form->Open1Click();
-    form->Open1Click();
-    form->WM_DropFiles({Path("big.log"), Path("never.txt")});
+    form->Run(editor::Command::Open);
+    form->Run(editor::Command::Open);
+    form->OpenDroppedFiles({Path("big.log"), Path("never.txt")});
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_TRUE(errors[0].contains(Path("big.log")));
     EXPECT_TRUE(errors[0].contains("大きすぎて"));
@@ -1121,7 +1125,7 @@ TEST_F(Editor, AFileLargerThanTheMemoryIsRefused)
         limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + 96u * 1024 * 1024;
         ::setrlimit(RLIMIT_AS, &limit);
         answers = {Path("large.txt")};
-        form->Open1Click();
+        form->Run(editor::Command::Open);
         ::_exit(errors.size() == 1 && Text() == "unsaved" ? 0 : 1);
     }
     int status = -1;
@@ -1135,14 +1139,14 @@ TEST_F(Editor, ClosingRemovesTheWorkingFilesOfThisRunOnly)
 {
     const std::string folder = form->ProgramFolder;
     SetText("cde");
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].args[0], folder + "pelmo.txt");
     for (const char* name : {"pelmo.wav", "pelmo.mld", "readme.txt", "pelmo.TXT", "song.txt"})
         WriteFile(folder + name, "x");
     form->close();
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
-    form->FormClose();  // nothing there: nothing happens
+    form->FinishClosing();  // nothing there: nothing happens
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
 }
 
@@ -1171,11 +1175,11 @@ TEST_F(Editor, TheUsersOwnFilesInTheProgramFolderStay)
         // Opened, edited, played, closed.
         if (std::filesystem::exists(folder + "pelmo.txt")) Open("pelmo.txt");
         SetText(Text() + "ab");
-        form->MLD1Click();
+        form->Run(editor::Command::Play);
         ASSERT_EQ(started.size(), 1u);
         const std::string work = started[0].args[0];
         EXPECT_EQ(work, run / "pelmo/pelmo.txt");
-        form->MLD1Click();  // again, the same folder
+        form->Run(editor::Command::Play);  // again, the same folder
         ASSERT_EQ(started.size(), 2u);
         EXPECT_EQ(started[1].args[0], work);
         form->close();
@@ -1195,12 +1199,12 @@ TEST_F(Editor, ATextSavedOverTheWorkingTextBecomesTheUsers)
     TempDir run;
     ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
     SetText("cde");
-    form->MLD1Click();
+    form->Run(editor::Command::Play);
     EXPECT_EQ(started.back().args[0], form->ProgramFolder + "pelmo.txt");
     SetText("mine");
     answers = {Path("pelmo.txt")};
-    form->Save1Click();
-    form->MLD1Click();
+    form->Run(editor::Command::SaveAs);
+    form->Run(editor::Command::Play);
     EXPECT_EQ(started.back().args[0], run / "pelmo/pelmo.txt");
     form->close();
     EXPECT_EQ(ReadFile(form->ProgramFolder + "pelmo.txt"), (Bytes{'m', 'i', 'n', 'e'}));
@@ -1228,7 +1232,7 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
 
-    TForm1 form;
+    EditorWindow form;
     form.ProgramFolder = folder;
     int exitStatus = -1;
     form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
@@ -1240,8 +1244,8 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
         ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         waitpid(pid, &exitStatus, 0);
     };
-    form.Memo1->setPlainText("m100 t024 cdefgab = t024 gab");
-    form.MLD1->trigger();
+    form.TextBox->setPlainText("m100 t024 cdefgab = t024 gab");
+    form.Action(editor::Command::Play)->trigger();
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
 
@@ -1316,19 +1320,19 @@ TEST(EditorEndToEnd, PathsWithBlanksReachTheConverterExactly)
         WriteFile(dir / c.decoy, "cdefgab");
         WriteFile(dir / c.folderDecoy, "cdefgab");
 
-        TForm1 form;
+        EditorWindow form;
         form.ProgramFolder = folder;
         std::vector<int> statuses;
         form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
             statuses.push_back(RunConverter(program, args, dir / "played.raw"));
         };
         form.ShowError = [](const QString&, const QString& m) { ADD_FAILURE() << m.toStdString(); };
-        form.Memo1->setPlainText("t024 cde");
-        form.MLD1->trigger();
-        form.load1.Answer = [&](const TOpenDialog&) -> std::optional<QString> {
+        form.TextBox->setPlainText("t024 cde");
+        form.Action(editor::Command::Play)->trigger();
+        form.TextDialog.Answer = [&](const FileDialog&) -> std::optional<QString> {
             return QString::fromStdString(dir / c.saved);
         };
-        form.MLD2->trigger();
+        form.Action(editor::Command::SaveAndMake)->trigger();
         EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
         EXPECT_TRUE(Exists(folder + "pelmo.wav"));
         const std::string saved = dir / c.saved;

@@ -11,7 +11,7 @@
 
 #include "midi.h"
 #include "midi_import.h"
-#include "midiopen.h"
+#include "editor/core/midiopen.h"
 #include "mml_reader.h"
 #include "platform/io.h"
 #include "program_run.h"

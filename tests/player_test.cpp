@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "pelmo_gui0.h"
+#include "editor/qt/editor_window.h"
 #include "platform/io.h"
 #include "play.h"
 #include "player_window.h"
@@ -535,21 +535,21 @@ TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
 {
     const std::string folder = dir.path().string() + "/";
     CopyConverter(PELMO_CONVERTER_FILE, PELMO_LIBRARY_FILE, folder);
-    TForm1 form;
+    EditorWindow form;
     form.ProgramFolder = folder;
     std::vector<pid_t> players;
     form.StartProgram = [&](const std::string& program, const std::vector<std::string>& args) {
         players.push_back(Start(program, args, dir / ("played" + std::to_string(players.size()) + ".raw")));
     };
-    form.Memo1->setPlainText(QString::fromStdString(LongText()));
+    form.TextBox->setPlainText(QString::fromStdString(LongText()));
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
-    QTest::keyClick(form.Memo1, Qt::Key_F1);
+    QTest::keyClick(form.TextBox, Qt::Key_F1);
     ASSERT_EQ(players.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return Size(dir / "played0.raw") > 0; }));
-    QTest::keyClick(form.Memo1, Qt::Key_F1);
+    QTest::keyClick(form.TextBox, Qt::Key_F1);
     ASSERT_EQ(players.size(), 2u);
     ASSERT_TRUE(WaitFor([&] { return Size(dir / "played1.raw") > 0; }));
     EXPECT_EQ(ExitStatus(players[0]), 128 + SIGTERM);

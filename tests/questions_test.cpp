@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "questions.h"
+#include "editor/core/questions.h"
 #include "test_util.h"
-#include "workfiles.h"
+#include "editor/core/workfiles.h"
 
 namespace {
 

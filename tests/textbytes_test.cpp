@@ -2,7 +2,7 @@
 
 #include "platform/io.h"
 #include "test_util.h"
-#include "textbytes.h"
+#include "editor/core/textbytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "test_util.h"
-#include "textview.h"
+#include "editor/core/textview.h"
 
 namespace {
 

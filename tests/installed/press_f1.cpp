@@ -64,7 +64,7 @@ struct Driver {
             return;
         }
         if (!pressed) {
-            auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+            auto* memo = window->findChild<QPlainTextEdit*>(QStringLiteral("TextBox"));
             Say(QStringLiteral("text: ") + (memo ? memo->toPlainText().section(QLatin1Char('\n'), 0, 0) : QString()));
             pressed = true;
             // Pressed from its own event: an error box runs its own event

@@ -1,4 +1,4 @@
-// The Windows test program of the editor window: creates TForm1 and drives it
+// The Windows test program of the editor window: creates EditorWindow and drives it
 // with window messages, as the system and the user do: button clicks, menu
 // commands and their shortcuts, the file dialog (answered in its place), file
 // drops, playing, save-and-make, help and closing.
@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "midiopen.h"
-#include "pelmo_gui0_win32.h"
+#include "editor/core/midiopen.h"
+#include "editor/win32/editor_window_win32.h"
 #include "platform/io.h"
-#include "textbytes.h"
+#include "editor/core/textbytes.h"
 #include "win_check.h"
 
 namespace {
@@ -77,7 +77,7 @@ std::string TextOf(HWND window)
 }
 
 // A key as it reaches the message loop, with the modifier keys held.
-bool PressKey(TForm1& form, HWND target, WPARAM key, bool control = false, bool shift = false)
+bool PressKey(EditorWindow& form, HWND target, WPARAM key, bool control = false, bool shift = false)
 {
     BYTE state[256] = {};
     if (control) state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
@@ -94,7 +94,7 @@ bool PressKey(TForm1& form, HWND target, WPARAM key, bool control = false, bool 
     return handled;
 }
 
-void Menu(TForm1& form, WORD id)
+void Menu(EditorWindow& form, WORD id)
 {
     SendMessageA(form.Handle, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
@@ -129,9 +129,9 @@ struct DialogAnswers {
     DWORD filterIndex = 0;
     bool defaultExtension = false;
 
-    void Attach(TForm1& form)
+    void Attach(EditorWindow& form)
     {
-        form.load1.Show = [this](OPENFILENAMEA& dialog) {
+        form.TextDialog.Show = [this](OPENFILENAMEA& dialog) {
             ++shown;
             offered = dialog.lpstrFile;
             const char* f = dialog.lpstrFilter;
@@ -158,7 +158,7 @@ struct Questions {
     editor::Answer save = editor::Answer::DontSave;
     bool replace = true;
 
-    void Attach(TForm1& form)
+    void Attach(EditorWindow& form)
     {
         form.AskSave = [this](const std::string& question) {
             asked.push_back(question);
@@ -176,7 +176,7 @@ struct ErrorBoxes {
     std::string caption;
     UINT style = 0;
 
-    void Attach(TForm1& form)
+    void Attach(EditorWindow& form)
     {
         form.ErrorBox = [this](HWND, const char* text, const char* boxCaption, UINT boxStyle) {
             texts.push_back(text);
@@ -210,7 +210,7 @@ RECT PlaceOf(HWND form, HWND control)
     return r;
 }
 
-void WindowAndControls(TForm1& form, const std::string& folder)
+void WindowAndControls(EditorWindow& form, const std::string& folder)
 {
     CheckEq(form.ProgramFolder, folder, "ProgramFolder is the program's folder with one backslash");
     CheckEq(TextOf(form.Handle), std::string("PELMO(Version1.1)"), "window caption");
@@ -250,23 +250,23 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         const char* hint;  // nullptr: none
     };
     const Control controls[] = {
-        {form.Memo1, "Memo1", 8, 72, 505, 305, "", nullptr},
-        {form.Button1, "Button1", 16, 40, 33, 25, "ド", nullptr},
-        {form.Button2, "Button2", 56, 40, 33, 25, "レ", nullptr},
-        {form.Button3, "Button3", 96, 40, 33, 25, "ミ", nullptr},
-        {form.Button4, "Button4", 136, 40, 33, 25, "ファ", nullptr},
-        {form.Button5, "Button5", 176, 40, 33, 25, "ソ", nullptr},
-        {form.Button6, "Button6", 216, 40, 33, 25, "ラ", nullptr},
-        {form.Button7, "Button7", 256, 40, 33, 25, "シ", nullptr},
-        {form.Button8, "Button8", 296, 40, 33, 25, "休", nullptr},
-        {form.ComboBox1, "ComboBox1", 8, 8, 65, 21, "050", "曲の速さ"},
-        {form.ComboBox2, "ComboBox2", 120, 8, 65, 21, "050", "音の長さ"},
-        {form.Button9, "Button9", 80, 8, 33, 25, "M", "曲の速さ"},
-        {form.Button10, "Button10", 192, 8, 33, 25, "T", "音の長さ"},
-        {form.Edit1, "Edit1", 344, 8, 169, 21, "タイトル", "タイトル"},
-        {form.Edit2, "Edit2", 344, 40, 169, 21, "作者", "作者"},
-        {form.ComboBox3, "ComboBox3", 232, 8, 65, 21, "4", "オクターブ"},
-        {form.Button11, "Button11", 304, 8, 33, 25, "O", "オクターブ"},
+        {form.TextBox, "TextBox", 8, 72, 505, 305, "", nullptr},
+        {form.Control(editor::Control::NoteC), "NoteC", 16, 40, 33, 25, "ド", nullptr},
+        {form.Control(editor::Control::NoteD), "NoteD", 56, 40, 33, 25, "レ", nullptr},
+        {form.Control(editor::Control::NoteE), "NoteE", 96, 40, 33, 25, "ミ", nullptr},
+        {form.Control(editor::Control::NoteF), "NoteF", 136, 40, 33, 25, "ファ", nullptr},
+        {form.Control(editor::Control::NoteG), "NoteG", 176, 40, 33, 25, "ソ", nullptr},
+        {form.Control(editor::Control::NoteA), "NoteA", 216, 40, 33, 25, "ラ", nullptr},
+        {form.Control(editor::Control::NoteB), "NoteB", 256, 40, 33, 25, "シ", nullptr},
+        {form.Control(editor::Control::Rest), "Rest", 296, 40, 33, 25, "休", nullptr},
+        {form.Control(editor::Control::TempoBox), "TempoBox", 8, 8, 65, 21, "050", "曲の速さ"},
+        {form.Control(editor::Control::LengthBox), "LengthBox", 120, 8, 65, 21, "050", "音の長さ"},
+        {form.Control(editor::Control::TempoButton), "TempoButton", 80, 8, 33, 25, "M", "曲の速さ"},
+        {form.Control(editor::Control::LengthButton), "LengthButton", 192, 8, 33, 25, "T", "音の長さ"},
+        {form.Control(editor::Control::Title), "Title", 344, 8, 169, 21, "タイトル", "タイトル"},
+        {form.Control(editor::Control::Author), "Author", 344, 40, 169, 21, "作者", "作者"},
+        {form.Control(editor::Control::OctaveBox), "OctaveBox", 232, 8, 65, 21, "4", "オクターブ"},
+        {form.Control(editor::Control::OctaveButton), "OctaveButton", 304, 8, 33, 25, "O", "オクターブ"},
     };
 
     std::map<HWND, std::string> hints;
@@ -296,7 +296,7 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         CheckEq(static_cast<const void*>(order[i]), static_cast<const void*>(c.window), name + " Tab position");
         LOGFONTA font{};
         GetObjectA(reinterpret_cast<HFONT>(SendMessageA(c.window, WM_GETFONT, 0, 0)), sizeof font, &font);
-        CheckEq(static_cast<long>(font.lfHeight), c.window == form.Memo1 ? -19L : -13L, name + " character height");
+        CheckEq(static_cast<long>(font.lfHeight), c.window == form.TextBox ? -19L : -13L, name + " character height");
         CheckEq(static_cast<int>(font.lfCharSet), static_cast<int>(SHIFTJIS_CHARSET), name + " character set");
     }
 
@@ -306,11 +306,11 @@ void WindowAndControls(TForm1& form, const std::string& folder)
         SendMessageA(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
         return std::string(text);
     };
-    for (HWND box : {form.ComboBox1, form.ComboBox2}) {
+    for (HWND box : {form.Control(editor::Control::TempoBox), form.Control(editor::Control::LengthBox)}) {
         CheckEq(static_cast<long>(SendMessageA(box, CB_GETCOUNT, 0, 0)), 100L, "a hundred list items");
         CheckEq(item(box, 0) + " " + item(box, 41) + " " + item(box, 99), std::string("001 042 100"), "list texts");
     }
-    CheckEq(static_cast<long>(SendMessageA(form.ComboBox3, CB_GETCOUNT, 0, 0)), 0L, "ComboBox3 has no list");
+    CheckEq(static_cast<long>(SendMessageA(form.Control(editor::Control::OctaveBox), CB_GETCOUNT, 0, 0)), 0L, "OctaveBox has no list");
 
     // The menu.
     auto caption = [](HMENU menu, UINT position) {
@@ -320,41 +320,41 @@ void WindowAndControls(TForm1& form, const std::string& folder)
     };
     HMENU bar = GetMenu(form.Handle);
     CheckEq(GetMenuItemCount(bar), 2, "two items on the menu bar");
-    CheckEq(caption(bar, 0), std::string("ファイル"), "File1 caption");
-    CheckEq(static_cast<const void*>(GetSubMenu(bar, 0)), static_cast<const void*>(form.File1), "File1 sub-menu");
+    CheckEq(caption(bar, 0), std::string("ファイル"), "FileMenu caption");
+    CheckEq(static_cast<const void*>(GetSubMenu(bar, 0)), static_cast<const void*>(form.FileMenu), "FileMenu sub-menu");
     CheckEq(caption(bar, 1) + " " + std::to_string(GetMenuItemID(bar, 1)),
-            std::string("ヘルプ ") + std::to_string(TForm1::kHelp1), "Help1 at the top level");
+            std::string("ヘルプ ") + std::to_string(EditorWindow::CommandId(editor::Command::Help)), "Help at the top level");
     struct Item {
         const char* caption;
         UINT id;
     };
     const Item items[] = {
-        {"開く", TForm1::kOpen1},
-        {"MIDIファイルを読み込む", TForm1::kMidi1},
-        {"保存", TForm1::kSave1},
-        {"上書き保存\tCtrl+S", TForm1::kSave2},
-        {"保存＋MLD作成＋WAV作成", TForm1::kMLD2},
+        {"開く", EditorWindow::CommandId(editor::Command::Open)},
+        {"MIDIファイルを読み込む", EditorWindow::CommandId(editor::Command::ReadMidi)},
+        {"保存", EditorWindow::CommandId(editor::Command::SaveAs)},
+        {"上書き保存\tCtrl+S", EditorWindow::CommandId(editor::Command::Save)},
+        {"保存＋MLD作成＋WAV作成", EditorWindow::CommandId(editor::Command::SaveAndMake)},
         {"", 0},
-        {"編集中をWAV演奏\tF1", TForm1::kMLD1},
-        {"カーソル位置から演奏\tShift+F1", TForm1::kMLD3},
-        {"音符ボタンで音を鳴らす", TForm1::kSound1},
+        {"編集中をWAV演奏\tF1", EditorWindow::CommandId(editor::Command::Play)},
+        {"カーソル位置から演奏\tShift+F1", EditorWindow::CommandId(editor::Command::PlayFromCaret)},
+        {"音符ボタンで音を鳴らす", EditorWindow::CommandId(editor::Command::Sound)},
         {"", 0},
-        {"全角の英数字を半角にする", TForm1::kHalfWidth1},
+        {"全角の英数字を半角にする", EditorWindow::CommandId(editor::Command::HalfWidth)},
     };
-    CheckEq(GetMenuItemCount(form.File1), 11, "eleven items under File1");
+    CheckEq(GetMenuItemCount(form.FileMenu), 11, "eleven items under FileMenu");
     for (UINT i = 0; i < std::size(items); ++i) {
-        CheckEq(caption(form.File1, i), std::string(items[i].caption), "File1 item " + std::to_string(i));
-        if (items[i].id) CheckEq(GetMenuItemID(form.File1, i), items[i].id, "File1 item id " + std::to_string(i));
+        CheckEq(caption(form.FileMenu, i), std::string(items[i].caption), "FileMenu item " + std::to_string(i));
+        if (items[i].id) CheckEq(GetMenuItemID(form.FileMenu, i), items[i].id, "FileMenu item id " + std::to_string(i));
     }
-    Check(GetMenuState(form.File1, 5, MF_BYPOSITION) & MF_SEPARATOR, "N1 is a separator");
+    Check(GetMenuState(form.FileMenu, 5, MF_BYPOSITION) & MF_SEPARATOR, "the separator is a separator");
     // The full-width plus is Shift-JIS 81 7B.
-    Check(caption(form.File1, 4).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
+    Check(caption(form.FileMenu, 4).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
 }
 
-void TabOrder(TForm1& form)
+void TabOrder(EditorWindow& form)
 {
     const auto order = form.TabOrder();
-    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.Memo1), "the edit box has the focus");
+    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.TextBox), "the edit box has the focus");
     auto holds = [](HWND control) {
         HWND focus = GetFocus();
         return focus == control || IsChild(control, focus);
@@ -364,32 +364,32 @@ void TabOrder(TForm1& form)
         Check(holds(order[i % order.size()]), "Tab moves to position " + std::to_string(i % order.size()));
     }
     PressKey(form, GetFocus(), VK_TAB, false, true);
-    Check(holds(form.Button11), "Shift+Tab from the edit box moves to Button11");
+    Check(holds(form.Control(editor::Control::OctaveButton)), "Shift+Tab from the edit box moves to OctaveButton");
     PressKey(form, GetFocus(), VK_TAB);
-    Check(holds(form.Memo1), "and Tab back to the edit box");
-    PressKey(form, form.Button11, 'A');
-    Check(holds(form.Memo1), "other keys pass");
+    Check(holds(form.TextBox), "and Tab back to the edit box");
+    PressKey(form, form.Control(editor::Control::OctaveButton), 'A');
+    Check(holds(form.TextBox), "other keys pass");
 }
 
-void Buttons(TForm1& form)
+void Buttons(EditorWindow& form)
 {
     // Sounding notes start converters: switched off here, tried in Launches.
-    if (form.SoundOn) Menu(form, TForm1::kSound1);
+    if (form.SoundOn) Menu(form, EditorWindow::CommandId(editor::Command::Sound));
     Check(!form.SoundOn, "the menu switches the note buttons' sound off");
-    SetWindowTextA(form.Memo1, "xyz");
-    SendMessageA(form.Memo1, EM_SETSEL, 1, 2);
-    SendMessageA(form.Button1, BM_CLICK, 0, 0);
-    CheckEq(TextOf(form.Memo1), std::string("xCz"), "a note replaces the selection");
+    SetWindowTextA(form.TextBox, "xyz");
+    SendMessageA(form.TextBox, EM_SETSEL, 1, 2);
+    SendMessageA(form.Control(editor::Control::NoteC), BM_CLICK, 0, 0);
+    CheckEq(TextOf(form.TextBox), std::string("xCz"), "a note replaces the selection");
     DWORD from = 0, to = 0;
-    SendMessageA(form.Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    SendMessageA(form.TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     CheckEq(std::to_string(from) + "-" + std::to_string(to), std::string("2-2"), "the caret follows the letter");
-    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.Button1), "the focus stays on the button");
-    Check(!SendMessageA(form.Memo1, EM_CANUNDO, 0, 0), "the edit box's undo does not record the insertion");
+    CheckEq(static_cast<const void*>(GetFocus()), static_cast<const void*>(form.Control(editor::Control::NoteC)), "the focus stays on the button");
+    Check(!SendMessageA(form.TextBox, EM_CANUNDO, 0, 0), "the edit box's undo does not record the insertion");
 
-    SendMessageA(form.Memo1, EM_SETSEL, 3, 3);
-    for (HWND b : {form.Button2, form.Button3, form.Button4, form.Button5, form.Button6, form.Button7, form.Button8})
+    SendMessageA(form.TextBox, EM_SETSEL, 3, 3);
+    for (HWND b : {form.Control(editor::Control::NoteD), form.Control(editor::Control::NoteE), form.Control(editor::Control::NoteF), form.Control(editor::Control::NoteG), form.Control(editor::Control::NoteA), form.Control(editor::Control::NoteB), form.Control(editor::Control::Rest)})
         SendMessageA(b, BM_CLICK, 0, 0);
-    CheckEq(TextOf(form.Memo1), std::string("xCzDEFGABR"), "the note buttons insert at the caret");
+    CheckEq(TextOf(form.TextBox), std::string("xCzDEFGABR"), "the note buttons insert at the caret");
 
     struct Case {
         HWND button;
@@ -398,25 +398,25 @@ void Buttons(TForm1& form)
         const char* inserted;
     };
     const Case cases[] = {
-        {form.Button9, form.ComboBox1, nullptr, "M050"},
-        {form.Button10, form.ComboBox2, nullptr, "T050"},
-        {form.Button11, form.ComboBox3, nullptr, "O4"},
-        {form.Button9, form.ComboBox1, "120", "M120"},
-        {form.Button9, form.ComboBox1, "", "M"},
-        {form.Button10, form.ComboBox2, "ab 7", "Tab 7"},
-        {form.Button11, form.ComboBox3, "五", "O五"},
+        {form.Control(editor::Control::TempoButton), form.Control(editor::Control::TempoBox), nullptr, "M050"},
+        {form.Control(editor::Control::LengthButton), form.Control(editor::Control::LengthBox), nullptr, "T050"},
+        {form.Control(editor::Control::OctaveButton), form.Control(editor::Control::OctaveBox), nullptr, "O4"},
+        {form.Control(editor::Control::TempoButton), form.Control(editor::Control::TempoBox), "120", "M120"},
+        {form.Control(editor::Control::TempoButton), form.Control(editor::Control::TempoBox), "", "M"},
+        {form.Control(editor::Control::LengthButton), form.Control(editor::Control::LengthBox), "ab 7", "Tab 7"},
+        {form.Control(editor::Control::OctaveButton), form.Control(editor::Control::OctaveBox), "五", "O五"},
     };
     for (const Case& c : cases) {
         if (c.boxText) SetWindowTextA(c.box, c.boxText);
-        SetWindowTextA(form.Memo1, "");
+        SetWindowTextA(form.TextBox, "");
         SendMessageA(c.button, BM_CLICK, 0, 0);
-        CheckEq(TextOf(form.Memo1), std::string(c.inserted), std::string("command button inserts ") + c.inserted);
+        CheckEq(TextOf(form.TextBox), std::string(c.inserted), std::string("command button inserts ") + c.inserted);
     }
 }
 
 // The status line under the edit box follows the text: the whole text's
 // figures, and what is in force at the caret.
-void StatusLine(TForm1& form)
+void StatusLine(EditorWindow& form)
 {
     auto pump = [] {
         for (int i = 0; i < 30; ++i) {
@@ -425,58 +425,58 @@ void StatusLine(TForm1& form)
             Sleep(10);
         }
     };
-    SetWindowTextA(form.Memo1, "m080 t024 cdef");
+    SetWindowTextA(form.TextBox, "m080 t024 cdef");
     pump();
-    CheckEq(TextOf(form.StatusLine1->Text), std::string("1声 音符4 0:00.8 速さ80(1行目のm080)"),
+    CheckEq(TextOf(form.Status->Text), std::string("1声 音符4 0:00.8 速さ80(1行目のm080)"),
             "the status line gives the text's figures");
-    SendMessageA(form.Memo1, EM_SETSEL, 5, 5);
+    SendMessageA(form.TextBox, EM_SETSEL, 5, 5);
     pump();
-    CheckEq(TextOf(form.StatusLine1->Caret), std::string("O3 T050 V100"), "and those in force at the caret");
-    SendMessageA(form.Memo1, EM_SETSEL, 14, 14);
+    CheckEq(TextOf(form.Status->Caret), std::string("O3 T050 V100"), "and those in force at the caret");
+    SendMessageA(form.TextBox, EM_SETSEL, 14, 14);
     pump();
-    CheckEq(TextOf(form.StatusLine1->Caret), std::string("O3 T024 V100"), "which follow the caret");
-    SetWindowTextA(form.Memo1, "");
+    CheckEq(TextOf(form.Status->Caret), std::string("O3 T024 V100"), "which follow the caret");
+    SetWindowTextA(form.TextBox, "");
 }
 
-void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
+void OpenAndSave(EditorWindow& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
 {
     static const char kFilter[] = "変換元ファイル(*.txt)\0*.txt\0すべてのファイル\0*.*\0";
     const std::string dialogFilter(kFilter, sizeof kFilter);
     // Ctrl+S with no file name yet shows the dialog; Cancel changes nothing.
-    SetWindowTextA(form.Memo1, "cde");
-    Check(PressKey(form, form.Memo1, 'S', true), "Ctrl+S is a shortcut");
+    SetWindowTextA(form.TextBox, "cde");
+    Check(PressKey(form, form.TextBox, 'S', true), "Ctrl+S is a shortcut");
     CheckEq(dialog.shown, 1, "Ctrl+S without a file name shows the dialog");
     CheckEq(dialog.filter, dialogFilter, "the dialog's filter");
     CheckEq(dialog.flags, static_cast<DWORD>(OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR),
             "dialog flags");
     CheckEq(dialog.filterIndex, static_cast<DWORD>(1), "the text files' filter first");
     Check(!dialog.defaultExtension, "no extension is added");
-    CheckEq(form.load1.FileName, std::string(), "Cancel keeps the file name empty");
+    CheckEq(form.TextDialog.FileName, std::string(), "Cancel keeps the file name empty");
 
     const std::string source = folder + "source.txt";
     Write(source, "t050 ドレミ\nabc\rdef\r\nghi");
     dialog.answers = {source};
-    Menu(form, TForm1::kOpen1);
-    CheckEq(TextOf(form.Memo1), std::string("t050 ドレミ\r\nabc\r\ndef\r\nghi"), "Open shows the text with CR LF");
-    CheckEq(form.load1.FileName, source, "Open takes the chosen name");
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
+    CheckEq(TextOf(form.TextBox), std::string("t050 ドレミ\r\nabc\r\ndef\r\nghi"), "Open shows the text with CR LF");
+    CheckEq(form.TextDialog.FileName, source, "Open takes the chosen name");
 
     dialog.answers = {std::nullopt};
-    SetWindowTextA(form.Memo1, "kept");
-    Menu(form, TForm1::kOpen1);
+    SetWindowTextA(form.TextBox, "kept");
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
     CheckEq(dialog.offered, source, "the dialog offers the current file name");
     CheckEq(dialog.filterIndex, static_cast<DWORD>(2), "the dialog keeps the filter last chosen");
-    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "kept|" + source, "Cancel changes nothing");
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "kept|" + source, "Cancel changes nothing");
 
     const std::string saved = folder + "saved";
-    SetWindowTextA(form.Memo1, "m060 ドレミ\r\n\r\ncde");
+    SetWindowTextA(form.TextBox, "m060 ドレミ\r\n\r\ncde");
     dialog.answers = {saved};
-    Menu(form, TForm1::kSave1);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAs));
     CheckEq(Read(saved), std::string("m060 ドレミ\r\n\r\ncde"), "Save writes the bytes as they stand");
     Check(!Exists(saved + ".txt") && !Exists(saved + ".part"), "no extension added, nothing left beside");
 
     const int shown = dialog.shown;
-    SetWindowTextA(form.Memo1, "efg\r\n");
-    PressKey(form, form.Memo1, 'S', true);
+    SetWindowTextA(form.TextBox, "efg\r\n");
+    PressKey(form, form.TextBox, 'S', true);
     CheckEq(dialog.shown, shown, "Ctrl+S with a file name shows no dialog");
     CheckEq(Read(saved), std::string("efg\r\n"), "Ctrl+S replaces the file");
 
@@ -484,12 +484,12 @@ void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog,
     CheckEq(errors.texts.size(), static_cast<std::size_t>(0), "no error so far");
     const std::string nowhere = folder + "no such folder\\x.txt";
     dialog.answers = {nowhere};
-    Menu(form, TForm1::kSave1);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAs));
     CheckEq(errors.texts.size(), static_cast<std::size_t>(1), "a failed save shows the error box");
     CheckEq(errors.caption, std::string("PELMO(Version1.0)"), "the error box has the application title");
     CheckEq(errors.style, static_cast<UINT>(MB_OK | MB_ICONSTOP), "one OK button and the stop icon");
     Check(!errors.texts.empty() && errors.texts.back().find(nowhere) != std::string::npos, "the error names the file");
-    CheckEq(form.load1.FileName, nowhere, "the chosen name stays");
+    CheckEq(form.TextDialog.FileName, nowhere, "the chosen name stays");
 
     // A file held open by a program that does not let it be replaced.
     const std::string locked = folder + "locked.txt";
@@ -497,32 +497,32 @@ void OpenAndSave(TForm1& form, const std::string& folder, DialogAnswers& dialog,
     HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     dialog.answers = {locked};
-    Menu(form, TForm1::kSave1);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAs));
     CloseHandle(holder);
     CheckEq(errors.texts.size(), static_cast<std::size_t>(2), "a file that cannot be replaced is an error");
     CheckEq(Read(locked), std::string("old"), "a failed save leaves the old file as it was");
     Check(!Exists(locked + ".part"), "and nothing beside it");
 
     dialog.answers = {folder + "missing.txt"};
-    SetWindowTextA(form.Memo1, "kept");
-    Menu(form, TForm1::kOpen1);
+    SetWindowTextA(form.TextBox, "kept");
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
     CheckEq(errors.texts.size(), static_cast<std::size_t>(3), "opening a missing file is an error");
-    CheckEq(TextOf(form.Memo1), std::string("kept"), "and the edit box keeps its text");
+    CheckEq(TextOf(form.TextBox), std::string("kept"), "and the edit box keeps its text");
 }
 
-void Drops(TForm1& form, const std::string& folder, ErrorBoxes& errors)
+void Drops(EditorWindow& form, const std::string& folder, ErrorBoxes& errors)
 {
     const std::string a = folder + "a.txt", b = folder + "b.txt", c = folder + "c.TXT";
     Write(a, "aaa");
     Write(b, "bbb");
     Write(c, "c1\nc2\n");
     SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({a, b, c})), 0);
-    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "c1\r\nc2\r\n|" + c, "three files: the last one stays");
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "c1\r\nc2\r\n|" + c, "three files: the last one stays");
 
     const std::size_t before = errors.texts.size();
     SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({b, folder + "gone.txt", a})), 0);
     CheckEq(errors.texts.size(), before + 1, "a missing dropped file is an error");
-    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "bbb|" + b, "the files after it are not read");
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "bbb|" + b, "the files after it are not read");
 
     // A path longer than 255 bytes is refused by its whole name.
     std::string longPath = folder;
@@ -531,77 +531,77 @@ void Drops(TForm1& form, const std::string& folder, ErrorBoxes& errors)
     SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({longPath, a})), 0);
     CheckEq(errors.texts.size(), before + 2, "a long dropped path is an error");
     Check(errors.texts.back().find(longPath) != std::string::npos, "the error names the whole path");
-    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "bbb|" + b, "nothing opened, the file name kept");
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "bbb|" + b, "nothing opened, the file name kept");
 }
 
-void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
+void Launches(EditorWindow& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
 {
     const std::string converter = folder + "pelmo.exe ";
-    form.load1.FileName = folder + "b.txt";
-    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
-    Check(PressKey(form, form.Memo1, VK_F1), "F1 is a shortcut");
+    form.TextDialog.FileName = folder + "b.txt";
+    SetWindowTextA(form.TextBox, "o4 cde\r\nfga");
+    Check(PressKey(form, form.TextBox, VK_F1), "F1 is a shortcut");
     CheckEq(Read(folder + "pelmo.txt"), std::string("o4 cde\r\nfga"), "F1 writes pelmo.txt");
     auto lines = RecordedCommandLines(folder, 1);
     CheckEq(lines.empty() ? std::string() : lines[0], converter + folder + "pelmo.txt タイトル 作者 /p",
             "F1 starts the converter with the play line");
-    CheckEq(form.load1.FileName, folder + "b.txt", "playing keeps the file name");
+    CheckEq(form.TextDialog.FileName, folder + "b.txt", "playing keeps the file name");
 
     // A converter still reading the last working text does not stop the next
     // play from rewriting it.
-    SetWindowTextA(form.Edit1, "My Song");
-    SetWindowTextA(form.Edit2, "");
-    SetWindowTextA(form.Memo1, "o5 cde");
+    SetWindowTextA(form.Control(editor::Control::Title), "My Song");
+    SetWindowTextA(form.Control(editor::Control::Author), "");
+    SetWindowTextA(form.TextBox, "o5 cde");
     const std::size_t errorsBefore = errors.texts.size();
     {
         platform::BinaryFile reader;
         reader.OpenRead(folder + "pelmo.txt");
-        Menu(form, TForm1::kMLD1);
+        Menu(form, EditorWindow::CommandId(editor::Command::Play));
     }
     CheckEq(errors.texts.size(), errorsBefore, "pelmo.txt is rewritten while a reader holds it");
     CheckEq(Read(folder + "pelmo.txt"), std::string("o5 cde"), "the second play's text");
-    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
+    SetWindowTextA(form.TextBox, "o4 cde\r\nfga");
     lines = RecordedCommandLines(folder, 2);
     CheckEq(lines.size() > 1 ? lines[1] : std::string(), converter + folder + "pelmo.txt My Song  /p",
             "blanks pass unquoted");
 
     dialog.answers = {std::nullopt, folder + "made.txt"};
-    Menu(form, TForm1::kMLD2);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAndMake));
     Check(!Exists(folder + "made.txt"), "a cancelled save-and-make writes nothing");
-    Menu(form, TForm1::kMLD2);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAndMake));
     CheckEq(Read(folder + "made.txt"), std::string("o4 cde\r\nfga"), "save-and-make writes the chosen file");
     lines = RecordedCommandLines(folder, 3);
     CheckEq(lines.size(), static_cast<std::size_t>(3), "one converter each for two plays and one save-and-make");
     CheckEq(lines.size() > 2 ? lines[2] : std::string(), converter + folder + "made.txt My Song ",
             "save-and-make starts the converter without /p");
-    CheckEq(form.load1.FileName, folder + "made.txt", "save-and-make takes the chosen name");
+    CheckEq(form.TextDialog.FileName, folder + "made.txt", "save-and-make takes the chosen name");
 
     // A name the converter refuses is refused before anything is written.
     Write(folder + "keep.WAV", "RIFF");
     const std::size_t errorsBeforeRefusal = errors.texts.size();
     dialog.answers = {folder + "keep.WAV"};
-    Menu(form, TForm1::kMLD2);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAndMake));
     CheckEq(Read(folder + "keep.WAV"), std::string("RIFF"), "save-and-make leaves a refused name's file as it was");
     CheckEq(errors.texts.size(), errorsBeforeRefusal + 1, "save-and-make says why it refuses a name");
     CheckEq(RecordedCommandLines(folder, 3).size(), static_cast<std::size_t>(3), "a refused name starts nothing");
     std::remove((folder + "keep.WAV").c_str());
 
     // A note button sounds its note in the state the text has at the caret.
-    Menu(form, TForm1::kSound1);
-    SetWindowTextA(form.Memo1, "o5");
-    SendMessageA(form.Memo1, EM_SETSEL, 2, 2);
-    SendMessageA(form.Button5, BM_CLICK, 0, 0);
-    SendMessageA(form.Button8, BM_CLICK, 0, 0);
+    Menu(form, EditorWindow::CommandId(editor::Command::Sound));
+    SetWindowTextA(form.TextBox, "o5");
+    SendMessageA(form.TextBox, EM_SETSEL, 2, 2);
+    SendMessageA(form.Control(editor::Control::NoteG), BM_CLICK, 0, 0);
+    SendMessageA(form.Control(editor::Control::Rest), BM_CLICK, 0, 0);
     lines = RecordedCommandLines(folder, 4);
     CheckEq(lines.size(), static_cast<std::size_t>(4), "ソ starts one converter, 休 none");
     CheckEq(lines.size() > 3 ? lines[3] : std::string(), converter + "--tone=v100o5G", "ソ after o5 sounds G of octave 5");
-    Menu(form, TForm1::kSound1);
-    CheckEq(TextOf(form.Memo1), std::string("o5GR"), "the sounding buttons insert their letters");
+    Menu(form, EditorWindow::CommandId(editor::Command::Sound));
+    CheckEq(TextOf(form.TextBox), std::string("o5GR"), "the sounding buttons insert their letters");
 
     // Shift+F1 plays from the caret: the play line ends in "/p:" and the
     // caret's byte offset in the working text.
-    SetWindowTextA(form.Memo1, "o4 cde\r\nfga");
-    SendMessageA(form.Memo1, EM_SETSEL, 8, 8);
-    Check(PressKey(form, form.Memo1, VK_F1, false, true), "Shift+F1 is a shortcut");
+    SetWindowTextA(form.TextBox, "o4 cde\r\nfga");
+    SendMessageA(form.TextBox, EM_SETSEL, 8, 8);
+    Check(PressKey(form, form.TextBox, VK_F1, false, true), "Shift+F1 is a shortcut");
     CheckEq(Read(folder + "pelmo.txt"), std::string("o4 cde\r\nfga"), "Shift+F1 writes pelmo.txt");
     lines = RecordedCommandLines(folder, 5);
     CheckEq(lines.size() > 4 ? lines[4] : std::string(), converter + folder + "pelmo.txt My Song  /p:8",
@@ -613,7 +613,7 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     CreateDirectoryA(bare.c_str(), nullptr);
     form.ProgramFolder = bare;
     const std::size_t errorsBeforeMissing = errors.texts.size();
-    Menu(form, TForm1::kMLD1);
+    Menu(form, EditorWindow::CommandId(editor::Command::Play));
     CheckEq(errors.texts.size(), errorsBeforeMissing + 1, "a converter that cannot start gives an error box");
     Check(!errors.texts.empty() && errors.texts.back().find(bare + "pelmo.exe") != std::string::npos,
           "the error box names the converter");
@@ -624,7 +624,7 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
     // Played once more in the program folder, whose names are free again, so
     // that the working text that closing removes is this run's last.
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"}) DeleteFileA((folder + name).c_str());
-    Menu(form, TForm1::kMLD1);
+    Menu(form, EditorWindow::CommandId(editor::Command::Play));
 
     std::string program = "?", line;
     const auto start = form.StartProgram;
@@ -632,7 +632,7 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
         program = p;
         line = l;
     };
-    Menu(form, TForm1::kHelp1);
+    Menu(form, EditorWindow::CommandId(editor::Command::Help));
     form.StartProgram = start;
     char system[MAX_PATH];
     const UINT n = GetSystemDirectoryA(system, MAX_PATH);
@@ -640,7 +640,7 @@ void Launches(TForm1& form, const std::string& folder, DialogAnswers& dialog, Er
             "help through the system's own notepad.exe");
 }
 
-void Closing(TForm1& form, const std::string& folder)
+void Closing(EditorWindow& form, const std::string& folder)
 {
     // The working text of this run's F1, and what the converter made of it.
     const bool played = Exists(folder + "pelmo.txt");
@@ -675,13 +675,13 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
     Write(mine, "o4 c");
     Write(tune, kOneNoteMidi);
     const std::string made = editor::ToCrLf(editor::ReadMidiAsText(tune).text, editor::Charset::ShiftJis);
-    TForm1 form(GetModuleHandleA(nullptr));
+    EditorWindow form(GetModuleHandleA(nullptr));
     dialog.Attach(form);
     errors.Attach(form);
     errors.texts.clear();
     Questions questions;
     questions.Attach(form);
-    form.loadMidi.Show = [&](OPENFILENAMEA& chosen) {
+    form.MidiDialog.Show = [&](OPENFILENAMEA& chosen) {
         lstrcpynA(chosen.lpstrFile, tune.c_str(), static_cast<int>(chosen.nMaxFile));
         return TRUE;
     };
@@ -691,24 +691,24 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
             if (drop) {
                 SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({tune})), 0);
             } else {
-                Menu(form, TForm1::kMidi1);
+                Menu(form, EditorWindow::CommandId(editor::Command::ReadMidi));
             }
         };
         dialog.answers = {mine};
         questions.save = editor::Answer::DontSave;
-        Menu(form, TForm1::kOpen1);
-        SendMessageA(form.Memo1, EM_SETSEL, 4, 4);
-        SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
+        Menu(form, EditorWindow::CommandId(editor::Command::Open));
+        SendMessageA(form.TextBox, EM_SETSEL, 4, 4);
+        SendMessageA(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
         questions.asked.clear();
         questions.save = editor::Answer::Cancel;
         read();
         CheckEq(questions.asked.size(), static_cast<std::size_t>(1), what + "one question");
-        CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "o4 cD|" + mine, what + "Cancel keeps the text");
+        CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "o4 cD|" + mine, what + "Cancel keeps the text");
         questions.save = editor::Answer::DontSave;
         read();
-        CheckEq(TextOf(form.Memo1), made, what + "the MIDI file's text");
-        CheckEq(form.load1.FileName, std::string(), what + "no file name");
-        CheckEq(TextOf(form.StatusLine1->File), std::string("● 無題"), what + "a changed text never saved");
+        CheckEq(TextOf(form.TextBox), made, what + "the MIDI file's text");
+        CheckEq(form.TextDialog.FileName, std::string(), what + "no file name");
+        CheckEq(TextOf(form.Status->File), std::string("● 無題"), what + "a changed text never saved");
         CheckEq(errors.texts.size() ? errors.texts.back() : std::string(), std::string(), what + "no error box");
     }
     CheckEq(Read(tune), kOneNoteMidi, "the MIDI file is left as it was");
@@ -723,7 +723,7 @@ void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& e
     for (const char* action : actions) {
         for (const editor::Answer answer : {editor::Answer::Save, editor::Answer::DontSave, editor::Answer::Cancel}) {
             const std::string what = std::string(action) + " " + std::to_string(static_cast<int>(answer)) + ": ";
-            TForm1 form(GetModuleHandleA(nullptr));
+            EditorWindow form(GetModuleHandleA(nullptr));
             dialog.Attach(form);
             errors.Attach(form);
             Questions questions;
@@ -731,15 +731,15 @@ void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& e
             Write(mine, "o4 c");
             Write(other, "o4 e");
             dialog.answers = {mine};
-            Menu(form, TForm1::kOpen1);
-            SendMessageA(form.Memo1, EM_SETSEL, 4, 4);
-            SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
-            CheckEq(TextOf(form.StatusLine1->File), std::string("● mine.txt"), what + "the changed mark");
+            Menu(form, EditorWindow::CommandId(editor::Command::Open));
+            SendMessageA(form.TextBox, EM_SETSEL, 4, 4);
+            SendMessageA(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("D"));
+            CheckEq(TextOf(form.Status->File), std::string("● mine.txt"), what + "the changed mark");
             questions.save = answer;
             if (std::string(action) == "close") SendMessageA(form.Handle, WM_CLOSE, 0, 0);
             if (std::string(action) == "open") {
                 dialog.answers = {other};
-                Menu(form, TForm1::kOpen1);
+                Menu(form, EditorWindow::CommandId(editor::Command::Open));
             }
             if (std::string(action) == "drop")
                 SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
@@ -748,61 +748,61 @@ void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& e
             const bool closed = !IsWindow(form.Handle);
             CheckEq(closed, answer != editor::Answer::Cancel && std::string(action) == "close", what + "closed");
             if (!closed)
-                CheckEq(TextOf(form.Memo1), std::string(answer == editor::Answer::Cancel ? "o4 cD" : "o4 e"),
+                CheckEq(TextOf(form.TextBox), std::string(answer == editor::Answer::Cancel ? "o4 cD" : "o4 e"),
                         what + "the text");
             questions.save = editor::Answer::DontSave;
         }
     }
-    TForm1 form(GetModuleHandleA(nullptr));
+    EditorWindow form(GetModuleHandleA(nullptr));
     dialog.Attach(form);
     errors.Attach(form);
     Questions questions;
     questions.Attach(form);
     dialog.answers = {mine};
-    Menu(form, TForm1::kOpen1);
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
     for (const bool yes : {false, true}) {
         questions.replace = yes;
         questions.asked.clear();
-        SetWindowTextA(form.Memo1, "o4 g");
+        SetWindowTextA(form.TextBox, "o4 g");
         dialog.answers = {other};
-        Menu(form, TForm1::kSave1);
+        Menu(form, EditorWindow::CommandId(editor::Command::SaveAs));
         CheckEq(questions.asked.size() == 1 ? questions.asked[0] : std::string(),
                 std::string("「other.txt」は既にあります。置き換えますか?"), "saving over another file asks");
         CheckEq(Read(other), std::string(yes ? "o4 g" : "o4 e"), "and replaces it only on yes");
-        CheckEq(form.load1.FileName, yes ? other : mine, "the current file follows");
-        form.load1.FileName = mine;
+        CheckEq(form.TextDialog.FileName, yes ? other : mine, "the current file follows");
+        form.TextDialog.FileName = mine;
     }
     questions.asked.clear();
-    PressKey(form, form.Memo1, 'S', true);
+    PressKey(form, form.TextBox, 'S', true);
     Check(questions.asked.empty(), "Ctrl+S to the current file asks nothing");
     // A file that is no text is refused, the text kept.
     const std::size_t before = errors.texts.size();
     Write(other, std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
     SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
     CheckEq(errors.texts.size(), before + 1, "a dropped WAV file is refused");
-    CheckEq(TextOf(form.Memo1) + "|" + form.load1.FileName, "o4 g|" + mine, "the text and its file stay");
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "o4 g|" + mine, "the text and its file stay");
     // Alt and a letter type nothing; Esc with nothing playing does nothing.
-    MSG alt{form.Memo1, WM_SYSCHAR, 'f', 1u << 29, 0, {}};
+    MSG alt{form.TextBox, WM_SYSCHAR, 'f', 1u << 29, 0, {}};
     Check(form.PreTranslateMessage(alt), "Alt+F reaches the menu, not the text");
-    MSG escape{form.Memo1, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+    MSG escape{form.TextBox, WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
     Check(form.PreTranslateMessage(escape), "Esc is the editor's");
-    CheckEq(TextOf(form.Memo1), std::string("o4 g"), "no letter typed");
+    CheckEq(TextOf(form.TextBox), std::string("o4 g"), "no letter typed");
     // Full-width letters and digits: counted, made ASCII in one step that
     // Ctrl+Z takes back.
-    SendMessageA(form.Memo1, EM_SETSEL, 0, -1);
-    SendMessageA(form.Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("ｏ４　ｃｄｅ＝ｃ"));
-    SendMessageA(form.Memo1, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageA(form.TextBox, EM_SETSEL, 0, -1);
+    SendMessageA(form.TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("ｏ４　ｃｄｅ＝ｃ"));
+    SendMessageA(form.TextBox, EM_EMPTYUNDOBUFFER, 0, 0);
     for (int i = 0; i < 30; ++i) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
         Sleep(10);
     }
-    Check(TextOf(form.StatusLine1->Text).find("全角7字") != std::string::npos,
-          "the status line counts the full-width characters: " + TextOf(form.StatusLine1->Text));
-    Menu(form, TForm1::kHalfWidth1);
-    CheckEq(TextOf(form.Memo1), std::string("o4　cde=c"), "made ASCII, the full-width blank kept");
-    SendMessageA(form.Memo1, EM_UNDO, 0, 0);
-    CheckEq(TextOf(form.Memo1), std::string("ｏ４　ｃｄｅ＝ｃ"), "undone in one step");
+    Check(TextOf(form.Status->Text).find("全角7字") != std::string::npos,
+          "the status line counts the full-width characters: " + TextOf(form.Status->Text));
+    Menu(form, EditorWindow::CommandId(editor::Command::HalfWidth));
+    CheckEq(TextOf(form.TextBox), std::string("o4　cde=c"), "made ASCII, the full-width blank kept");
+    SendMessageA(form.TextBox, EM_UNDO, 0, 0);
+    CheckEq(TextOf(form.TextBox), std::string("ｏ４　ｃｄｅ＝ｃ"), "undone in one step");
     DeleteFileA(mine.c_str());
     DeleteFileA(other.c_str());
 }
@@ -815,20 +815,20 @@ void UsersFilesInTheProgramFolder(const std::string& folder, DialogAnswers& dial
     const char* const names[] = {"pelmo.txt", "pelmo.wav", "pelmo.mld"};
     for (const char* name : names) Write(folder + name, std::string("the user's ") + name);
     {
-        TForm1 form(GetModuleHandleA(nullptr));
+        EditorWindow form(GetModuleHandleA(nullptr));
         SendMessageA(form.Handle, WM_CLOSE, 0, 0);
     }
     std::string line;
     {
-        TForm1 form(GetModuleHandleA(nullptr));
+        EditorWindow form(GetModuleHandleA(nullptr));
         dialog.Attach(form);
         Questions questions;
         questions.Attach(form);
         form.StartProgram = [&](const std::string&, const std::string& l) { line = l; };
         dialog.answers = {folder + "pelmo.txt"};
-        Menu(form, TForm1::kOpen1);
-        SendMessageA(form.Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("cde"));
-        PressKey(form, form.Memo1, VK_F1);
+        Menu(form, EditorWindow::CommandId(editor::Command::Open));
+        SendMessageA(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("cde"));
+        PressKey(form, form.TextBox, VK_F1);
         SendMessageA(form.Handle, WM_CLOSE, 0, 0);
     }
     for (const char* name : names)
@@ -935,23 +935,23 @@ DWORD StartedConverter()
 // pelmo.wav and pelmo.mld, which are played, or, with no audio device, the
 // converter's own error box names pelmo.wav and the reason.  Save-and-make:
 // the converter's window tells what it made, and its button closes it.
-void RealConverter(TForm1& form, const std::string& folder, DialogAnswers& dialog)
+void RealConverter(EditorWindow& form, const std::string& folder, DialogAnswers& dialog)
 {
     // The editor is a window program: it hands no standard handles on, and
     // the converter gets a console of its own, which nobody reads.  (This
     // program's own output keeps the handles the runtime took at its start.)
     for (DWORD handle : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) SetStdHandle(handle, nullptr);
-    SetWindowTextA(form.Memo1, "m080 t024 cdefgab");
+    SetWindowTextA(form.TextBox, "m080 t024 cdefgab");
     // A fresh window gets the keyboard once the display has shown it.
     for (int i = 0; i < 500 && GetActiveWindow() != form.Handle; ++i) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
         Sleep(10);
     }
-    SetFocus(form.Memo1);
-    if (!PressKey(form, form.Memo1, VK_F1)) {
+    SetFocus(form.TextBox);
+    if (!PressKey(form, form.TextBox, VK_F1)) {
         std::printf("active %p focus %p form %p memo %p\n", static_cast<void*>(GetActiveWindow()),
-                    static_cast<void*>(GetFocus()), static_cast<void*>(form.Handle), static_cast<void*>(form.Memo1));
+                    static_cast<void*>(GetFocus()), static_cast<void*>(form.Handle), static_cast<void*>(form.TextBox));
         Check(false, "F1 is a shortcut");
     }
     const DWORD converter = StartedConverter();
@@ -986,7 +986,7 @@ void RealConverter(TForm1& form, const std::string& folder, DialogAnswers& dialo
     if (process) CloseHandle(process);
 
     dialog.answers = {folder + "made.txt"};
-    Menu(form, TForm1::kMLD2);
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAndMake));
     const DWORD maker = StartedConverter();
     Check(maker != 0, "save-and-make starts pelmo.exe");
     process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, maker);
@@ -1028,7 +1028,7 @@ int main(int argc, char** argv)
     const std::string folder = OwnFolder();
     DeleteFileA((folder + "pelmo-args.txt").c_str());
     {
-        TForm1 form(GetModuleHandleA(nullptr));
+        EditorWindow form(GetModuleHandleA(nullptr));
         Check(form.Handle != nullptr, "the window is created");
         if (!form.Handle) return 1;
         form.Show(SW_SHOW);

@@ -1,4 +1,4 @@
-#include "helpwindow.h"
+#include "editor/qt/helpwindow.h"
 
 #include <QDialog>
 #include <QTimer>

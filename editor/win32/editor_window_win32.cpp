@@ -3,12 +3,12 @@
 // Texts.  The window is an ANSI window: every text goes through the
 // A-functions (SetWindowTextA, AppendMenuA, GetOpenFileNameA, MessageBoxA,
 // DragQueryFileA, CreateProcessA) as bytes of the system's ANSI code page, and
-// the edit box's bytes are written to files and read back unchanged.  The
+// the text box's bytes are written to files and read back unchanged.  The
 // Japanese texts are Shift-JIS (code page 932), which the window assumes: this
 // source is UTF-8 and the build turns its narrow string literals into code
 // page 932 bytes (-fexec-charset=CP932), so every literal below reaches the
 // system as the Shift-JIS bytes a Japanese Windows expects.
-#include "pelmo_gui0_win32.h"
+#include "editor/win32/editor_window_win32.h"
 
 #include <commctrl.h>
 
@@ -16,26 +16,28 @@
 #include <vector>
 #include <exception>
 
-#include "sounding.h"
-#include "launch.h"
-#include "midiopen.h"
+#include "editor/core/sounding.h"
+#include "editor/core/launch.h"
+#include "editor/core/midiopen.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "text_names.h"
-#include "textbytes.h"
-#include "textview.h"
-#include "workfiles.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/textview.h"
+#include "editor/core/workfiles.h"
 
 namespace {
 
-constexpr const char* kClassName = "TForm1";
-constexpr int kClientWidth = 519;
+constexpr const char* kClassName = "PelmoEditorWindow";
+constexpr int kClientWidth = editor::kClientWidth;
 // The designed client area, and the status line under it.
-constexpr int kClientHeight = 387 + editor::kStatusHeight;
-constexpr int kLeft = 192;
-constexpr int kTop = 109;
+constexpr int kClientHeight = editor::kClientHeight + editor::kStatusHeight;
+// The identifiers of the controls and of the menu's items follow the core's
+// tables.
+constexpr WORD kFirstControlId = 101;
+constexpr WORD kFirstCommandId = 201;
 
 // "変換元ファイル(*.txt)|*.txt|すべてのファイル|*.*" with each bar a zero byte;
 // the literal's own closing zero ends the list.
@@ -83,14 +85,6 @@ std::string TextOf(HWND control)
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     const int got = GetWindowTextA(control, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-// A command letter followed by its box's text, unchanged.
-std::string CommandText(char letter, HWND box)
-{
-    std::string text(1, letter);
-    text += TextOf(box);
     return text;
 }
 
@@ -143,7 +137,7 @@ int LabelledBox(HWND owner, const std::string& text, UINT style, std::vector<con
 {
     pendingLabels = std::move(labels);
     labelHook = SetWindowsHookExA(WH_CBT, LabelButtons, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(owner, text.c_str(), TForm1::kCaption, style);
+    const int answer = MessageBoxA(owner, text.c_str(), EditorWindow::kCaption, style);
     if (labelHook) UnhookWindowsHookEx(labelHook);
     labelHook = nullptr;
     return answer;
@@ -151,7 +145,7 @@ int LabelledBox(HWND owner, const std::string& text, UINT style, std::vector<con
 
 }  // namespace
 
-bool TOpenDialog::Execute(HWND owner)
+bool FileDialog::Execute(HWND owner)
 {
     char file[MAX_PATH] = {};
     lstrcpynA(file, FileName.c_str(), sizeof file);
@@ -174,9 +168,9 @@ bool TOpenDialog::Execute(HWND owner)
     return true;
 }
 
-TForm1::TForm1(HINSTANCE instance)
+EditorWindow::EditorWindow(HINSTANCE instance)
 {
-    loadMidi.Filter = kMidiFilter;
+    MidiDialog.Filter = kMidiFilter;
     StartProgram = [](const std::string& program, const std::string& commandLine) {
         platform::StartCommandLine(program, commandLine);
     };
@@ -211,8 +205,8 @@ TForm1::TForm1(HINSTANCE instance)
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, TRUE, 0);
-    CreateWindowExA(0, kClassName, kCaption, style, kLeft, kTop, frame.right - frame.left, frame.bottom - frame.top,
-                    nullptr, MainMenu1, instance, this);
+    CreateWindowExA(0, kClassName, kCaption, style, editor::kWindowLeft, editor::kWindowTop, frame.right - frame.left, frame.bottom - frame.top,
+                    nullptr, MenuBar, instance, this);
     if (!Handle) return;
     // The menu bar may be taller than the system's estimate: the client area
     // keeps its designed size.
@@ -224,14 +218,14 @@ TForm1::TForm1(HINSTANCE instance)
         SetWindowPos(Handle, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    windowFont_ = MinchoFont(13);
-    memoFont_ = MinchoFont(19);
+    windowFont_ = MinchoFont(editor::kWindowFontHeight);
+    textFont_ = MinchoFont(editor::kTextFontHeight);
     BuildControls();
-    FormCreate();
+    Setup();
     ShowFile();
 }
 
-TForm1::~TForm1()
+EditorWindow::~EditorWindow()
 {
     if (Handle && IsWindow(Handle)) {
         SetWindowLongPtrA(Handle, GWLP_USERDATA, 0);
@@ -240,114 +234,148 @@ TForm1::~TForm1()
     if (Hints && IsWindow(Hints)) DestroyWindow(Hints);
     if (Shortcuts) DestroyAcceleratorTable(Shortcuts);
     if (windowFont_) DeleteObject(windowFont_);
-    if (memoFont_) DeleteObject(memoFont_);
+    if (textFont_) DeleteObject(textFont_);
 }
 
-void TForm1::BuildMenu()
+WORD EditorWindow::ControlId(editor::Control control)
 {
-    MainMenu1 = CreateMenu();
-    File1 = CreatePopupMenu();
-    AppendMenuA(File1, MF_STRING, kOpen1, "開く");
-    AppendMenuA(File1, MF_STRING, kMidi1, "MIDIファイルを読み込む");
-    AppendMenuA(File1, MF_STRING, kSave1, "保存");
-    AppendMenuA(File1, MF_STRING, kSave2, "上書き保存\tCtrl+S");
-    AppendMenuA(File1, MF_STRING, kMLD2, "保存＋MLD作成＋WAV作成");
-    AppendMenuA(File1, MF_SEPARATOR, 0, nullptr);  // N1
-    AppendMenuA(File1, MF_STRING, kMLD1, "編集中をWAV演奏\tF1");
-    AppendMenuA(File1, MF_STRING, kMLD3, "カーソル位置から演奏\tShift+F1");
-    AppendMenuA(File1, MF_STRING, kSound1, "音符ボタンで音を鳴らす");
-    AppendMenuA(File1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(File1, MF_STRING, kHalfWidth1, "全角の英数字を半角にする");
-    AppendMenuA(MainMenu1, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(File1), "ファイル");
-    AppendMenuA(MainMenu1, MF_STRING, kHelp1, "ヘルプ");
-
-    ACCEL keys[] = {
-        {FVIRTKEY | FCONTROL, 'S', kSave2},  // Ctrl+S
-        {FVIRTKEY, VK_F1, kMLD1},            // F1
-        {FVIRTKEY | FSHIFT, VK_F1, kMLD3},   // Shift+F1
-    };
-    Shortcuts = CreateAcceleratorTableA(keys, 3);
+    for (std::size_t i = 0; i < editor::kControlCount; ++i)
+        if (editor::kControls[i].control == control) return static_cast<WORD>(kFirstControlId + i);
+    return 0;
 }
 
-void TForm1::BuildControls()
+WORD EditorWindow::CommandId(editor::Command command)
+{
+    for (std::size_t i = 0; i < editor::kCommandCount; ++i)
+        if (editor::kCommands[i].command == command) return static_cast<WORD>(kFirstCommandId + i);
+    return 0;
+}
+
+HWND EditorWindow::Control(editor::Control control) const
+{
+    for (std::size_t i = 0; i < editor::kControlCount; ++i)
+        if (editor::kControls[i].control == control) return controls_[i];
+    return nullptr;
+}
+
+void EditorWindow::BuildMenu()
+{
+    MenuBar = CreateMenu();
+    FileMenu = CreatePopupMenu();
+    AppendMenuA(MenuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(FileMenu), editor::kFileMenuCaption);
+    std::vector<ACCEL> keys;
+    for (const editor::CommandEntry& entry : editor::kCommands) {
+        const WORD id = CommandId(entry.command);
+        if (entry.onMenuBar) {
+            AppendMenuA(MenuBar, MF_STRING, id, entry.caption);
+            continue;
+        }
+        if (entry.separatorBefore) AppendMenuA(FileMenu, MF_SEPARATOR, 0, nullptr);
+        std::string caption = entry.caption;
+        if (entry.key != editor::Key::None) caption += std::string("\t") + editor::KeyName(entry.key);
+        AppendMenuA(FileMenu, MF_STRING, id, caption.c_str());
+        switch (entry.key) {
+        case editor::Key::CtrlS: keys.push_back({FVIRTKEY | FCONTROL, 'S', id}); break;
+        case editor::Key::F1: keys.push_back({FVIRTKEY, VK_F1, id}); break;
+        case editor::Key::ShiftF1: keys.push_back({FVIRTKEY | FSHIFT, VK_F1, id}); break;
+        case editor::Key::None: break;
+        }
+    }
+    Shortcuts = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
+}
+
+namespace {
+
+// A drop-down box is 21 pixels high when closed; its list shows eight
+// items of 13 pixels.
+constexpr int kListItemHeight = 13;
+constexpr int kListItems = 8;
+
+void FitClosedHeight(HWND box, int closedHeight)
+{
+    SendMessageA(box, CB_SETITEMHEIGHT, 0, kListItemHeight);
+    // The closed box's height follows its selection field; systems differ
+    // in what they add to the field's height, so the field is set, the
+    // box measured, and the field set once more if need be.
+    auto height = [box] {
+        RECT r;
+        GetWindowRect(box, &r);
+        return static_cast<int>(r.bottom - r.top);
+    };
+    int field = static_cast<int>(SendMessageA(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    for (int attempt = 0; attempt < 2 && field > 0 && height() != closedHeight; ++attempt) {
+        field += closedHeight - height();
+        SendMessageA(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
+}
+
+}  // namespace
+
+void EditorWindow::BuildControls()
 {
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(Handle, GWLP_HINSTANCE));
-    auto make = [&](DWORD exStyle, const char* className, const char* text, DWORD style, int left, int top,
-                    int width, int height, WORD id) {
-        HWND control = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, left,
-                                       top, width, height, Handle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                       instance, nullptr);
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-        return control;
-    };
-
     Hints = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle, nullptr, instance, nullptr);
 
-    // Created in Tab order.  Long lines wrap (no horizontal scrolling); no
-    // length limit of the program's own.
-    Memo1 = make(WS_EX_CLIENTEDGE, "EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 8, 72, 505,
-                 305, kMemo1);
-    SendMessageA(Memo1, WM_SETFONT, reinterpret_cast<WPARAM>(memoFont_), FALSE);
-    SendMessageA(Memo1, EM_SETLIMITTEXT, 0, 0);
-
-    const char* const notes[] = {"ド", "レ", "ミ", "ファ", "ソ", "ラ", "シ", "休"};
-    HWND* const noteButtons[] = {&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8};
-    for (int i = 0; i < 8; ++i)
-        *noteButtons[i] = make(0, "BUTTON", notes[i], BS_PUSHBUTTON, 16 + 40 * i, 40, 33, 25,
-                               static_cast<WORD>(kButton1 + i));
-
-    // A drop-down box is 21 pixels high when closed; its list shows eight
-    // items of 13 pixels.
-    auto combo = [&](int left, const char* text, bool hundred, WORD id) {
-        HWND box = make(0, "COMBOBOX", nullptr, CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, left, 8, 65,
-                        21 + 8 * 13 + 2, id);
-        if (hundred) {
-            for (int i = 1; i <= 100; ++i) {
-                char item[4];
-                wsprintfA(item, "%03d", i);
-                SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    // Created in Tab order.
+    for (std::size_t i = 0; i < editor::kControlCount; ++i) {
+        const editor::ControlEntry& entry = editor::kControls[i];
+        const editor::Place& at = entry.place;
+        DWORD exStyle = 0;
+        const char* className = "BUTTON";
+        DWORD style = BS_PUSHBUTTON;
+        int height = at.height;
+        switch (entry.kind) {
+        case editor::ControlKind::TextBox:
+            // Long lines wrap (no horizontal scrolling).
+            exStyle = WS_EX_CLIENTEDGE;
+            className = "EDIT";
+            style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+            break;
+        case editor::ControlKind::Button: break;
+        case editor::ControlKind::NumberBox:
+            className = "COMBOBOX";
+            style = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+            height = at.height + kListItems * kListItemHeight + 2;
+            break;
+        case editor::ControlKind::Field:
+            exStyle = WS_EX_CLIENTEDGE;
+            className = "EDIT";
+            style = ES_AUTOHSCROLL;
+            break;
+        }
+        const bool box = entry.kind == editor::ControlKind::NumberBox;
+        HWND control = CreateWindowExA(exStyle, className, box ? nullptr : entry.text,
+                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, at.left, at.top, at.width, height,
+                                       Handle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstControlId + i)),
+                                       instance, nullptr);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+        if (box) {
+            if (entry.hundredItems) {
+                for (int n = 1; n <= 100; ++n) {
+                    char item[4];
+                    wsprintfA(item, "%03d", n);
+                    SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+                }
             }
+            FitClosedHeight(control, at.height);
+            SetWindowTextA(control, entry.text);
         }
-        SendMessageA(box, CB_SETITEMHEIGHT, 0, 13);
-        // The closed box's height follows its selection field; systems differ
-        // in what they add to the field's height, so the field is set, the
-        // box measured, and the field set once more if need be.
-        auto height = [box] {
-            RECT r;
-            GetWindowRect(box, &r);
-            return static_cast<int>(r.bottom - r.top);
-        };
-        int field = static_cast<int>(SendMessageA(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-        for (int attempt = 0; attempt < 2 && field > 0 && height() != 21; ++attempt) {
-            field += 21 - height();
-            SendMessageA(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+        if (entry.kind == editor::ControlKind::TextBox) {
+            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), FALSE);
+            // No length limit of the program's own.
+            SendMessageA(control, EM_SETLIMITTEXT, 0, 0);
+            TextBox = control;
         }
-        SetWindowTextA(box, text);
-        return box;
-    };
-    ComboBox1 = combo(8, "050", true, kComboBox1);
-    ComboBox2 = combo(120, "050", true, kComboBox2);
-    Button9 = make(0, "BUTTON", "M", BS_PUSHBUTTON, 80, 8, 33, 25, kButton9);
-    Button10 = make(0, "BUTTON", "T", BS_PUSHBUTTON, 192, 8, 33, 25, kButton10);
-    Edit1 = make(WS_EX_CLIENTEDGE, "EDIT", "タイトル", ES_AUTOHSCROLL, 344, 8, 169, 21, kEdit1);
-    Edit2 = make(WS_EX_CLIENTEDGE, "EDIT", "作者", ES_AUTOHSCROLL, 344, 40, 169, 21, kEdit2);
-    ComboBox3 = combo(232, "4", false, kComboBox3);
-    Button11 = make(0, "BUTTON", "O", BS_PUSHBUTTON, 304, 8, 33, 25, kButton11);
+        controls_[i] = control;
+    }
 
-    StatusLine1 = std::make_unique<TStatusLine>(Handle, Memo1, windowFont_);
-
-    AddHint(ComboBox1, "曲の速さ");
-    AddHint(ComboBox2, "音の長さ");
-    AddHint(Button9, "曲の速さ");
-    AddHint(Button10, "音の長さ");
-    AddHint(Edit1, "タイトル");
-    AddHint(Edit2, "作者");
-    AddHint(ComboBox3, "オクターブ");
-    AddHint(Button11, "オクターブ");
+    Status = std::make_unique<StatusLineView>(Handle, TextBox, windowFont_);
+    for (std::size_t i = 0; i < editor::kControlCount; ++i)
+        if (editor::kControls[i].hint) AddHint(controls_[i], editor::kControls[i].hint);
 }
 
-void TForm1::AddHint(HWND control, const char* hint)
+void EditorWindow::AddHint(HWND control, const char* hint)
 {
     auto add = [&](HWND tool) {
         TTTOOLINFOA info{};
@@ -363,25 +391,24 @@ void TForm1::AddHint(HWND control, const char* hint)
     if (HWND field = GetWindow(control, GW_CHILD)) add(field);
 }
 
-std::array<HWND, 17> TForm1::TabOrder() const
+std::vector<HWND> EditorWindow::TabOrder() const
 {
-    return {Memo1,   Button1, Button2,   Button3,  Button4, Button5, Button6,   Button7, Button8,
-            ComboBox1, ComboBox2, Button9, Button10, Edit1,   Edit2,   ComboBox3, Button11};
+    return {controls_.begin(), controls_.end()};
 }
 
-void TForm1::Show(int showCommand)
+void EditorWindow::Show(int showCommand)
 {
     ShowWindow(Handle, showCommand);
     UpdateWindow(Handle);
-    SetFocus(Memo1);
-    lastFocus_ = Memo1;
+    SetFocus(TextBox);
+    lastFocus_ = TextBox;
 }
 
-bool TForm1::PreTranslateMessage(MSG& message)
+bool EditorWindow::PreTranslateMessage(MSG& message)
 {
     if (!Handle || (message.hwnd != Handle && !IsChild(Handle, message.hwnd))) return false;
     if (TranslateAcceleratorA(Handle, Shortcuts, &message)) return true;
-    if (message.hwnd == Memo1) {
+    if (message.hwnd == TextBox) {
         // Esc stops the playing this editor started.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
             editor::StopPlaying(workFolder_);
@@ -402,7 +429,7 @@ bool TForm1::PreTranslateMessage(MSG& message)
     return false;
 }
 
-void TForm1::MoveFocus(bool backwards)
+void EditorWindow::MoveFocus(bool backwards)
 {
     const auto order = TabOrder();
     const HWND focus = GetFocus();
@@ -412,47 +439,47 @@ void TForm1::MoveFocus(bool backwards)
     const int n = static_cast<int>(order.size());
     const int next = at < 0 ? 0 : (at + (backwards ? n - 1 : 1)) % n;
     SetFocus(order[next]);  // a drop-down box selects its text itself
-    if (order[next] == Edit1 || order[next] == Edit2) SendMessageA(order[next], EM_SETSEL, 0, -1);
+    if (order[next] == Control(editor::Control::Title) || order[next] == Control(editor::Control::Author)) SendMessageA(order[next], EM_SETSEL, 0, -1);
 }
 
-LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK EditorWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* form = static_cast<EditorWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         form->Handle = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* form = reinterpret_cast<EditorWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!form) return DefWindowProcA(window, message, wParam, lParam);
     return form->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
     case WM_DROPFILES:
-        WM_DropFiles(reinterpret_cast<HDROP>(wParam));
+        OpenDroppedFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_TIMER:
-        if (StatusLine1 && StatusLine1->Timer(wParam)) return 0;
+        if (Status && Status->Timer(wParam)) return 0;
         return DefWindowProcA(Handle, message, wParam, lParam);
     case WM_ACTIVATE:
         // The focused control is kept while another window is active.
         if (LOWORD(wParam) == WA_INACTIVE) {
             if (HWND focus = GetFocus(); focus && IsChild(Handle, focus)) lastFocus_ = focus;
         } else {
-            SetFocus(lastFocus_ ? lastFocus_ : Memo1);
+            SetFocus(lastFocus_ ? lastFocus_ : TextBox);
         }
         return 0;
     case WM_SETFOCUS:
-        SetFocus(lastFocus_ ? lastFocus_ : Memo1);
+        SetFocus(lastFocus_ ? lastFocus_ : TextBox);
         return 0;
     case WM_CLOSE:
         if (!MayDiscard()) return 0;
-        FormClose();
+        FinishClosing();
         DestroyWindow(Handle);
         return 0;
     case WM_DESTROY:
@@ -464,39 +491,50 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void TForm1::Command(WORD id, WORD code)
+void EditorWindow::OnCommand(WORD id, WORD code)
 {
-    if (id >= kButton1 && id <= kButton11) {
-        if (code != BN_CLICKED) return;
-        void (TForm1::*const buttons[])() = {
-            &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
-            &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click, &TForm1::Button8Click,
-            &TForm1::Button9Click, &TForm1::Button10Click, &TForm1::Button11Click,
-        };
-        (this->*buttons[id - kButton1])();
+    if (id >= kFirstControlId && id < kFirstControlId + editor::kControlCount) {
+        const editor::ControlEntry& entry = editor::kControls[id - kFirstControlId];
+        if (entry.kind == editor::ControlKind::Button && code == BN_CLICKED) Press(entry);
+        if (entry.kind == editor::ControlKind::TextBox && code == EN_CHANGE && Status) {
+            Status->TextChanged();
+            changed_ = true;
+            ShowFile();
+        }
         return;
     }
-    if (id == kMemo1 && code == EN_CHANGE && StatusLine1) {
-        StatusLine1->TextChanged();
-        changed_ = true;
-        ShowFile();
-    }
-    switch (id) {
-    case kOpen1: Open1Click(); break;
-    case kMidi1: Midi1Click(); break;
-    case kSave1: Save1Click(); break;
-    case kSave2: Save2Click(); break;
-    case kMLD2: MLD2Click(); break;
-    case kMLD1: MLD1Click(); break;
-    case kMLD3: MLD3Click(); break;
-    case kSound1: Sound1Click(); break;
-    case kHalfWidth1: HalfWidth1Click(); break;
-    case kHelp1: Help1Click(); break;
-    default: break;
+    if (id >= kFirstCommandId && id < kFirstCommandId + editor::kCommandCount)
+        Run(editor::kCommands[id - kFirstCommandId].command);
+}
+
+void EditorWindow::Run(editor::Command command)
+{
+    switch (command) {
+    case editor::Command::Open: Open(); break;
+    case editor::Command::ReadMidi: ReadMidi(); break;
+    case editor::Command::SaveAs: SaveAs(); break;
+    case editor::Command::Save: Save(); break;
+    case editor::Command::SaveAndMake: SaveAndMake(); break;
+    case editor::Command::Play: Play(); break;
+    case editor::Command::PlayFromCaret: PlayFromCaret(); break;
+    case editor::Command::Sound: SwitchSound(); break;
+    case editor::Command::HalfWidth: MakeHalfWidth(); break;
+    case editor::Command::Help: ShowHelp(); break;
     }
 }
 
-void TForm1::FormCreate()
+void EditorWindow::Press(const editor::ControlEntry& button)
+{
+    std::string text = button.inserts;
+    if (button.valueFrom) text += TextOf(Control(*button.valueFrom));
+    if (button.sounds) {
+        InsertNote(text);
+    } else {
+        InsertText(text);
+    }
+}
+
+void EditorWindow::Setup()
 {
     // The folder of the running program file as the system names its module
     // (not the command line's first word), with one backslash appended.
@@ -504,42 +542,30 @@ void TForm1::FormCreate()
     DragAcceptFiles(Handle, TRUE);
     SettingsFolder = platform::SettingsFolder(false);
     SoundOn = editor::ReadSoundSetting(SettingsFolder);
-    CheckMenuItem(File1, kSound1, SoundOn ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), SoundOn ? MF_CHECKED : MF_UNCHECKED);
 }
 
-void TForm1::InsertText(const std::string& text)
+void EditorWindow::InsertText(const std::string& text)
 {
     // Replaces the selection, or goes in at the caret, in one step that the
-    // edit box's undo does not record; the focus stays where it is.
-    SendMessageA(Memo1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // text box's undo does not record; the focus stays where it is.
+    SendMessageA(TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void TForm1::InsertNote(const char* letter)
+void EditorWindow::InsertNote(const std::string& letter)
 {
     InsertText(letter);
     if (!SoundOn) return;
-    // The tone the text gives the letter where it now stands; the edit box
+    // The tone the text gives the letter where it now stands; the text box
     // counts its ANSI text in bytes.
     DWORD start = 0;
-    SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    const auto tone = start > 0 ? editor::ToneAt(TextOf(Memo1), start - 1) : std::nullopt;
+    SendMessageA(TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    const auto tone = start > 0 ? editor::ToneAt(TextOf(TextBox), start - 1) : std::nullopt;
     if (tone)
         Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneCommandLine(ProgramFolder, *tone)); });
 }
 
-void TForm1::Button1Click() { InsertNote("C"); }
-void TForm1::Button2Click() { InsertNote("D"); }
-void TForm1::Button3Click() { InsertNote("E"); }
-void TForm1::Button4Click() { InsertNote("F"); }
-void TForm1::Button5Click() { InsertNote("G"); }
-void TForm1::Button6Click() { InsertNote("A"); }
-void TForm1::Button7Click() { InsertNote("B"); }
-void TForm1::Button8Click() { InsertText("R"); }
-void TForm1::Button9Click() { InsertText(CommandText('M', ComboBox1)); }
-void TForm1::Button10Click() { InsertText(CommandText('T', ComboBox2)); }
-void TForm1::Button11Click() { InsertText(CommandText('O', ComboBox3)); }
-
-void TForm1::Guarded(const std::function<void()>& work)
+void EditorWindow::Guarded(const std::function<void()>& work)
 {
     try {
         work();
@@ -548,10 +574,10 @@ void TForm1::Guarded(const std::function<void()>& work)
     }
 }
 
-void TForm1::LoadFile(const std::string& path)
+void EditorWindow::LoadFile(const std::string& path)
 {
     const std::string text = editor::ReadTextFile(path, editor::Charset::ShiftJis);
-    if (!SetWindowTextA(Memo1, text.c_str())) {
+    if (!SetWindowTextA(TextBox, text.c_str())) {
         const DWORD code = GetLastError();
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
                                     "cannot show the text of");
@@ -559,113 +585,103 @@ void TForm1::LoadFile(const std::string& path)
     changed_ = false;
 }
 
-void TForm1::ImportMidi(const std::string& path)
+void EditorWindow::ImportMidi(const std::string& path)
 {
     const std::string text = editor::ToCrLf(editor::ReadMidiAsText(path).text, editor::Charset::ShiftJis);
-    if (!SetWindowTextA(Memo1, text.c_str())) {
+    if (!SetWindowTextA(TextBox, text.c_str())) {
         const DWORD code = GetLastError();
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
                                     "cannot show the text of");
     }
-    load1.FileName.clear();
+    TextDialog.FileName.clear();
     changed_ = true;
 }
 
-void TForm1::SaveTo(const std::string& path)
+void EditorWindow::SaveTo(const std::string& path)
 {
-    editor::ReplaceTextFile(path, TextOf(Memo1));
+    editor::ReplaceTextFile(path, TextOf(TextBox));
     changed_ = false;
 }
 
-editor::Document TForm1::Document() const
+editor::Document EditorWindow::Document() const
 {
-    return {load1.FileName, changed_};
+    return {TextDialog.FileName, changed_};
 }
 
-void TForm1::ShowFile()
+void EditorWindow::ShowFile()
 {
-    if (StatusLine1) StatusLine1->ShowFile(editor::FileLabel(load1.FileName, changed_));
+    if (Status) Status->ShowFile(editor::FileLabel(TextDialog.FileName, changed_));
 }
 
-bool TForm1::MayDiscard()
+bool EditorWindow::MayDiscard()
 {
     const editor::Document document = Document();
     return document.MayDiscard([&] { return AskSave(editor::DiscardQuestion(document.path)); },
                                [&] { return Save(); });
 }
 
-bool TForm1::ChooseSaveName()
+bool EditorWindow::ChooseSaveName()
 {
     const editor::Document before = Document();
-    if (!load1.Execute(Handle)) return false;
-    const std::string chosen = load1.FileName;
+    if (!TextDialog.Execute(Handle)) return false;
+    const std::string chosen = TextDialog.FileName;
     if (before.MayReplace(chosen, [&] { return AskReplace(editor::ReplaceQuestion(chosen)); })) return true;
-    load1.FileName = before.path;
+    TextDialog.FileName = before.path;
     return false;
 }
 
-bool TForm1::SaveAs()
+bool EditorWindow::SaveAs()
 {
     return ChooseSaveName() && WriteCurrentFile();
 }
 
-bool TForm1::Save()
+bool EditorWindow::Save()
 {
-    return load1.FileName.empty() ? SaveAs() : WriteCurrentFile();
+    return TextDialog.FileName.empty() ? SaveAs() : WriteCurrentFile();
 }
 
 // Writes the text to the current file; false, with the reason shown, when
 // it could not be written.
-bool TForm1::WriteCurrentFile()
+bool EditorWindow::WriteCurrentFile()
 {
     bool saved = false;
     Guarded([&] {
-        SaveTo(load1.FileName);
+        SaveTo(TextDialog.FileName);
         saved = true;
     });
     ShowFile();
     return saved;
 }
 
-void TForm1::Open1Click()
+void EditorWindow::Open()
 {
-    const std::string before = load1.FileName;
-    if (!MayDiscard() || !load1.Execute(Handle)) return;
-    if (editor::IsMidiFileName(load1.FileName)) {
-        const std::string midi = load1.FileName;
-        load1.FileName = before;
+    const std::string before = TextDialog.FileName;
+    if (!MayDiscard() || !TextDialog.Execute(Handle)) return;
+    if (editor::IsMidiFileName(TextDialog.FileName)) {
+        const std::string midi = TextDialog.FileName;
+        TextDialog.FileName = before;
         Guarded([&] { ImportMidi(midi); });
         ShowFile();
         return;
     }
     bool loaded = false;
     Guarded([&] {
-        LoadFile(load1.FileName);
+        LoadFile(TextDialog.FileName);
         loaded = true;
     });
     // A file that could not be read does not become the one Ctrl+S writes.
-    if (!loaded) load1.FileName = before;
+    if (!loaded) TextDialog.FileName = before;
     ShowFile();
 }
 
-void TForm1::Midi1Click()
+void EditorWindow::ReadMidi()
 {
-    if (!MayDiscard() || !loadMidi.Execute(Handle)) return;
-    Guarded([&] { ImportMidi(loadMidi.FileName); });
+    if (!MayDiscard() || !MidiDialog.Execute(Handle)) return;
+    Guarded([&] { ImportMidi(MidiDialog.FileName); });
     ShowFile();
 }
 
-void TForm1::Save1Click()
-{
-    SaveAs();
-}
-
-void TForm1::Save2Click()
-{
-    Save();
-}
-
-void TForm1::WM_DropFiles(HDROP drop)
+void EditorWindow::OpenDroppedFiles(HDROP drop)
 {
     const DropRelease release(drop);
     if (!MayDiscard()) return;
@@ -688,33 +704,33 @@ void TForm1::WM_DropFiles(HDROP drop)
                 ImportMidi(path);
             } else {
                 LoadFile(path);
-                load1.FileName = path;
+                TextDialog.FileName = path;
             }
             ShowFile();
         }
     });
 }
 
-std::string TForm1::Title() const
+std::string EditorWindow::Title() const
 {
-    return TextOf(Edit1);
+    return TextOf(Control(editor::Control::Title));
 }
 
-std::string TForm1::Author() const
+std::string EditorWindow::Author() const
 {
-    return TextOf(Edit2);
+    return TextOf(Control(editor::Control::Author));
 }
 
-void TForm1::StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
+void EditorWindow::StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
                             std::optional<std::size_t> from)
 {
     Guarded([&] {
-        const std::string text = TextOf(Memo1);
+        const std::string text = TextOf(TextBox);
         if (const editor::PlayRefusal refusal = editor::CheckPlay(text, from); !refusal.message.empty()) {
             if (refusal.box) {
                 ErrorBox(Handle, refusal.message.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
-            } else if (StatusLine1) {
-                StatusLine1->ShowFile(refusal.message);
+            } else if (Status) {
+                Status->ShowFile(refusal.message);
             }
             return;
         }
@@ -729,35 +745,35 @@ void TForm1::StartConverter(const std::function<std::string(const std::string& w
     });
 }
 
-void TForm1::MLD1Click()
+void EditorWindow::Play()
 {
     StartConverter([&](const std::string& work) { return editor::PlayCommandLine(ProgramFolder, work, Title(), Author()); });
 }
 
-void TForm1::MLD3Click()
+void EditorWindow::PlayFromCaret()
 {
     DWORD start = 0;
-    SendMessageA(Memo1, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+    SendMessageA(TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
     StartConverter([&](const std::string& work) {
         return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), start);
     }, start);
 }
 
-void TForm1::HalfWidth1Click()
+void EditorWindow::MakeHalfWidth()
 {
-    const std::string text = TextOf(Memo1);
+    const std::string text = TextOf(TextBox);
     const std::string half = editor::ToHalfWidth(text, true);
     if (half == text) return;
     // The whole text replaced in one step that Ctrl+Z takes back.
-    SendMessageA(Memo1, EM_SETSEL, 0, -1);
-    SendMessageA(Memo1, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(half.c_str()));
-    SendMessageA(Memo1, EM_SETSEL, 0, 0);
+    SendMessageA(TextBox, EM_SETSEL, 0, -1);
+    SendMessageA(TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(half.c_str()));
+    SendMessageA(TextBox, EM_SETSEL, 0, 0);
 }
 
-void TForm1::Sound1Click()
+void EditorWindow::SwitchSound()
 {
     SoundOn = !SoundOn;
-    CheckMenuItem(File1, kSound1, SoundOn ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), SoundOn ? MF_CHECKED : MF_UNCHECKED);
     if (SettingsFolder.empty()) return;
     Guarded([&] {
         platform::SettingsFolder(true);
@@ -765,11 +781,11 @@ void TForm1::Sound1Click()
     });
 }
 
-void TForm1::MLD2Click()
+void EditorWindow::SaveAndMake()
 {
     if (!ChooseSaveName()) return;
     Guarded([&] {
-        const std::string path = load1.FileName;
+        const std::string path = TextDialog.FileName;
         // A name the converter refuses is refused before anything is written.
         if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
             const std::string text = "\"" + path + "\" には保存しません。\n名前が \"" + ext +
@@ -784,7 +800,7 @@ void TForm1::MLD2Click()
     ShowFile();
 }
 
-void TForm1::Help1Click()
+void EditorWindow::ShowHelp()
 {
     // The command line names the viewer as "notepad.exe"; the program file
     // started is the system's own, never a file of that name that lies in
@@ -795,7 +811,7 @@ void TForm1::Help1Click()
     Guarded([&] { StartProgram(viewer, editor::HelpCommandLine(ProgramFolder)); });
 }
 
-void TForm1::FormClose()
+void EditorWindow::FinishClosing()
 {
     editor::RemoveOwnWorkingFiles(workFolder_, ProgramFolder, written_);
 }

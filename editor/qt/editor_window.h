@@ -4,14 +4,16 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "mmlfile.h"
-#include "questions.h"
-#include "workfiles.h"
+#include "editor/qt/mmlfile.h"
+#include "editor/core/controls.h"
+#include "editor/core/questions.h"
+#include "editor/core/workfiles.h"
 
 class QAction;
 class QComboBox;
@@ -20,24 +22,25 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QWidget;
 namespace editor {
-class TReadingView;
+class ReadingView;
 }
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.  Answer, when set,
 // answers in place of a real dialog (empty for Cancel).
-class TOpenDialog {
+class FileDialog {
 public:
     bool Execute(QWidget* parent);
 
     QString FileName;
     QStringList Filters{QStringLiteral("変換元ファイル(*.txt)"), QStringLiteral("すべてのファイル (*)")};
     QString SelectedFilter = Filters.front();
-    std::function<std::optional<QString>(const TOpenDialog&)> Answer;
+    std::function<std::optional<QString>(const FileDialog&)> Answer;
 };
 
-class TForm1 : public QMainWindow {
+class EditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -47,7 +50,7 @@ public:
     // The longest dropped path read, in bytes.
     static constexpr std::size_t kLongestDroppedPath = 255;
 
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit EditorWindow(QWidget* parent = nullptr);
 
     // Services of the system, replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
@@ -72,56 +75,34 @@ public:
     std::string SettingsFolder;
     bool SoundOn = true;
 
-    QPlainTextEdit* Memo1;
-    QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8;
-    QPushButton *Button9, *Button10, *Button11;
-    QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
-    QLineEdit *Edit1, *Edit2;
+    // The MML text.
+    QPlainTextEdit* TextBox = nullptr;
+    // The controls of editor::kControls; each cast for its kind.
+    QWidget* Widget(editor::Control control) const;
+    QPushButton* Button(editor::Control control) const;
+    QComboBox* NumberBox(editor::Control control) const;
+    QLineEdit* Field(editor::Control control) const;
     // How the text will be read: its colours and the status line.
-    editor::TReadingView* Reading1;
-    QMenuBar* MainMenu1;
-    QMenu* File1;
-    QAction *Open1, *Midi1, *Save1, *Save2, *MLD2, *N1, *MLD1, *MLD3, *Sound1, *Help1;
-    // Full-width letters, digits, "＋", "－" and "＝" made ASCII.
-    QAction* HalfWidth1;
-    TOpenDialog load1;
+    editor::ReadingView* Reading = nullptr;
+    QMenuBar* MenuBar = nullptr;
+    QMenu* FileMenu = nullptr;
+    // The menu's item for a command.
+    QAction* Action(editor::Command command) const;
+    // The one file dialog for texts, opening and saving alike.
+    FileDialog TextDialog;
     // The dialog of the menu item that reads a MIDI file into a new text.
-    TOpenDialog loadMidi;
+    FileDialog MidiDialog;
 
-    // Handlers.
-    void FormCreate();
-    void FormClose();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void Button9Click();
-    void Button10Click();
-    void Button11Click();
-    void Open1Click();
-    void Midi1Click();
-    void Save1Click();
-    void Save2Click();
-    void MLD1Click();
-    // Play from the caret (Shift+F1): from the note at or behind it.
-    void MLD3Click();
-    // Switches the note buttons' tones on or off, and remembers the choice.
-    void Sound1Click();
-    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
-    // its ASCII character, as one step of the edit box's undo.
-    void HalfWidth1Click();
-    void MLD2Click();
-    void Help1Click();
-    // The shell's file drop: every file in turn.  A path longer than 255
-    // bytes is refused, and ends the drop as a failed read does.
-    void WM_DropFiles(const QStringList& paths);
+    // What a menu item or its key does.
+    void Run(editor::Command command);
+    // Files dropped on the window: every file in turn.  A path longer than
+    // 255 bytes is refused, and ends the drop as a failed read does.
+    void OpenDroppedFiles(const QStringList& paths);
     // The program's command line: the files after the program's name are
     // opened as a drop of those files would open them.
     void OpenCommandLine(const QStringList& arguments);
+    // At closing, once the text may go: this run's working files removed.
+    void FinishClosing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,11 +111,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Setup();
     void BuildControls();
     void BuildMenu();
+    // A button of the table pressed.
+    void Press(const editor::ControlEntry& button);
     void InsertText(const QString& text);
     // A note button's letter, then its tone when the sound is on.
     void InsertNote(const QString& letter);
+    void Open();
+    void ReadMidi();
+    void SaveAndMake();
+    void Play();
+    // Play from the caret (Shift+F1): from the note at or behind it.
+    void PlayFromCaret();
+    // Switches the note buttons' tones on or off, and remembers the choice.
+    void SwitchSound();
+    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
+    // its ASCII character, as one step of the text box's undo.
+    void MakeHalfWidth();
+    void ShowHelp();
     // The working text written and the converter started with line.
     // Nothing starts for a text with nothing to play (from the caret's byte
     // offset, when given) or too long for a WAV file: the status line or the
@@ -144,7 +140,7 @@ private:
     // Runs a handler's file work; an I/O error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
-    // Reads a MIDI file into the edit box as a new, unsaved, changed text.
+    // Reads a MIDI file into the text box as a new, unsaved, changed text.
     void ImportMidi(const std::string& path);
     void SaveTo(const std::string& path);
     // The text, with the changed mark and the file's name in the status line.
@@ -162,6 +158,8 @@ private:
     std::string Title() const;
     std::string Author() const;
 
+    std::array<QWidget*, editor::kControlCount> controls_{};
+    std::array<QAction*, editor::kCommandCount> actions_{};
     editor::TextForm form_;
     // The folder of this run's working files, once chosen; empty before.
     std::string workFolder_;

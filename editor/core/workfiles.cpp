@@ -1,11 +1,11 @@
-#include "workfiles.h"
+#include "editor/core/workfiles.h"
 
 #include <chrono>
 
 #include "platform/io.h"
 #include "platform/single_player.h"
 #include "platform/working_files.h"
-#include "textbytes.h"
+#include "editor/core/textbytes.h"
 
 namespace editor {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "workfiles.h"
+#include "editor/core/workfiles.h"
 
 namespace editor {
 

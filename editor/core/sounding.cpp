@@ -1,4 +1,4 @@
-#include "sounding.h"
+#include "editor/core/sounding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include "pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "textbytes.h"
-#include "textview.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/textview.h"
 
 namespace editor {
 

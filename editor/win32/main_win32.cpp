@@ -2,16 +2,16 @@
 // when it closes.
 #include <windows.h>
 
-#include "pelmo_gui0_win32.h"
+#include "editor/win32/editor_window_win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
-    TForm1 Form1(instance);
-    if (!Form1.Handle) return 1;
-    Form1.Show(showCommand);
+    EditorWindow window(instance);
+    if (!window.Handle) return 1;
+    window.Show(showCommand);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (Form1.PreTranslateMessage(message)) continue;
+        if (window.PreTranslateMessage(message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "mmlfile.h"
-#include "textview.h"
+#include "editor/qt/mmlfile.h"
+#include "editor/core/textview.h"
 
 class QComboBox;
 class QLabel;
@@ -24,14 +24,14 @@ namespace editor {
 // for the letters and digits, the Mincho faces for Japanese.
 QFont TextFont(int pixelHeight);
 
-class TReadingView : public QObject {
+class ReadingView : public QObject {
     Q_OBJECT
 
 public:
     // Builds the status line as a child of the box's parent.  form tells how
     // the text is saved; boxes are the command buttons' boxes with the
     // letters the buttons put in front of their text.
-    TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
+    ReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
                  std::vector<std::pair<char, QComboBox*>> boxes);
 
     // Reads the text again now rather than once typing pauses.

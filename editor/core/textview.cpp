@@ -1,4 +1,4 @@
-#include "textview.h"
+#include "editor/core/textview.h"
 
 #include <algorithm>
 #include <cstdio>

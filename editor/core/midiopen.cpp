@@ -1,4 +1,4 @@
-#include "midiopen.h"
+#include "editor/core/midiopen.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "launch.h"
+#include "editor/core/launch.h"
 
 namespace editor {
 

@@ -1,4 +1,4 @@
-#include "textbytes.h"
+#include "editor/core/textbytes.h"
 
 #include <cerrno>
 #include <cstdint>

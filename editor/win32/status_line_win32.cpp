@@ -1,4 +1,4 @@
-#include "statusline_win32.h"
+#include "editor/win32/status_line_win32.h"
 
 #include <string>
 #include <vector>
@@ -13,7 +13,7 @@ constexpr UINT kCaretPoll = 150;
 
 }  // namespace
 
-TStatusLine::TStatusLine(HWND window, HWND memo, HFONT font) : window_(window), memo_(memo)
+StatusLineView::StatusLineView(HWND window, HWND memo, HFONT font) : window_(window), memo_(memo)
 {
     using namespace editor;
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
@@ -32,17 +32,17 @@ TStatusLine::TStatusLine(HWND window, HWND memo, HFONT font) : window_(window), 
     Read();
 }
 
-void TStatusLine::ShowFile(const std::string& label)
+void StatusLineView::ShowFile(const std::string& label)
 {
     SetWindowTextA(File, label.c_str());
 }
 
-void TStatusLine::TextChanged()
+void StatusLineView::TextChanged()
 {
     SetTimer(window_, kReadTimer, GetWindowTextLengthA(memo_) > editor::kLongText ? editor::kReadingPause : 0, nullptr);
 }
 
-bool TStatusLine::Timer(UINT_PTR id)
+bool StatusLineView::Timer(UINT_PTR id)
 {
     if (id == kReadTimer) {
         KillTimer(window_, kReadTimer);
@@ -56,7 +56,7 @@ bool TStatusLine::Timer(UINT_PTR id)
     return false;
 }
 
-void TStatusLine::Read()
+void StatusLineView::Read()
 {
     // The box holds the text's bytes as they are saved; its positions count
     // bytes, so each byte stands for itself.
@@ -73,7 +73,7 @@ void TStatusLine::Read()
     ShowCaret();
 }
 
-void TStatusLine::ShowCaret()
+void StatusLineView::ShowCaret()
 {
     DWORD start = 0, end = 0;
     SendMessageA(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));

@@ -1,5 +1,5 @@
 // The editor's one window on Windows, made of the system's own controls: the
-// MML edit box, the note and command buttons, the title and author fields,
+// MML text box, the note and command buttons, the title and author fields,
 // the menu, the file dialog and file drops.  Texts are bytes of the system's
 // ANSI code page (Shift-JIS, code page 932, on Japanese Windows).
 #pragma once
@@ -13,14 +13,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "questions.h"
-#include "statusline_win32.h"
-#include "workfiles.h"
+#include "editor/core/controls.h"
+#include "editor/core/questions.h"
+#include "editor/win32/status_line_win32.h"
+#include "editor/core/workfiles.h"
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.
-class TOpenDialog {
+class FileDialog {
 public:
     // Shows the dialog with the current file name filled in.  On OK the
     // chosen full path becomes FileName and true is returned; on Cancel
@@ -35,27 +37,24 @@ public:
     std::function<BOOL(OPENFILENAMEA&)> Show = [](OPENFILENAMEA& dialog) { return GetOpenFileNameA(&dialog); };
 };
 
-class TForm1 {
+class EditorWindow {
 public:
     // The application title, the caption of error boxes, and the window's.
     static constexpr const char* kApplicationTitle = "PELMO(Version1.0)";
     static constexpr const char* kCaption = "PELMO(Version1.1)";
 
-    // Command identifiers of the buttons and of the menu items.
-    enum Command : WORD {
-        kButton1 = 101, kButton2, kButton3, kButton4, kButton5, kButton6, kButton7, kButton8,
-        kButton9, kButton10, kButton11,
-        kComboBox1 = 121, kComboBox2, kComboBox3, kEdit1, kEdit2, kMemo1,
-        kOpen1 = 201, kSave1, kSave2, kMLD2, kMLD1, kHelp1, kMLD3, kSound1, kHalfWidth1, kMidi1,
-    };
+    // The command identifier of a control (its child-window identifier) and
+    // of a menu item.
+    static WORD ControlId(editor::Control control);
+    static WORD CommandId(editor::Command command);
 
-    // Creates the window, hidden, and runs FormCreate.
-    explicit TForm1(HINSTANCE instance);
-    ~TForm1();
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    // Creates the window, hidden, and runs Setup.
+    explicit EditorWindow(HINSTANCE instance);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
 
-    // Shows the window at its place with the edit box focused.
+    // Shows the window at its place with the text box focused.
     void Show(int showCommand);
     // The keyboard's part before a message is dispatched: the menu's
     // shortcuts (Ctrl+S, F1) and Tab moving through the controls.  True when
@@ -79,69 +78,58 @@ public:
     bool SoundOn = true;
 
     HWND Handle = nullptr;
-    HWND Memo1 = nullptr;
-    HWND Button1 = nullptr, Button2 = nullptr, Button3 = nullptr, Button4 = nullptr;
-    HWND Button5 = nullptr, Button6 = nullptr, Button7 = nullptr, Button8 = nullptr;
-    HWND Button9 = nullptr, Button10 = nullptr, Button11 = nullptr;
-    HWND ComboBox1 = nullptr, ComboBox2 = nullptr, ComboBox3 = nullptr;
-    HWND Edit1 = nullptr, Edit2 = nullptr;
+    // The MML text.
+    HWND TextBox = nullptr;
+    // The control of editor::kControls.
+    HWND Control(editor::Control control) const;
     HWND Hints = nullptr;  // the tool tips
-    // Under the edit box: how the text will be read.
-    std::unique_ptr<TStatusLine> StatusLine1;
-    HMENU MainMenu1 = nullptr, File1 = nullptr;
+    // Under the text box: how the text will be read.
+    std::unique_ptr<StatusLineView> Status;
+    HMENU MenuBar = nullptr, FileMenu = nullptr;
     HACCEL Shortcuts = nullptr;
-    TOpenDialog load1;
+    // The one file dialog for texts, opening and saving alike.
+    FileDialog TextDialog;
     // The dialog of the menu item that reads a MIDI file into a new text.
-    TOpenDialog loadMidi;
+    FileDialog MidiDialog;
 
     // The controls in the order in which Tab moves through them.
-    std::array<HWND, 17> TabOrder() const;
+    std::vector<HWND> TabOrder() const;
 
-    // Handlers.
-    void FormCreate();
-    void FormClose();
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void Button9Click();
-    void Button10Click();
-    void Button11Click();
-    void Open1Click();
-    // Reads a MIDI file, chosen in its own dialog, into a new unsaved text.
-    void Midi1Click();
-    void Save1Click();
-    void Save2Click();
-    void MLD1Click();
-    // Play from the caret (Shift+F1): from the note at or behind it.
-    void MLD3Click();
-    // Switches the note buttons' tones on or off, and remembers the choice.
-    void Sound1Click();
-    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
-    // its ASCII character, as one step of the edit box's undo.
-    void HalfWidth1Click();
-    void MLD2Click();
-    void Help1Click();
+    // What a menu item or its key does.
+    void Run(editor::Command command);
     // The shell's drop-files message: every dropped file in turn.  A path
     // longer than 255 bytes is refused by name; the rest of the drop is
     // not read.  The drop is released in every case.
-    void WM_DropFiles(HDROP drop);
+    void OpenDroppedFiles(HDROP drop);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Setup();
+    void FinishClosing();
     void BuildControls();
     void BuildMenu();
     void AddHint(HWND control, const char* hint);
-    void Command(WORD id, WORD code);
+    void OnCommand(WORD id, WORD code);
     void MoveFocus(bool backwards);
+    // A button of the table pressed.
+    void Press(const editor::ControlEntry& button);
     void InsertText(const std::string& text);
     // A note button's letter, then its tone when the sound is on.
-    void InsertNote(const char* letter);
+    void InsertNote(const std::string& letter);
+    void Open();
+    // Reads a MIDI file, chosen in its own dialog, into a new unsaved text.
+    void ReadMidi();
+    void SaveAndMake();
+    void Play();
+    // Play from the caret (Shift+F1): from the note at or behind it.
+    void PlayFromCaret();
+    // Switches the note buttons' tones on or off, and remembers the choice.
+    void SwitchSound();
+    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
+    // its ASCII character, as one step of the text box's undo.
+    void MakeHalfWidth();
+    void ShowHelp();
     // Writes the working text and starts the converter with the line made
     // for the folder that holds it.
     // Nothing starts for a text with nothing to play (from the caret's byte
@@ -152,7 +140,7 @@ private:
     // Runs a handler's file work; an input/output error shows the error box.
     void Guarded(const std::function<void()>& work);
     void LoadFile(const std::string& path);
-    // Reads a MIDI file into the edit box as a new, unsaved, changed text.
+    // Reads a MIDI file into the text box as a new, unsaved, changed text.
     void ImportMidi(const std::string& path);
     void SaveTo(const std::string& path);
     // The text, with the changed mark and the file's name in the status line.
@@ -170,8 +158,9 @@ private:
     std::string Title() const;
     std::string Author() const;
 
+    std::array<HWND, editor::kControlCount> controls_{};
     HFONT windowFont_ = nullptr;
-    HFONT memoFont_ = nullptr;
+    HFONT textFont_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
     // The folder of this run's working files, once chosen, and the working

@@ -1,6 +1,6 @@
-// The status line under the Windows editor's edit box: the whole text's
+// The status line under the Windows editor's text box: the whole text's
 // figures above, the file's name and those in force at the caret below, from
-// the text's view (textview.h).  The system's edit box draws its text in one
+// the text's view (textview.h).  The system's text box draws its text in one
 // colour, so the Windows window shows the status line only.
 #pragma once
 
@@ -8,16 +8,16 @@
 
 #include <string>
 
-#include "textview.h"
+#include "editor/core/textview.h"
 
-class TStatusLine {
+class StatusLineView {
 public:
     // Makes the two parts of the line as children of window, in font.
-    TStatusLine(HWND window, HWND memo, HFONT font);
-    TStatusLine(const TStatusLine&) = delete;
-    TStatusLine& operator=(const TStatusLine&) = delete;
+    StatusLineView(HWND window, HWND memo, HFONT font);
+    StatusLineView(const StatusLineView&) = delete;
+    StatusLineView& operator=(const StatusLineView&) = delete;
 
-    // The edit box's text changed: it is read again once the window's
+    // The text box's text changed: it is read again once the window's
     // messages are handled (a long text once typing pauses).
     void TextChanged();
     // The window's timer messages; true for those of the status line.

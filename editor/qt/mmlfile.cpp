@@ -1,4 +1,4 @@
-#include "mmlfile.h"
+#include "editor/qt/mmlfile.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,7 +9,7 @@
 
 #include "platform/codepage.h"
 #include "platform/io.h"
-#include "textbytes.h"
+#include "editor/core/textbytes.h"
 
 namespace editor {
 

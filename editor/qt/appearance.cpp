@@ -1,4 +1,4 @@
-#include "appearance.h"
+#include "editor/qt/appearance.h"
 
 #include <QCoreApplication>
 #include <QFile>

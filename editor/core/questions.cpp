@@ -1,4 +1,4 @@
-#include "questions.h"
+#include "editor/core/questions.h"
 
 #include "platform/io.h"
 #include "platform/paths.h"

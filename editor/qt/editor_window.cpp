@@ -1,4 +1,4 @@
-#include "pelmo_gui0.h"
+#include "editor/qt/editor_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,22 +22,22 @@
 #include <exception>
 #include <new>
 
-#include "appearance.h"
-#include "helpwindow.h"
-#include "sounding.h"
-#include "launch.h"
-#include "longlines.h"
-#include "midiopen.h"
+#include "editor/qt/appearance.h"
+#include "editor/qt/helpwindow.h"
+#include "editor/core/sounding.h"
+#include "editor/core/launch.h"
+#include "editor/qt/longlines.h"
+#include "editor/core/midiopen.h"
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
-#include "readingview.h"
+#include "editor/qt/readingview.h"
 #include "text_names.h"
-#include "textbytes.h"
-#include "textview.h"
-#include "workfolder.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/textview.h"
+#include "editor/core/workfolder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string Bytes(const QString& path)
 
 }  // namespace
 
-bool TOpenDialog::Execute(QWidget* parent)
+bool FileDialog::Execute(QWidget* parent)
 {
     std::optional<QString> chosen;
     if (Answer) {
@@ -86,11 +86,11 @@ bool TOpenDialog::Execute(QWidget* parent)
     return true;
 }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
-    loadMidi.Filters = {QStringLiteral("MIDIファイル(*.mid *.midi)"), QStringLiteral("すべてのファイル (*)")};
-    loadMidi.SelectedFilter = loadMidi.Filters.front();
+    setObjectName(QStringLiteral("EditorWindow"));
+    MidiDialog.Filters = {QStringLiteral("MIDIファイル(*.mid *.midi)"), QStringLiteral("すべてのファイル (*)")};
+    MidiDialog.SelectedFilter = MidiDialog.Filters.front();
     ShowError = [this](const QString& caption, const QString& message) {
         QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, this);
         box.exec();
@@ -126,156 +126,159 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(MinchoFont(13));
+    setFont(MinchoFont(editor::kWindowFontHeight));
     BuildControls();
     BuildMenu();
-    Reading1 = new editor::TReadingView(Memo1, [this] { return form_; },
-                                        {{'M', ComboBox1}, {'T', ComboBox2}, {'O', ComboBox3}});
+    Reading = new editor::ReadingView(TextBox, [this] { return form_; },
+                                      {{'M', NumberBox(editor::Control::TempoBox)},
+                                       {'T', NumberBox(editor::Control::LengthBox)},
+                                       {'O', NumberBox(editor::Control::OctaveBox)}});
     // The client area is 519 x 387 below the menu bar and the status line
     // under it, and cannot be resized.
-    const int height = 387 + editor::kStatusHeight;
-    centralWidget()->setFixedSize(519, height);
-    setFixedSize(519, height + MainMenu1->sizeHint().height());
-    move(192, 109);
-    FormCreate();
+    const int height = editor::kClientHeight + editor::kStatusHeight;
+    centralWidget()->setFixedSize(editor::kClientWidth, height);
+    setFixedSize(editor::kClientWidth, height + MenuBar->sizeHint().height());
+    move(editor::kWindowLeft, editor::kWindowTop);
+    Setup();
     // A change of the text shows the file's line again in place of a word
     // of the status line's.
-    connect(Memo1->document(), &QTextDocument::contentsChanged, this, &TForm1::ShowFile);
+    connect(TextBox->document(), &QTextDocument::contentsChanged, this, &EditorWindow::ShowFile);
     ShowFile();
-    Memo1->setFocus();
+    TextBox->setFocus();
 }
 
-void TForm1::BuildControls()
+void EditorWindow::BuildControls()
 {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
 
-    auto place = [](QWidget* w, const char* name, int left, int top, int width, int height) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(left, top, width, height);
-    };
-
-    Memo1 = new QPlainTextEdit(client);
-    place(Memo1, "Memo1", 8, 72, 505, 305);
-    Memo1->setFont(editor::TextFont(19));
-    editor::KeepLongLinesQuick(Memo1);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setTabChangesFocus(true);
-    Memo1->viewport()->installEventFilter(this);
-
-    struct NoteButton {
-        QPushButton** field;
-        const char* name;
-        const char* caption;
-        void (TForm1::*handler)();
-    };
-    const NoteButton notes[] = {
-        {&Button1, "Button1", "ド", &TForm1::Button1Click}, {&Button2, "Button2", "レ", &TForm1::Button2Click},
-        {&Button3, "Button3", "ミ", &TForm1::Button3Click}, {&Button4, "Button4", "ファ", &TForm1::Button4Click},
-        {&Button5, "Button5", "ソ", &TForm1::Button5Click}, {&Button6, "Button6", "ラ", &TForm1::Button6Click},
-        {&Button7, "Button7", "シ", &TForm1::Button7Click}, {&Button8, "Button8", "休", &TForm1::Button8Click},
-    };
-    int left = 16;
-    for (const auto& n : notes) {
-        *n.field = new QPushButton(QString::fromUtf8(n.caption), client);
-        place(*n.field, n.name, left, 40, 33, 25);
-        connect(*n.field, &QPushButton::clicked, this, n.handler);
-        left += 40;
-    }
-
     QStringList hundred;
     for (int i = 1; i <= 100; ++i) hundred << QString::asprintf("%03d", i);
-    auto combo = [&](const char* name, int leftAt, const QString& text, const QStringList& items,
-                     const QString& hint) {
-        auto* box = new QComboBox(client);
-        place(box, name, leftAt, 8, 65, 21);
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->addItems(items);
-        box->setEditText(text);
-        box->setToolTip(hint);
-        return box;
-    };
-    ComboBox1 = combo("ComboBox1", 8, QStringLiteral("050"), hundred, QStringLiteral("曲の速さ"));
-    ComboBox2 = combo("ComboBox2", 120, QStringLiteral("050"), hundred, QStringLiteral("音の長さ"));
-
-    auto command = [&](QPushButton*& field, const char* name, int leftAt, const char* caption, const QString& hint,
-                       void (TForm1::*handler)()) {
-        field = new QPushButton(QString::fromLatin1(caption), client);
-        place(field, name, leftAt, 8, 33, 25);
-        field->setToolTip(hint);
-        connect(field, &QPushButton::clicked, this, handler);
-    };
-    command(Button9, "Button9", 80, "M", QStringLiteral("曲の速さ"), &TForm1::Button9Click);
-    command(Button10, "Button10", 192, "T", QStringLiteral("音の長さ"), &TForm1::Button10Click);
-
-    auto field = [&](const char* name, int top, const QString& text) {
-        auto* edit = new QLineEdit(text, client);
-        place(edit, name, 344, top, 169, 21);
-        edit->setToolTip(text);
-        return edit;
-    };
-    Edit1 = field("Edit1", 8, QStringLiteral("タイトル"));
-    Edit2 = field("Edit2", 40, QStringLiteral("作者"));
-
-    ComboBox3 = combo("ComboBox3", 232, QStringLiteral("4"), {}, QStringLiteral("オクターブ"));
-    command(Button11, "Button11", 304, "O", QStringLiteral("オクターブ"), &TForm1::Button11Click);
-
-    const QList<QWidget*> tabOrder = {Memo1,   Button1, Button2,   Button3,  Button4, Button5,
-                                      Button6, Button7, Button8,   ComboBox1, ComboBox2, Button9,
-                                      Button10, Edit1,  Edit2,     ComboBox3, Button11};
-    for (int i = 0; i + 1 < tabOrder.size(); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    for (std::size_t i = 0; i < editor::kControlCount; ++i) {
+        const editor::ControlEntry& entry = editor::kControls[i];
+        const QString text = QString::fromUtf8(entry.text);
+        QWidget* made = nullptr;
+        switch (entry.kind) {
+        case editor::ControlKind::TextBox: {
+            auto* box = new QPlainTextEdit(client);
+            box->setFont(editor::TextFont(editor::kTextFontHeight));
+            editor::KeepLongLinesQuick(box);
+            box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            box->setTabChangesFocus(true);
+            box->viewport()->installEventFilter(this);
+            TextBox = box;
+            made = box;
+            break;
+        }
+        case editor::ControlKind::Button: {
+            auto* button = new QPushButton(text, client);
+            connect(button, &QPushButton::clicked, this, [this, &entry] { Press(entry); });
+            made = button;
+            break;
+        }
+        case editor::ControlKind::NumberBox: {
+            auto* box = new QComboBox(client);
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            if (entry.hundredItems) box->addItems(hundred);
+            box->setEditText(text);
+            made = box;
+            break;
+        }
+        case editor::ControlKind::Field:
+            made = new QLineEdit(text, client);
+            break;
+        }
+        made->setObjectName(QString::fromLatin1(editor::ControlName(entry.control)));
+        made->setGeometry(entry.place.left, entry.place.top, entry.place.width, entry.place.height);
+        if (entry.hint) made->setToolTip(QString::fromUtf8(entry.hint));
+        controls_[i] = made;
+    }
+    // Tab follows the table.
+    for (std::size_t i = 0; i + 1 < editor::kControlCount; ++i) setTabOrder(controls_[i], controls_[i + 1]);
 }
 
-void TForm1::BuildMenu()
+QWidget* EditorWindow::Widget(editor::Control control) const
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = MainMenu1->addMenu(QStringLiteral("ファイル"));
-    File1->setObjectName(QStringLiteral("File1"));
-    auto item = [&](const char* name, const QString& caption, void (TForm1::*handler)()) {
-        QAction* a = File1->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
-    Open1 = item("Open1", QStringLiteral("開く"), &TForm1::Open1Click);
-    Midi1 = item("Midi1", QStringLiteral("MIDIファイルを読み込む"), &TForm1::Midi1Click);
-    Save1 = item("Save1", QStringLiteral("保存"), &TForm1::Save1Click);
-    Save2 = item("Save2", QStringLiteral("上書き保存"), &TForm1::Save2Click);
-    Save2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    MLD2 = item("MLD2", QStringLiteral("保存＋MLD作成＋WAV作成"), &TForm1::MLD2Click);
-    N1 = File1->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    MLD1 = item("MLD1", QStringLiteral("編集中をWAV演奏"), &TForm1::MLD1Click);
-    MLD1->setShortcut(QKeySequence(Qt::Key_F1));
-    MLD3 = item("MLD3", QStringLiteral("カーソル位置から演奏"), &TForm1::MLD3Click);
-    MLD3->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
-    Sound1 = item("Sound1", QStringLiteral("音符ボタンで音を鳴らす"), &TForm1::Sound1Click);
-    Sound1->setCheckable(true);
-    File1->addSeparator();
-    HalfWidth1 = item("HalfWidth1", QStringLiteral("全角の英数字を半角にする"), &TForm1::HalfWidth1Click);
-    for (QAction* a : {Save2, MLD1, MLD3}) a->setShortcutContext(Qt::ApplicationShortcut);
-    Help1 = MainMenu1->addAction(QStringLiteral("ヘルプ"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    for (std::size_t i = 0; i < editor::kControlCount; ++i)
+        if (editor::kControls[i].control == control) return controls_[i];
+    return nullptr;
+}
 
-    // Ctrl+Z (and redo) reach the edit box while a button has the focus, so
+QPushButton* EditorWindow::Button(editor::Control control) const
+{
+    return qobject_cast<QPushButton*>(Widget(control));
+}
+
+QComboBox* EditorWindow::NumberBox(editor::Control control) const
+{
+    return qobject_cast<QComboBox*>(Widget(control));
+}
+
+QLineEdit* EditorWindow::Field(editor::Control control) const
+{
+    return qobject_cast<QLineEdit*>(Widget(control));
+}
+
+QAction* EditorWindow::Action(editor::Command command) const
+{
+    for (std::size_t i = 0; i < editor::kCommandCount; ++i)
+        if (editor::kCommands[i].command == command) return actions_[i];
+    return nullptr;
+}
+
+namespace {
+
+QKeySequence KeyOf(editor::Key key)
+{
+    switch (key) {
+    case editor::Key::CtrlS: return QKeySequence(Qt::CTRL | Qt::Key_S);
+    case editor::Key::F1: return QKeySequence(Qt::Key_F1);
+    case editor::Key::ShiftF1: return QKeySequence(Qt::SHIFT | Qt::Key_F1);
+    case editor::Key::None: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void EditorWindow::BuildMenu()
+{
+    MenuBar = menuBar();
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    FileMenu = MenuBar->addMenu(QString::fromUtf8(editor::kFileMenuCaption));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    for (std::size_t i = 0; i < editor::kCommandCount; ++i) {
+        const editor::CommandEntry& entry = editor::kCommands[i];
+        const QString caption = QString::fromUtf8(entry.caption);
+        if (entry.separatorBefore) FileMenu->addSeparator();
+        QAction* action = entry.onMenuBar ? MenuBar->addAction(caption) : FileMenu->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, command = entry.command] { Run(command); });
+        if (entry.key != editor::Key::None) {
+            action->setShortcut(KeyOf(entry.key));
+            // The keys work wherever the focus is, a field's included.
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        action->setCheckable(entry.checkable);
+        actions_[i] = action;
+    }
+
+    // Ctrl+Z (and redo) reach the text box while a button has the focus, so
     // that an insertion from a button can be taken back; a field with the
     // focus answers them itself.
     auto* undo = new QAction(this);
     undo->setShortcuts(QKeySequence::Undo);
-    connect(undo, &QAction::triggered, this, [this] { Memo1->undo(); });
+    connect(undo, &QAction::triggered, this, [this] { TextBox->undo(); });
     auto* redo = new QAction(this);
     redo->setShortcuts(QKeySequence::Redo);
-    connect(redo, &QAction::triggered, this, [this] { Memo1->redo(); });
+    connect(redo, &QAction::triggered, this, [this] { TextBox->redo(); });
     addActions({undo, redo});
 }
 
-void TForm1::FormCreate()
+void EditorWindow::Setup()
 {
     // The folder of the running program file, with one separator appended.
     const std::string program = Bytes(QCoreApplication::applicationFilePath());
@@ -286,27 +289,54 @@ void TForm1::FormCreate()
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     SettingsFolder = platform::SettingsFolder(false);
     SoundOn = editor::ReadSoundSetting(SettingsFolder);
-    Sound1->setChecked(SoundOn);
+    Action(editor::Command::Sound)->setChecked(SoundOn);
 }
 
-void TForm1::InsertText(const QString& text)
+void EditorWindow::Run(editor::Command command)
+{
+    switch (command) {
+    case editor::Command::Open: Open(); break;
+    case editor::Command::ReadMidi: ReadMidi(); break;
+    case editor::Command::SaveAs: SaveAs(); break;
+    case editor::Command::Save: Save(); break;
+    case editor::Command::SaveAndMake: SaveAndMake(); break;
+    case editor::Command::Play: Play(); break;
+    case editor::Command::PlayFromCaret: PlayFromCaret(); break;
+    case editor::Command::Sound: SwitchSound(); break;
+    case editor::Command::HalfWidth: MakeHalfWidth(); break;
+    case editor::Command::Help: ShowHelp(); break;
+    }
+}
+
+void EditorWindow::Press(const editor::ControlEntry& button)
+{
+    QString text = QString::fromUtf8(button.inserts);
+    if (button.valueFrom) text += NumberBox(*button.valueFrom)->currentText();
+    if (button.sounds) {
+        InsertNote(text);
+    } else {
+        InsertText(text);
+    }
+}
+
+void EditorWindow::InsertText(const QString& text)
 {
     // Replaces the selection, or goes in at the caret, as one step of the
-    // edit box's undo; the focus stays where it is.
-    QTextCursor cursor = Memo1->textCursor();
+    // text box's undo; the focus stays where it is.
+    QTextCursor cursor = TextBox->textCursor();
     cursor.beginEditBlock();
     cursor.insertText(text);
     cursor.endEditBlock();
-    Memo1->setTextCursor(cursor);
+    TextBox->setTextCursor(cursor);
 }
 
-void TForm1::InsertNote(const QString& letter)
+void EditorWindow::InsertNote(const QString& letter)
 {
     InsertText(letter);
     if (!SoundOn) return;
     // The tone the text gives the letter where it now stands.
-    const QString text = Memo1->document()->toRawText();
-    const int at = Memo1->textCursor().position() - 1;
+    const QString text = TextBox->document()->toRawText();
+    const int at = TextBox->textCursor().position() - 1;
     std::vector<std::uint32_t> starts;
     const std::string bytes = editor::EncodeMmlText(text, form_, starts);
     const auto tone = editor::ToneAt(bytes, starts[static_cast<std::size_t>(std::max(at, 0))]);
@@ -314,19 +344,7 @@ void TForm1::InsertNote(const QString& letter)
     Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone)); });
 }
 
-void TForm1::Button1Click() { InsertNote(QStringLiteral("C")); }
-void TForm1::Button2Click() { InsertNote(QStringLiteral("D")); }
-void TForm1::Button3Click() { InsertNote(QStringLiteral("E")); }
-void TForm1::Button4Click() { InsertNote(QStringLiteral("F")); }
-void TForm1::Button5Click() { InsertNote(QStringLiteral("G")); }
-void TForm1::Button6Click() { InsertNote(QStringLiteral("A")); }
-void TForm1::Button7Click() { InsertNote(QStringLiteral("B")); }
-void TForm1::Button8Click() { InsertText(QStringLiteral("R")); }
-void TForm1::Button9Click() { InsertText(QStringLiteral("M") + ComboBox1->currentText()); }
-void TForm1::Button10Click() { InsertText(QStringLiteral("T") + ComboBox2->currentText()); }
-void TForm1::Button11Click() { InsertText(QStringLiteral("O") + ComboBox3->currentText()); }
-
-void TForm1::Guarded(const std::function<void()>& work)
+void EditorWindow::Guarded(const std::function<void()>& work)
 {
     try {
         work();
@@ -342,118 +360,108 @@ void TForm1::Guarded(const std::function<void()>& work)
     }
 }
 
-void TForm1::LoadFile(const std::string& path)
+void EditorWindow::LoadFile(const std::string& path)
 {
     const editor::MmlText loaded = editor::ReadMmlFile(path);
-    Memo1->setPlainText(loaded.text);
+    TextBox->setPlainText(loaded.text);
     form_ = loaded.form;
 }
 
-void TForm1::ImportMidi(const std::string& path)
+void EditorWindow::ImportMidi(const std::string& path)
 {
     const editor::MmlText made = editor::DecodeMmlText(editor::ReadMidiAsText(path).text);
-    Memo1->setPlainText(made.text);
+    TextBox->setPlainText(made.text);
     form_ = made.form;
-    load1.FileName.clear();
-    Memo1->document()->setModified(true);
+    TextDialog.FileName.clear();
+    TextBox->document()->setModified(true);
 }
 
-void TForm1::SaveTo(const std::string& path)
+void EditorWindow::SaveTo(const std::string& path)
 {
-    editor::WriteMmlFile(path, Memo1->document()->toRawText(), form_);
-    Memo1->document()->setModified(false);
+    editor::WriteMmlFile(path, TextBox->document()->toRawText(), form_);
+    TextBox->document()->setModified(false);
 }
 
-editor::Document TForm1::Document() const
+editor::Document EditorWindow::Document() const
 {
-    return {Bytes(load1.FileName), Memo1->document()->isModified()};
+    return {Bytes(TextDialog.FileName), TextBox->document()->isModified()};
 }
 
-void TForm1::ShowFile()
+void EditorWindow::ShowFile()
 {
-    Reading1->ShowFile(QString::fromStdString(editor::FileLabel(Document().path, Document().changed)));
+    Reading->ShowFile(QString::fromStdString(editor::FileLabel(Document().path, Document().changed)));
 }
 
-bool TForm1::MayDiscard()
+bool EditorWindow::MayDiscard()
 {
     const editor::Document document = Document();
     return document.MayDiscard([&] { return AskSave(QString::fromStdString(editor::DiscardQuestion(document.path))); },
                                [&] { return Save(); });
 }
 
-bool TForm1::ChooseSaveName()
+bool EditorWindow::ChooseSaveName()
 {
     const editor::Document before = Document();
-    const QString name = load1.FileName;
-    if (!load1.Execute(this)) return false;
-    const std::string chosen = Bytes(load1.FileName);
+    const QString name = TextDialog.FileName;
+    if (!TextDialog.Execute(this)) return false;
+    const std::string chosen = Bytes(TextDialog.FileName);
     if (before.MayReplace(chosen, [&] { return AskReplace(QString::fromStdString(editor::ReplaceQuestion(chosen))); }))
         return true;
-    load1.FileName = name;
+    TextDialog.FileName = name;
     return false;
 }
 
-bool TForm1::SaveAs()
+bool EditorWindow::SaveAs()
 {
     return ChooseSaveName() && WriteCurrentFile();
 }
 
-bool TForm1::Save()
+bool EditorWindow::Save()
 {
-    return load1.FileName.isEmpty() ? SaveAs() : WriteCurrentFile();
+    return TextDialog.FileName.isEmpty() ? SaveAs() : WriteCurrentFile();
 }
 
 // Writes the text to the current file; false, with the reason shown, when
 // it could not be written.
-bool TForm1::WriteCurrentFile()
+bool EditorWindow::WriteCurrentFile()
 {
     bool saved = false;
     Guarded([&] {
-        SaveTo(Bytes(load1.FileName));
+        SaveTo(Bytes(TextDialog.FileName));
         saved = true;
     });
     return saved;
 }
 
-void TForm1::Open1Click()
+void EditorWindow::Open()
 {
-    const QString before = load1.FileName;
-    if (!MayDiscard() || !load1.Execute(this)) return;
-    if (editor::IsMidiFileName(Bytes(load1.FileName))) {
-        const std::string midi = Bytes(load1.FileName);
-        load1.FileName = before;
+    const QString before = TextDialog.FileName;
+    if (!MayDiscard() || !TextDialog.Execute(this)) return;
+    if (editor::IsMidiFileName(Bytes(TextDialog.FileName))) {
+        const std::string midi = Bytes(TextDialog.FileName);
+        TextDialog.FileName = before;
         Guarded([&] { ImportMidi(midi); });
         ShowFile();
         return;
     }
     bool loaded = false;
     Guarded([&] {
-        LoadFile(Bytes(load1.FileName));
+        LoadFile(Bytes(TextDialog.FileName));
         loaded = true;
     });
     // A file that could not be read does not become the one Ctrl+S writes.
-    if (!loaded) load1.FileName = before;
+    if (!loaded) TextDialog.FileName = before;
     ShowFile();
 }
 
-void TForm1::Midi1Click()
+void EditorWindow::ReadMidi()
 {
-    if (!MayDiscard() || !loadMidi.Execute(this)) return;
-    Guarded([&] { ImportMidi(Bytes(loadMidi.FileName)); });
+    if (!MayDiscard() || !MidiDialog.Execute(this)) return;
+    Guarded([&] { ImportMidi(Bytes(MidiDialog.FileName)); });
     ShowFile();
 }
 
-void TForm1::Save1Click()
-{
-    SaveAs();
-}
-
-void TForm1::Save2Click()
-{
-    Save();
-}
-
-void TForm1::WM_DropFiles(const QStringList& paths)
+void EditorWindow::OpenDroppedFiles(const QStringList& paths)
 {
     if (paths.isEmpty() || !MayDiscard()) return;
     Guarded([&] {
@@ -471,39 +479,39 @@ void TForm1::WM_DropFiles(const QStringList& paths)
                 ImportMidi(bytes);
             } else {
                 LoadFile(bytes);
-                load1.FileName = p;
+                TextDialog.FileName = p;
             }
             ShowFile();
         }
     });
 }
 
-void TForm1::OpenCommandLine(const QStringList& arguments)
+void EditorWindow::OpenCommandLine(const QStringList& arguments)
 {
-    if (arguments.size() > 1) WM_DropFiles(arguments.mid(1));
+    if (arguments.size() > 1) OpenDroppedFiles(arguments.mid(1));
 }
 
-std::string TForm1::Title() const
+std::string EditorWindow::Title() const
 {
-    return Edit1->text().toStdString();
+    return Field(editor::Control::Title)->text().toStdString();
 }
 
-std::string TForm1::Author() const
+std::string EditorWindow::Author() const
 {
-    return Edit2->text().toStdString();
+    return Field(editor::Control::Author)->text().toStdString();
 }
 
-void TForm1::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
+void EditorWindow::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
                             std::optional<std::size_t> from)
 {
     Guarded([&] {
-        const std::string bytes = editor::EncodeMmlText(Memo1->document()->toRawText(), form_);
+        const std::string bytes = editor::EncodeMmlText(TextBox->document()->toRawText(), form_);
         if (const editor::PlayRefusal refusal = editor::CheckPlay(bytes, from); !refusal.message.empty()) {
             const QString message = QString::fromUtf8(refusal.message);
             if (refusal.box) {
                 ShowError(kApplicationTitle, message);
             } else {
-                Reading1->ShowFile(message);
+                Reading->ShowFile(message);
             }
             return;
         }
@@ -514,22 +522,22 @@ void TForm1::StartConverter(const std::function<std::vector<std::string>(const s
     });
 }
 
-void TForm1::MLD1Click()
+void EditorWindow::Play()
 {
     StartConverter([&](const std::string& work) { return editor::PlayArguments(work, Title(), Author()); });
 }
 
-void TForm1::MLD3Click()
+void EditorWindow::PlayFromCaret()
 {
-    const QString text = Memo1->document()->toRawText();
-    const std::size_t offset = editor::EncodedOffset(text, Memo1->textCursor().selectionStart(), form_);
+    const QString text = TextBox->document()->toRawText();
+    const std::size_t offset = editor::EncodedOffset(text, TextBox->textCursor().selectionStart(), form_);
     StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); },
                    offset);
 }
 
-void TForm1::HalfWidth1Click()
+void EditorWindow::MakeHalfWidth()
 {
-    QTextDocument* document = Memo1->document();
+    QTextDocument* document = TextBox->document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     const QString text = document->toRawText();
@@ -542,12 +550,13 @@ void TForm1::HalfWidth1Click()
         cursor.insertText(QString(QChar::fromLatin1(half)));
     }
     cursor.endEditBlock();
-    Reading1->Refresh();
+    Reading->Refresh();
 }
 
-void TForm1::Sound1Click()
+void EditorWindow::SwitchSound()
 {
-    SoundOn = Sound1->isChecked();
+    SoundOn = !SoundOn;
+    Action(editor::Command::Sound)->setChecked(SoundOn);
     if (SettingsFolder.empty()) return;
     Guarded([&] {
         platform::CreatePrivateFolders(SettingsFolder);
@@ -555,14 +564,14 @@ void TForm1::Sound1Click()
     });
 }
 
-void TForm1::MLD2Click()
+void EditorWindow::SaveAndMake()
 {
     if (!ChooseSaveName()) return;
     Guarded([&] {
-        const std::string path = Bytes(load1.FileName);
+        const std::string path = Bytes(TextDialog.FileName);
         // A name the converter refuses is refused before anything is written.
         if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
-            ShowError(kApplicationTitle, editor::RefusedNameText(load1.FileName, QString::fromStdString(ext)));
+            ShowError(kApplicationTitle, editor::RefusedNameText(TextDialog.FileName, QString::fromStdString(ext)));
             return;
         }
         SaveTo(path);
@@ -571,7 +580,7 @@ void TForm1::MLD2Click()
     ShowFile();
 }
 
-void TForm1::Help1Click()
+void EditorWindow::ShowHelp()
 {
     const std::string readme = ProgramFolder + "readme.txt";
     Guarded([&] {
@@ -583,18 +592,18 @@ void TForm1::Help1Click()
     });
 }
 
-void TForm1::FormClose()
+void EditorWindow::FinishClosing()
 {
     editor::RemoveWorkingFiles(workFolder_, ProgramFolder, written_);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void EditorWindow::closeEvent(QCloseEvent* event)
 {
     if (!MayDiscard()) {
         event->ignore();
         return;
     }
-    FormClose();
+    FinishClosing();
     event->accept();
 }
 
@@ -611,22 +620,22 @@ QStringList DroppedFiles(const QMimeData* mime)
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
+void EditorWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event)
+void EditorWindow::dropEvent(QDropEvent* event)
 {
     const QStringList files = DroppedFiles(event->mimeData());
     if (files.isEmpty()) return;
     event->acceptProposedAction();
-    WM_DropFiles(files);
+    OpenDroppedFiles(files);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+    if (watched == TextBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers held = key->modifiers();
         if (!key->text().isEmpty() &&
@@ -651,7 +660,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             const QStringList files = DroppedFiles(drop->mimeData());
             if (!files.isEmpty()) {
                 drop->acceptProposedAction();
-                WM_DropFiles(files);
+                OpenDroppedFiles(files);
                 return true;
             }
         }

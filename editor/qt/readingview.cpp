@@ -1,4 +1,4 @@
-#include "readingview.h"
+#include "editor/qt/readingview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +44,7 @@ QFont TextFont(int pixelHeight)
     return font;
 }
 
-TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
+ReadingView::ReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
                            std::vector<std::pair<char, QComboBox*>> boxes)
     : QObject(box), box_(box), viewport_(box->viewport()), form_(std::move(form))
 {
@@ -69,7 +69,7 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     // keystrokes (or a paste) is read once; in a long text, until typing
     // pauses, so that it never holds a keystroke up.
     pending_.setSingleShot(true);
-    connect(&pending_, &QTimer::timeout, this, &TReadingView::Read);
+    connect(&pending_, &QTimer::timeout, this, &ReadingView::Read);
     auto later = [this] {
         stale_ = true;
         pending_.start(box_->document()->characterCount() > kLongText ? kReadingPause : 0);
@@ -93,7 +93,7 @@ TReadingView::TReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     Read();
 }
 
-void TReadingView::ShowFile(const QString& label)
+void ReadingView::ShowFile(const QString& label)
 {
     // A long name is cut short in its middle; the full name is the tool tip.
     const int room = StatusFile->width() - 4;
@@ -101,12 +101,12 @@ void TReadingView::ShowFile(const QString& label)
     StatusFile->setToolTip(label);
 }
 
-void TReadingView::Refresh()
+void ReadingView::Refresh()
 {
     if (stale_) Read();
 }
 
-void TReadingView::Read()
+void ReadingView::Read()
 {
     pending_.stop();
     std::vector<std::uint32_t> starts;
@@ -120,12 +120,12 @@ void TReadingView::Read()
     StatusCaret->setText(Utf8(status.caret));
 }
 
-void TReadingView::ShowCaret()
+void ReadingView::ShowCaret()
 {
     StatusCaret->setText(Utf8(view_.CaretAt(static_cast<std::size_t>(box_->textCursor().position()))));
 }
 
-void TReadingView::Colour()
+void ReadingView::Colour()
 {
     // Only what can be seen is coloured: the characters from the top left
     // corner of the box to its bottom right one.
@@ -148,7 +148,7 @@ void TReadingView::Colour()
     box_->setExtraSelections(looks);
 }
 
-std::size_t TReadingView::CharacterAt(const QPoint& point) const
+std::size_t ReadingView::CharacterAt(const QPoint& point) const
 {
     const QTextCursor at = box_->cursorForPosition(point);
     // The cursor stands between two characters: the one under the point is
@@ -158,7 +158,7 @@ std::size_t TReadingView::CharacterAt(const QPoint& point) const
                                                                                                  : position);
 }
 
-bool TReadingView::eventFilter(QObject* watched, QEvent* event)
+bool ReadingView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != viewport_) return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip) {
@@ -176,7 +176,7 @@ bool TReadingView::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TReadingView::CheckBox(char letter, QComboBox* box, const QString& hint)
+void ReadingView::CheckBox(char letter, QComboBox* box, const QString& hint)
 {
     const QByteArray text = box->currentText().toUtf8();
     const BoxMark mark = editor::CheckBox(letter, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));

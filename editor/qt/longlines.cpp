@@ -1,4 +1,4 @@
-#include "longlines.h"
+#include "editor/qt/longlines.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>

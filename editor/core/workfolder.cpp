@@ -1,9 +1,9 @@
-#include "workfolder.h"
+#include "editor/core/workfolder.h"
 
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/paths.h"
-#include "workfiles.h"
+#include "editor/core/workfiles.h"
 
 namespace editor {
 
