@@ -19,25 +19,20 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <new>
 
+#include "editor/core/textbytes.h"
+#include "editor/core/textview.h"
 #include "editor/qt/appearance.h"
 #include "editor/qt/helpwindow.h"
-#include "editor/core/sounding.h"
-#include "editor/core/launch.h"
 #include "editor/qt/longlines.h"
-#include "editor/core/midiopen.h"
-#include "platform/folders.h"
+#include "editor/qt/readingview.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
-#include "editor/qt/readingview.h"
-#include "text_names.h"
-#include "editor/core/textbytes.h"
-#include "editor/core/textview.h"
-#include "editor/core/workfolder.h"
 
 namespace {
 
@@ -121,7 +116,6 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
         box.exec();
         return box.clickedButton() == replace;
     };
-    FolderWritable = editor::FolderFitForWorkingFiles;
     setWindowTitle(kCaption);
     setWindowIcon(editor::PelmoIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -139,11 +133,17 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
     centralWidget()->setFixedSize(editor::kClientWidth, height);
     setFixedSize(editor::kClientWidth, height + MenuBar->sizeHint().height());
     move(editor::kWindowLeft, editor::kWindowTop);
-    Setup();
+    // Files dropped anywhere on the window are read, also over the controls
+    // that take dropped text themselves.
+    setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    // The folder of the running program file, with one separator appended.
+    Core.Setup(platform::path::FolderWithSeparator(Bytes(QCoreApplication::applicationFilePath())),
+               platform::SettingsFolder(false));
     // A change of the text shows the file's line again in place of a word
     // of the status line's.
-    connect(TextBox->document(), &QTextDocument::contentsChanged, this, &EditorWindow::ShowFile);
-    ShowFile();
+    connect(TextBox->document(), &QTextDocument::contentsChanged, this, [this] { Core.ShowFile(); });
+    Core.ShowFile();
     TextBox->setFocus();
 }
 
@@ -175,7 +175,7 @@ void EditorWindow::BuildControls()
         }
         case editor::ControlKind::Button: {
             auto* button = new QPushButton(text, client);
-            connect(button, &QPushButton::clicked, this, [this, &entry] { Press(entry); });
+            connect(button, &QPushButton::clicked, this, [this, control = entry.control] { Core.Press(control); });
             made = button;
             break;
         }
@@ -278,86 +278,58 @@ void EditorWindow::BuildMenu()
     addActions({undo, redo});
 }
 
-void EditorWindow::Setup()
-{
-    // The folder of the running program file, with one separator appended.
-    const std::string program = Bytes(QCoreApplication::applicationFilePath());
-    ProgramFolder = platform::path::FolderWithSeparator(program);
-    // Files dropped anywhere on the window are read, also over the controls
-    // that take dropped text themselves.
-    setAcceptDrops(true);
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-    SettingsFolder = platform::SettingsFolder(false);
-    SoundOn = editor::ReadSoundSetting(SettingsFolder);
-    Action(editor::Command::Sound)->setChecked(SoundOn);
-}
-
 void EditorWindow::Run(editor::Command command)
 {
-    switch (command) {
-    case editor::Command::Open: Open(); break;
-    case editor::Command::ReadMidi: ReadMidi(); break;
-    case editor::Command::SaveAs: SaveAs(); break;
-    case editor::Command::Save: Save(); break;
-    case editor::Command::SaveAndMake: SaveAndMake(); break;
-    case editor::Command::Play: Play(); break;
-    case editor::Command::PlayFromCaret: PlayFromCaret(); break;
-    case editor::Command::Sound: SwitchSound(); break;
-    case editor::Command::HalfWidth: MakeHalfWidth(); break;
-    case editor::Command::Help: ShowHelp(); break;
-    }
+    Core.Run(command);
 }
 
-void EditorWindow::Press(const editor::ControlEntry& button)
+void EditorWindow::OpenDroppedFiles(const QStringList& paths)
 {
-    QString text = QString::fromUtf8(button.inserts);
-    if (button.valueFrom) text += NumberBox(*button.valueFrom)->currentText();
-    if (button.sounds) {
-        InsertNote(text);
-    } else {
-        InsertText(text);
-    }
+    std::vector<std::string> files;
+    for (const QString& p : paths) files.push_back(Bytes(p));
+    Core.OpenFiles(files);
 }
 
-void EditorWindow::InsertText(const QString& text)
+void EditorWindow::OpenCommandLine(const QStringList& arguments)
 {
-    // Replaces the selection, or goes in at the caret, as one step of the
-    // text box's undo; the focus stays where it is.
+    if (arguments.size() > 1) OpenDroppedFiles(arguments.mid(1));
+}
+
+void EditorWindow::FinishClosing()
+{
+    Core.Closing();
+}
+
+std::string EditorWindow::TextBytes() const
+{
+    return editor::EncodeMmlText(TextBox->document()->toRawText(), form_);
+}
+
+std::size_t EditorWindow::CaretOffset() const
+{
+    return editor::EncodedOffset(TextBox->document()->toRawText(), TextBox->textCursor().selectionStart(), form_);
+}
+
+void EditorWindow::InsertAtCaret(const std::string& text)
+{
+    // One step of the text box's undo; the focus stays where it is.
     QTextCursor cursor = TextBox->textCursor();
     cursor.beginEditBlock();
-    cursor.insertText(text);
+    cursor.insertText(QString::fromUtf8(text));
     cursor.endEditBlock();
     TextBox->setTextCursor(cursor);
 }
 
-void EditorWindow::InsertNote(const QString& letter)
+std::string EditorWindow::ControlText(editor::Control control) const
 {
-    InsertText(letter);
-    if (!SoundOn) return;
-    // The tone the text gives the letter where it now stands.
-    const QString text = TextBox->document()->toRawText();
-    const int at = TextBox->textCursor().position() - 1;
-    std::vector<std::uint32_t> starts;
-    const std::string bytes = editor::EncodeMmlText(text, form_, starts);
-    const auto tone = editor::ToneAt(bytes, starts[static_cast<std::size_t>(std::max(at, 0))]);
-    if (!tone) return;
-    Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneArguments(*tone)); });
+    if (QComboBox* box = NumberBox(control)) return box->currentText().toStdString();
+    if (QLineEdit* field = Field(control)) return field->text().toStdString();
+    return {};
 }
 
-void EditorWindow::Guarded(const std::function<void()>& work)
+bool EditorWindow::Changed() const
 {
-    try {
-        work();
-    } catch (const platform::EInOutError& e) {
-        ShowError(kApplicationTitle, editor::ErrorText(e));
-    } catch (const editor::ENotText& e) {
-        ShowError(kApplicationTitle, QString::fromUtf8(e.what()));
-    } catch (const std::bad_alloc&) {
-        // No failure of a handler ends the program, nor loses the text.
-        ShowError(kApplicationTitle, QStringLiteral("メモリが足りません。"));
-    } catch (const std::exception& e) {
-        ShowError(kApplicationTitle, QString::fromLocal8Bit(e.what()));
-    }
+    return TextBox->document()->isModified();
 }
 
 void EditorWindow::LoadFile(const std::string& path)
@@ -367,172 +339,18 @@ void EditorWindow::LoadFile(const std::string& path)
     form_ = loaded.form;
 }
 
-void EditorWindow::ImportMidi(const std::string& path)
+void EditorWindow::ShowNewText(const std::string& text)
 {
-    const editor::MmlText made = editor::DecodeMmlText(editor::ReadMidiAsText(path).text);
+    const editor::MmlText made = editor::DecodeMmlText(text);
     TextBox->setPlainText(made.text);
     form_ = made.form;
-    TextDialog.FileName.clear();
     TextBox->document()->setModified(true);
 }
 
-void EditorWindow::SaveTo(const std::string& path)
+void EditorWindow::SaveFile(const std::string& path)
 {
     editor::WriteMmlFile(path, TextBox->document()->toRawText(), form_);
     TextBox->document()->setModified(false);
-}
-
-editor::Document EditorWindow::Document() const
-{
-    return {Bytes(TextDialog.FileName), TextBox->document()->isModified()};
-}
-
-void EditorWindow::ShowFile()
-{
-    Reading->ShowFile(QString::fromStdString(editor::FileLabel(Document().path, Document().changed)));
-}
-
-bool EditorWindow::MayDiscard()
-{
-    const editor::Document document = Document();
-    return document.MayDiscard([&] { return AskSave(QString::fromStdString(editor::DiscardQuestion(document.path))); },
-                               [&] { return Save(); });
-}
-
-bool EditorWindow::ChooseSaveName()
-{
-    const editor::Document before = Document();
-    const QString name = TextDialog.FileName;
-    if (!TextDialog.Execute(this)) return false;
-    const std::string chosen = Bytes(TextDialog.FileName);
-    if (before.MayReplace(chosen, [&] { return AskReplace(QString::fromStdString(editor::ReplaceQuestion(chosen))); }))
-        return true;
-    TextDialog.FileName = name;
-    return false;
-}
-
-bool EditorWindow::SaveAs()
-{
-    return ChooseSaveName() && WriteCurrentFile();
-}
-
-bool EditorWindow::Save()
-{
-    return TextDialog.FileName.isEmpty() ? SaveAs() : WriteCurrentFile();
-}
-
-// Writes the text to the current file; false, with the reason shown, when
-// it could not be written.
-bool EditorWindow::WriteCurrentFile()
-{
-    bool saved = false;
-    Guarded([&] {
-        SaveTo(Bytes(TextDialog.FileName));
-        saved = true;
-    });
-    return saved;
-}
-
-void EditorWindow::Open()
-{
-    const QString before = TextDialog.FileName;
-    if (!MayDiscard() || !TextDialog.Execute(this)) return;
-    if (editor::IsMidiFileName(Bytes(TextDialog.FileName))) {
-        const std::string midi = Bytes(TextDialog.FileName);
-        TextDialog.FileName = before;
-        Guarded([&] { ImportMidi(midi); });
-        ShowFile();
-        return;
-    }
-    bool loaded = false;
-    Guarded([&] {
-        LoadFile(Bytes(TextDialog.FileName));
-        loaded = true;
-    });
-    // A file that could not be read does not become the one Ctrl+S writes.
-    if (!loaded) TextDialog.FileName = before;
-    ShowFile();
-}
-
-void EditorWindow::ReadMidi()
-{
-    if (!MayDiscard() || !MidiDialog.Execute(this)) return;
-    Guarded([&] { ImportMidi(Bytes(MidiDialog.FileName)); });
-    ShowFile();
-}
-
-void EditorWindow::OpenDroppedFiles(const QStringList& paths)
-{
-    if (paths.isEmpty() || !MayDiscard()) return;
-    Guarded([&] {
-        for (const QString& p : paths) {
-            const std::string bytes = Bytes(p);
-            if (bytes.size() > kLongestDroppedPath) {
-                // Cut short it would name some other file.
-                ShowError(kApplicationTitle,
-                          QStringLiteral("ファイル \"%1\" を開けません: パスが %2 バイトを超えています")
-                              .arg(p)
-                              .arg(kLongestDroppedPath));
-                return;
-            }
-            if (editor::IsMidiFileName(bytes)) {
-                ImportMidi(bytes);
-            } else {
-                LoadFile(bytes);
-                TextDialog.FileName = p;
-            }
-            ShowFile();
-        }
-    });
-}
-
-void EditorWindow::OpenCommandLine(const QStringList& arguments)
-{
-    if (arguments.size() > 1) OpenDroppedFiles(arguments.mid(1));
-}
-
-std::string EditorWindow::Title() const
-{
-    return Field(editor::Control::Title)->text().toStdString();
-}
-
-std::string EditorWindow::Author() const
-{
-    return Field(editor::Control::Author)->text().toStdString();
-}
-
-void EditorWindow::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
-                            std::optional<std::size_t> from)
-{
-    Guarded([&] {
-        const std::string bytes = editor::EncodeMmlText(TextBox->document()->toRawText(), form_);
-        if (const editor::PlayRefusal refusal = editor::CheckPlay(bytes, from); !refusal.message.empty()) {
-            const QString message = QString::fromUtf8(refusal.message);
-            if (refusal.box) {
-                ShowError(kApplicationTitle, message);
-            } else {
-                Reading->ShowFile(message);
-            }
-            return;
-        }
-        workFolder_ = editor::ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable, written_);
-        editor::WriteWorkingText(workFolder_, bytes, written_);
-        // Each word one argument, as it stands: nothing split or joined.
-        StartProgram(ProgramFolder + editor::kConverterFile, words(workFolder_));
-    });
-}
-
-void EditorWindow::Play()
-{
-    StartConverter([&](const std::string& work) { return editor::PlayArguments(work, Title(), Author()); });
-}
-
-void EditorWindow::PlayFromCaret()
-{
-    const QString text = TextBox->document()->toRawText();
-    const std::size_t offset = editor::EncodedOffset(text, TextBox->textCursor().selectionStart(), form_);
-    StartConverter([&](const std::string& work) { return editor::PlayFromArguments(work, Title(), Author(), offset); },
-                   offset);
 }
 
 void EditorWindow::MakeHalfWidth()
@@ -553,57 +371,106 @@ void EditorWindow::MakeHalfWidth()
     Reading->Refresh();
 }
 
-void EditorWindow::SwitchSound()
+std::string EditorWindow::CurrentFile() const
 {
-    SoundOn = !SoundOn;
-    Action(editor::Command::Sound)->setChecked(SoundOn);
-    if (SettingsFolder.empty()) return;
-    Guarded([&] {
-        platform::CreatePrivateFolders(SettingsFolder);
-        editor::WriteSoundSetting(SettingsFolder, SoundOn);
+    return Bytes(TextDialog.FileName);
+}
+
+void EditorWindow::SetCurrentFile(const std::string& path)
+{
+    TextDialog.FileName = QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::optional<std::string> EditorWindow::ChooseFile(editor::FileChoice choice)
+{
+    FileDialog& dialog = choice == editor::FileChoice::Midi ? MidiDialog : TextDialog;
+    if (!dialog.Execute(this)) return std::nullopt;
+    return Bytes(dialog.FileName);
+}
+
+editor::Answer EditorWindow::AskBeforeDiscard(const std::string& question)
+{
+    return AskSave(QString::fromStdString(question));
+}
+
+bool EditorWindow::AskBeforeReplace(const std::string& question)
+{
+    return AskReplace(QString::fromStdString(question));
+}
+
+void EditorWindow::ShowErrorBox(const std::string& message)
+{
+    ShowError(kApplicationTitle, QString::fromUtf8(message));
+}
+
+void EditorWindow::ShowFailure(const std::exception& failure)
+{
+    QString message;
+    if (const auto* io = dynamic_cast<const platform::EInOutError*>(&failure)) {
+        message = editor::ErrorText(*io);
+    } else if (const auto* long_ = dynamic_cast<const editor::EPathTooLong*>(&failure)) {
+        message = QStringLiteral("ファイル \"%1\" を開けません: パスが %2 バイトを超えています")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(long_->path)))
+                      .arg(long_->limit);
+    } else if (const auto* refused = dynamic_cast<const editor::ERefusedName*>(&failure)) {
+        message = editor::RefusedNameText(QFile::decodeName(QByteArray::fromStdString(refused->path)),
+                                          QString::fromStdString(refused->extension));
+    } else if (dynamic_cast<const editor::ENotText*>(&failure)) {
+        message = QString::fromUtf8(failure.what());
+    } else if (dynamic_cast<const std::bad_alloc*>(&failure)) {
+        message = QStringLiteral("メモリが足りません。");
+    } else {
+        message = QString::fromLocal8Bit(failure.what());
+    }
+    ShowError(kApplicationTitle, message);
+}
+
+void EditorWindow::ShowFileLine(const std::string& line)
+{
+    Reading->ShowFile(QString::fromStdString(line));
+}
+
+void EditorWindow::ShowSoundChoice(bool on)
+{
+    Action(editor::Command::Sound)->setChecked(on);
+}
+
+void EditorWindow::Launch(const std::string& program, const std::vector<std::string>& words)
+{
+    StartProgram(program, words);
+}
+
+void EditorWindow::ShowHelp(const std::string& programFolder)
+{
+    const std::string readme = programFolder + "readme.txt";
+    // Read first: a help file that is missing is named in the error box.
+    const QString text = editor::ReadMmlFile(readme).text;
+    OpenWithViewer(readme, [this, text](bool shown) {
+        if (!shown) editor::ShowHelpWindow(this, QStringLiteral("ヘルプ - readme.txt"), text);
     });
 }
 
-void EditorWindow::SaveAndMake()
+void EditorWindow::PlaceCaret(std::size_t offset)
 {
-    if (!ChooseSaveName()) return;
-    Guarded([&] {
-        const std::string path = Bytes(TextDialog.FileName);
-        // A name the converter refuses is refused before anything is written.
-        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
-            ShowError(kApplicationTitle, editor::RefusedNameText(TextDialog.FileName, QString::fromStdString(ext)));
-            return;
-        }
-        SaveTo(path);
-        StartProgram(ProgramFolder + editor::kConverterFile, editor::SaveAndMakeArguments(path, Title(), Author()));
-    });
-    ShowFile();
-}
-
-void EditorWindow::ShowHelp()
-{
-    const std::string readme = ProgramFolder + "readme.txt";
-    Guarded([&] {
-        // Read first: a help file that is missing is named in the error box.
-        const QString text = editor::ReadMmlFile(readme).text;
-        OpenWithViewer(readme, [this, text](bool shown) {
-            if (!shown) editor::ShowHelpWindow(this, QStringLiteral("ヘルプ - readme.txt"), text);
-        });
-    });
-}
-
-void EditorWindow::FinishClosing()
-{
-    editor::RemoveWorkingFiles(workFolder_, ProgramFolder, written_);
+    // The character whose bytes hold offset.
+    const QString text = TextBox->document()->toRawText();
+    std::vector<std::uint32_t> starts;
+    editor::EncodeMmlText(text, form_, starts);
+    const auto at = std::upper_bound(starts.begin(), starts.end(), static_cast<std::uint32_t>(offset));
+    const int position = static_cast<int>(std::max<std::ptrdiff_t>(at - starts.begin() - 1, 0));
+    QTextCursor cursor = TextBox->textCursor();
+    cursor.setPosition(std::min(position, static_cast<int>(text.size())));
+    TextBox->setTextCursor(cursor);
+    TextBox->ensureCursorVisible();
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (!MayDiscard()) {
+    if (!Core.MayClose()) {
         event->ignore();
         return;
     }
-    FinishClosing();
+    Core.Closing();
     event->accept();
 }
 
@@ -642,7 +509,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
             !editor::TypesIntoText(held & Qt::AltModifier, held & Qt::ControlModifier))
             return true;
         if (key->key() == Qt::Key_Escape && held == Qt::NoModifier) {
-            editor::StopPlaying(workFolder_);
+            Core.StopPlaying();
             return true;
         }
     }

@@ -12,6 +12,7 @@
 
 #include "editor/qt/mmlfile.h"
 #include "editor/core/controls.h"
+#include "editor/core/editor_core.h"
 #include "editor/core/questions.h"
 #include "editor/core/workfiles.h"
 
@@ -40,7 +41,9 @@ public:
     std::function<std::optional<QString>(const FileDialog&)> Answer;
 };
 
-class EditorWindow : public QMainWindow {
+// The window draws and binds: what its controls, menu items, keys and drops
+// do is the core's (editor_core.h).
+class EditorWindow : public QMainWindow, private editor::EditorView {
     Q_OBJECT
 
 public:
@@ -48,7 +51,7 @@ public:
     static inline const QString kApplicationTitle = QStringLiteral("PELMO(Version1.0)");
     static inline const QString kCaption = QStringLiteral("PELMO(Version1.1)");
     // The longest dropped path read, in bytes.
-    static constexpr std::size_t kLongestDroppedPath = 255;
+    static constexpr std::size_t kLongestDroppedPath = editor::EditorCore::kLongestDroppedPath;
 
     explicit EditorWindow(QWidget* parent = nullptr);
 
@@ -63,17 +66,20 @@ public:
     // for yes).
     std::function<editor::Answer(const QString& question)> AskSave;
     std::function<bool(const QString& question)> AskReplace;
-    // Whether the working files may lie in a folder (the user may write there
-    // and nobody else may): decides where they go.
-    std::function<bool(const std::string& folder)> FolderWritable;
 
+    // What the editor does.  Declared before the names below, which are
+    // its own.
+    editor::EditorCore Core{static_cast<editor::EditorView&>(*this)};
     // The editor's folder followed by one separator, as bytes of the file
     // system's encoding.
-    std::string ProgramFolder;
+    std::string& ProgramFolder = Core.ProgramFolder;
     // Where the choice whether note buttons sound is remembered (with a
     // final separator; empty: nowhere), and that choice.
-    std::string SettingsFolder;
-    bool SoundOn = true;
+    std::string& SettingsFolder = Core.SettingsFolder;
+    bool& SoundOn = Core.SoundOn;
+    // Whether the working files may lie in a folder (the user may write there
+    // and nobody else may): decides where they go.
+    std::function<bool(const std::string& folder)>& FolderWritable = Core.FolderWritable;
 
     // The MML text.
     QPlainTextEdit* TextBox = nullptr;
@@ -111,58 +117,34 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Setup();
     void BuildControls();
     void BuildMenu();
-    // A button of the table pressed.
-    void Press(const editor::ControlEntry& button);
-    void InsertText(const QString& text);
-    // A note button's letter, then its tone when the sound is on.
-    void InsertNote(const QString& letter);
-    void Open();
-    void ReadMidi();
-    void SaveAndMake();
-    void Play();
-    // Play from the caret (Shift+F1): from the note at or behind it.
-    void PlayFromCaret();
-    // Switches the note buttons' tones on or off, and remembers the choice.
-    void SwitchSound();
-    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
-    // its ASCII character, as one step of the text box's undo.
-    void MakeHalfWidth();
-    void ShowHelp();
-    // The working text written and the converter started with line.
-    // Nothing starts for a text with nothing to play (from the caret's byte
-    // offset, when given) or too long for a WAV file: the status line or the
-    // error box says so.
-    void StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,
-                        std::optional<std::size_t> from = std::nullopt);
-    // Runs a handler's file work; an I/O error shows the error box.
-    void Guarded(const std::function<void()>& work);
-    void LoadFile(const std::string& path);
-    // Reads a MIDI file into the text box as a new, unsaved, changed text.
-    void ImportMidi(const std::string& path);
-    void SaveTo(const std::string& path);
-    // The text, with the changed mark and the file's name in the status line.
-    editor::Document Document() const;
-    void ShowFile();
-    // True when the text may be thrown away: unchanged, or the user's answer.
-    bool MayDiscard();
-    // The dialog for a name to write to, with the question before an
-    // existing other file is replaced; false when given up.
-    bool ChooseSaveName();
-    // Saves as the menu's items do; true when the text was saved.
-    bool SaveAs();
-    bool Save();
-    bool WriteCurrentFile();
-    std::string Title() const;
-    std::string Author() const;
+
+    // What the core asks of the window.
+    std::string TextBytes() const override;
+    std::size_t CaretOffset() const override;
+    void InsertAtCaret(const std::string& text) override;
+    std::string ControlText(editor::Control control) const override;
+    bool Changed() const override;
+    void LoadFile(const std::string& path) override;
+    void ShowNewText(const std::string& text) override;
+    void SaveFile(const std::string& path) override;
+    void MakeHalfWidth() override;
+    std::string CurrentFile() const override;
+    void SetCurrentFile(const std::string& path) override;
+    std::optional<std::string> ChooseFile(editor::FileChoice choice) override;
+    editor::Answer AskBeforeDiscard(const std::string& question) override;
+    bool AskBeforeReplace(const std::string& question) override;
+    void ShowErrorBox(const std::string& message) override;
+    void ShowFailure(const std::exception& failure) override;
+    void ShowFileLine(const std::string& line) override;
+    void ShowSoundChoice(bool on) override;
+    void Launch(const std::string& program, const std::vector<std::string>& words) override;
+    void ShowHelp(const std::string& programFolder) override;
+    void PlaceCaret(std::size_t offset) override;
 
     std::array<QWidget*, editor::kControlCount> controls_{};
     std::array<QAction*, editor::kCommandCount> actions_{};
+    // How the text is written to its file.
     editor::TextForm form_;
-    // The folder of this run's working files, once chosen; empty before.
-    std::string workFolder_;
-    // The working text last written, known again at closing.
-    editor::WrittenText written_;
 };
