@@ -130,7 +130,7 @@ void EditorCore::LoadFile(const std::string& path)
 
 void EditorCore::ImportMidi(const std::string& path)
 {
-    view_.ShowNewText(ReadMidiAsText(path).text);
+    view_.ShowNewText(ReadMidiAsText(path).text, path);
     view_.SetCurrentFile("");
 }
 

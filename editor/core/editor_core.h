@@ -53,8 +53,9 @@ public:
     // Shows the text of a file, unchanged; raises on failure, leaving the
     // shown text as it was.
     virtual void LoadFile(const std::string& path) = 0;
-    // Shows a text made from elsewhere (a MIDI file) as a new, changed text.
-    virtual void ShowNewText(const std::string& utf8Text) = 0;
+    // Shows a text made from a file of another kind (a MIDI file) as a new,
+    // changed text; raises on failure naming that file.
+    virtual void ShowNewText(const std::string& text, const std::string& madeFrom) = 0;
     // Writes the text to path, replacing it in one step; unchanged after.
     virtual void SaveFile(const std::string& path) = 0;
     // Makes every full-width letter, digit, "＋", "－" and "＝" of the text

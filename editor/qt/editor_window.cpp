@@ -339,7 +339,7 @@ void EditorWindow::LoadFile(const std::string& path)
     form_ = loaded.form;
 }
 
-void EditorWindow::ShowNewText(const std::string& text)
+void EditorWindow::ShowNewText(const std::string& text, const std::string&)
 {
     const editor::MmlText made = editor::DecodeMmlText(text);
     TextBox->setPlainText(made.text);

@@ -127,7 +127,7 @@ private:
     std::string ControlText(editor::Control control) const override;
     bool Changed() const override;
     void LoadFile(const std::string& path) override;
-    void ShowNewText(const std::string& text) override;
+    void ShowNewText(const std::string& text, const std::string& madeFrom) override;
     void SaveFile(const std::string& path) override;
     void MakeHalfWidth() override;
     std::string CurrentFile() const override;

@@ -13,20 +13,16 @@
 #include <commctrl.h>
 
 #include <cstring>
-#include <vector>
 #include <exception>
+#include <vector>
 
-#include "editor/core/sounding.h"
 #include "editor/core/launch.h"
-#include "editor/core/midiopen.h"
+#include "editor/core/textbytes.h"
+#include "editor/core/textview.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/session.h"
-#include "text_names.h"
-#include "editor/core/textbytes.h"
-#include "editor/core/textview.h"
-#include "editor/core/workfiles.h"
 
 namespace {
 
@@ -222,7 +218,7 @@ EditorWindow::EditorWindow(HINSTANCE instance)
     textFont_ = MinchoFont(editor::kTextFontHeight);
     BuildControls();
     Setup();
-    ShowFile();
+    Core.ShowFile();
 }
 
 EditorWindow::~EditorWindow()
@@ -411,7 +407,7 @@ bool EditorWindow::PreTranslateMessage(MSG& message)
     if (message.hwnd == TextBox) {
         // Esc stops the playing this editor started.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-            editor::StopPlaying(workFolder_);
+            Core.StopPlaying();
             return true;
         }
         // Alt and a letter belong to the menu: the window has them, never the text.
@@ -478,8 +474,8 @@ LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetFocus(lastFocus_ ? lastFocus_ : TextBox);
         return 0;
     case WM_CLOSE:
-        if (!MayDiscard()) return 0;
-        FinishClosing();
+        if (!Core.MayClose()) return 0;
+        Core.Closing();
         DestroyWindow(Handle);
         return 0;
     case WM_DESTROY:
@@ -495,11 +491,11 @@ void EditorWindow::OnCommand(WORD id, WORD code)
 {
     if (id >= kFirstControlId && id < kFirstControlId + editor::kControlCount) {
         const editor::ControlEntry& entry = editor::kControls[id - kFirstControlId];
-        if (entry.kind == editor::ControlKind::Button && code == BN_CLICKED) Press(entry);
+        if (entry.kind == editor::ControlKind::Button && code == BN_CLICKED) Core.Press(entry.control);
         if (entry.kind == editor::ControlKind::TextBox && code == EN_CHANGE && Status) {
             Status->TextChanged();
             changed_ = true;
-            ShowFile();
+            Core.ShowFile();
         }
         return;
     }
@@ -507,256 +503,90 @@ void EditorWindow::OnCommand(WORD id, WORD code)
         Run(editor::kCommands[id - kFirstCommandId].command);
 }
 
-void EditorWindow::Run(editor::Command command)
-{
-    switch (command) {
-    case editor::Command::Open: Open(); break;
-    case editor::Command::ReadMidi: ReadMidi(); break;
-    case editor::Command::SaveAs: SaveAs(); break;
-    case editor::Command::Save: Save(); break;
-    case editor::Command::SaveAndMake: SaveAndMake(); break;
-    case editor::Command::Play: Play(); break;
-    case editor::Command::PlayFromCaret: PlayFromCaret(); break;
-    case editor::Command::Sound: SwitchSound(); break;
-    case editor::Command::HalfWidth: MakeHalfWidth(); break;
-    case editor::Command::Help: ShowHelp(); break;
-    }
-}
-
-void EditorWindow::Press(const editor::ControlEntry& button)
-{
-    std::string text = button.inserts;
-    if (button.valueFrom) text += TextOf(Control(*button.valueFrom));
-    if (button.sounds) {
-        InsertNote(text);
-    } else {
-        InsertText(text);
-    }
-}
-
 void EditorWindow::Setup()
 {
+    DragAcceptFiles(Handle, TRUE);
     // The folder of the running program file as the system names its module
     // (not the command line's first word), with one backslash appended.
-    ProgramFolder = platform::path::FolderWithSeparator(ModuleFileName());
-    DragAcceptFiles(Handle, TRUE);
-    SettingsFolder = platform::SettingsFolder(false);
-    SoundOn = editor::ReadSoundSetting(SettingsFolder);
-    CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), SoundOn ? MF_CHECKED : MF_UNCHECKED);
+    Core.Setup(platform::path::FolderWithSeparator(ModuleFileName()), platform::SettingsFolder(false));
 }
 
-void EditorWindow::InsertText(const std::string& text)
+void EditorWindow::Run(editor::Command command)
 {
-    // Replaces the selection, or goes in at the caret, in one step that the
-    // text box's undo does not record; the focus stays where it is.
-    SendMessageA(TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void EditorWindow::InsertNote(const std::string& letter)
-{
-    InsertText(letter);
-    if (!SoundOn) return;
-    // The tone the text gives the letter where it now stands; the text box
-    // counts its ANSI text in bytes.
-    DWORD start = 0;
-    SendMessageA(TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    const auto tone = start > 0 ? editor::ToneAt(TextOf(TextBox), start - 1) : std::nullopt;
-    if (tone)
-        Guarded([&] { StartProgram(ProgramFolder + editor::kConverterFile, editor::ToneCommandLine(ProgramFolder, *tone)); });
-}
-
-void EditorWindow::Guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ErrorBox(Handle, e.what(), kApplicationTitle, MB_OK | MB_ICONSTOP);
-    }
-}
-
-void EditorWindow::LoadFile(const std::string& path)
-{
-    const std::string text = editor::ReadTextFile(path, editor::Charset::ShiftJis);
-    if (!SetWindowTextA(TextBox, text.c_str())) {
-        const DWORD code = GetLastError();
-        throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
-                                    "cannot show the text of");
-    }
-    changed_ = false;
-}
-
-void EditorWindow::ImportMidi(const std::string& path)
-{
-    const std::string text = editor::ToCrLf(editor::ReadMidiAsText(path).text, editor::Charset::ShiftJis);
-    if (!SetWindowTextA(TextBox, text.c_str())) {
-        const DWORD code = GetLastError();
-        throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
-                                    "cannot show the text of");
-    }
-    TextDialog.FileName.clear();
-    changed_ = true;
-}
-
-void EditorWindow::SaveTo(const std::string& path)
-{
-    editor::ReplaceTextFile(path, TextOf(TextBox));
-    changed_ = false;
-}
-
-editor::Document EditorWindow::Document() const
-{
-    return {TextDialog.FileName, changed_};
-}
-
-void EditorWindow::ShowFile()
-{
-    if (Status) Status->ShowFile(editor::FileLabel(TextDialog.FileName, changed_));
-}
-
-bool EditorWindow::MayDiscard()
-{
-    const editor::Document document = Document();
-    return document.MayDiscard([&] { return AskSave(editor::DiscardQuestion(document.path)); },
-                               [&] { return Save(); });
-}
-
-bool EditorWindow::ChooseSaveName()
-{
-    const editor::Document before = Document();
-    if (!TextDialog.Execute(Handle)) return false;
-    const std::string chosen = TextDialog.FileName;
-    if (before.MayReplace(chosen, [&] { return AskReplace(editor::ReplaceQuestion(chosen)); })) return true;
-    TextDialog.FileName = before.path;
-    return false;
-}
-
-bool EditorWindow::SaveAs()
-{
-    return ChooseSaveName() && WriteCurrentFile();
-}
-
-bool EditorWindow::Save()
-{
-    return TextDialog.FileName.empty() ? SaveAs() : WriteCurrentFile();
-}
-
-// Writes the text to the current file; false, with the reason shown, when
-// it could not be written.
-bool EditorWindow::WriteCurrentFile()
-{
-    bool saved = false;
-    Guarded([&] {
-        SaveTo(TextDialog.FileName);
-        saved = true;
-    });
-    ShowFile();
-    return saved;
-}
-
-void EditorWindow::Open()
-{
-    const std::string before = TextDialog.FileName;
-    if (!MayDiscard() || !TextDialog.Execute(Handle)) return;
-    if (editor::IsMidiFileName(TextDialog.FileName)) {
-        const std::string midi = TextDialog.FileName;
-        TextDialog.FileName = before;
-        Guarded([&] { ImportMidi(midi); });
-        ShowFile();
-        return;
-    }
-    bool loaded = false;
-    Guarded([&] {
-        LoadFile(TextDialog.FileName);
-        loaded = true;
-    });
-    // A file that could not be read does not become the one Ctrl+S writes.
-    if (!loaded) TextDialog.FileName = before;
-    ShowFile();
-}
-
-void EditorWindow::ReadMidi()
-{
-    if (!MayDiscard() || !MidiDialog.Execute(Handle)) return;
-    Guarded([&] { ImportMidi(MidiDialog.FileName); });
-    ShowFile();
+    Core.Run(command);
 }
 
 void EditorWindow::OpenDroppedFiles(HDROP drop)
 {
     const DropRelease release(drop);
-    if (!MayDiscard()) return;
-    Guarded([&] {
-        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-            // A path that does not fit 255 bytes would arrive cut and name
-            // another file: it is refused with its whole name.
-            const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-            if (length > 255) {
-                std::string whole(length + 1, '\0');
-                DragQueryFileA(drop, i, whole.data(), length + 1);
-                whole.resize(std::strlen(whole.c_str()));
-                throw platform::EInOutError(ERROR_FILENAME_EXCED_RANGE, whole, "cannot open");
-            }
-            char buffer[256] = {};
-            DragQueryFileA(drop, i, buffer, sizeof buffer);
-            const std::string path(buffer);  // the bytes before the first zero byte
-            if (editor::IsMidiFileName(path)) {
-                ImportMidi(path);
-            } else {
-                LoadFile(path);
-                TextDialog.FileName = path;
-            }
-            ShowFile();
-        }
-    });
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        // Read whole, however long: a path cut short would name another file.
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length + 1, '\0');
+        DragQueryFileA(drop, i, path.data(), length + 1);
+        path.resize(std::strlen(path.c_str()));  // the bytes before the first zero byte
+        paths.push_back(path);
+    }
+    Core.OpenFiles(paths);
 }
 
-std::string EditorWindow::Title() const
+std::string EditorWindow::TextBytes() const
 {
-    return TextOf(Control(editor::Control::Title));
+    return TextOf(TextBox);
 }
 
-std::string EditorWindow::Author() const
+std::size_t EditorWindow::CaretOffset() const
 {
-    return TextOf(Control(editor::Control::Author));
-}
-
-void EditorWindow::StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
-                            std::optional<std::size_t> from)
-{
-    Guarded([&] {
-        const std::string text = TextOf(TextBox);
-        if (const editor::PlayRefusal refusal = editor::CheckPlay(text, from); !refusal.message.empty()) {
-            if (refusal.box) {
-                ErrorBox(Handle, refusal.message.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
-            } else if (Status) {
-                Status->ShowFile(refusal.message);
-            }
-            return;
-        }
-        // The working text is the editor's own and is written in place: a
-        // converter started earlier may still be reading it, and Windows
-        // lets no file that is open be replaced by another.  A file of the
-        // user's under its name sends it to the user's own folder.
-        workFolder_ = editor::ChooseWorkingFolder(ProgramFolder, written_, [](const std::string&) { return true; },
-                                                  [] { return platform::RuntimeFolder() + "\\"; });
-        editor::WriteWorkingText(workFolder_, text, written_);
-        StartProgram(ProgramFolder + editor::kConverterFile, line(workFolder_));
-    });
-}
-
-void EditorWindow::Play()
-{
-    StartConverter([&](const std::string& work) { return editor::PlayCommandLine(ProgramFolder, work, Title(), Author()); });
-}
-
-void EditorWindow::PlayFromCaret()
-{
+    // The text box counts its ANSI text in bytes.
     DWORD start = 0;
     SendMessageA(TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    StartConverter([&](const std::string& work) {
-        return editor::PlayFromCommandLine(ProgramFolder, work, Title(), Author(), start);
-    }, start);
+    return start;
+}
+
+void EditorWindow::InsertAtCaret(const std::string& text)
+{
+    // One step that the text box's undo does not record; the focus stays
+    // where it is.
+    SendMessageA(TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string EditorWindow::ControlText(editor::Control control) const
+{
+    return TextOf(Control(control));
+}
+
+bool EditorWindow::Changed() const
+{
+    return changed_;
+}
+
+void EditorWindow::ShowText(const std::string& text, const std::string& path)
+{
+    if (!SetWindowTextA(TextBox, text.c_str())) {
+        const DWORD code = GetLastError();
+        throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
+                                    "cannot show the text of");
+    }
+}
+
+void EditorWindow::LoadFile(const std::string& path)
+{
+    ShowText(editor::ReadTextFile(path, editor::Charset::ShiftJis), path);
+    changed_ = false;
+}
+
+void EditorWindow::ShowNewText(const std::string& text, const std::string& madeFrom)
+{
+    ShowText(editor::ToCrLf(text, editor::Charset::ShiftJis), madeFrom);
+    changed_ = true;
+}
+
+void EditorWindow::SaveFile(const std::string& path)
+{
+    editor::ReplaceTextFile(path, TextOf(TextBox));
+    changed_ = false;
 }
 
 void EditorWindow::MakeHalfWidth()
@@ -770,37 +600,67 @@ void EditorWindow::MakeHalfWidth()
     SendMessageA(TextBox, EM_SETSEL, 0, 0);
 }
 
-void EditorWindow::SwitchSound()
+std::string EditorWindow::CurrentFile() const
 {
-    SoundOn = !SoundOn;
-    CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), SoundOn ? MF_CHECKED : MF_UNCHECKED);
-    if (SettingsFolder.empty()) return;
-    Guarded([&] {
-        platform::SettingsFolder(true);
-        editor::WriteSoundSetting(SettingsFolder, SoundOn);
-    });
+    return TextDialog.FileName;
 }
 
-void EditorWindow::SaveAndMake()
+void EditorWindow::SetCurrentFile(const std::string& path)
 {
-    if (!ChooseSaveName()) return;
-    Guarded([&] {
-        const std::string path = TextDialog.FileName;
-        // A name the converter refuses is refused before anything is written.
-        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty()) {
-            const std::string text = "\"" + path + "\" には保存しません。\n名前が \"" + ext +
-                                     "\" で終わるファイルは、変換で作るファイルに上書きされるため、変換できません。";
-            ErrorBox(Handle, text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
-            return;
-        }
-        SaveTo(path);
-        StartProgram(ProgramFolder + editor::kConverterFile,
-                     editor::SaveAndMakeCommandLine(ProgramFolder, path, Title(), Author()));
-    });
-    ShowFile();
+    TextDialog.FileName = path;
 }
 
-void EditorWindow::ShowHelp()
+std::optional<std::string> EditorWindow::ChooseFile(editor::FileChoice choice)
+{
+    FileDialog& dialog = choice == editor::FileChoice::Midi ? MidiDialog : TextDialog;
+    if (!dialog.Execute(Handle)) return std::nullopt;
+    return dialog.FileName;
+}
+
+editor::Answer EditorWindow::AskBeforeDiscard(const std::string& question)
+{
+    return AskSave(question);
+}
+
+bool EditorWindow::AskBeforeReplace(const std::string& question)
+{
+    return AskReplace(question);
+}
+
+void EditorWindow::ShowErrorBox(const std::string& message)
+{
+    ErrorBox(Handle, message.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+}
+
+void EditorWindow::ShowFailure(const std::exception& failure)
+{
+    if (const auto* tooLong = dynamic_cast<const editor::EPathTooLong*>(&failure)) {
+        ShowErrorBox(platform::EInOutError(ERROR_FILENAME_EXCED_RANGE, tooLong->path, "cannot open").what());
+        return;
+    }
+    ShowErrorBox(failure.what());
+}
+
+void EditorWindow::ShowFileLine(const std::string& line)
+{
+    if (Status) Status->ShowFile(line);
+}
+
+void EditorWindow::ShowSoundChoice(bool on)
+{
+    CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), on ? MF_CHECKED : MF_UNCHECKED);
+}
+
+void EditorWindow::Launch(const std::string& program, const std::vector<std::string>& words)
+{
+    // The command line names the program as its path, then the words, each
+    // after one blank, as they stand: nothing quoted.
+    std::string line = program;
+    for (const std::string& word : words) line.append(" ").append(word);
+    StartProgram(program, line);
+}
+
+void EditorWindow::ShowHelp(const std::string& programFolder)
 {
     // The command line names the viewer as "notepad.exe"; the program file
     // started is the system's own, never a file of that name that lies in
@@ -808,10 +668,11 @@ void EditorWindow::ShowHelp()
     char system[MAX_PATH];
     const UINT n = GetSystemDirectoryA(system, MAX_PATH);
     const std::string viewer = n > 0 && n < MAX_PATH ? std::string(system, n) + "\\notepad.exe" : std::string();
-    Guarded([&] { StartProgram(viewer, editor::HelpCommandLine(ProgramFolder)); });
+    StartProgram(viewer, editor::HelpCommandLine(programFolder));
 }
 
-void EditorWindow::FinishClosing()
+void EditorWindow::PlaceCaret(std::size_t offset)
 {
-    editor::RemoveOwnWorkingFiles(workFolder_, ProgramFolder, written_);
+    SendMessageA(TextBox, EM_SETSEL, offset, offset);
+    SendMessageA(TextBox, EM_SCROLLCARET, 0, 0);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "editor/core/controls.h"
+#include "editor/core/editor_core.h"
 #include "editor/core/questions.h"
 #include "editor/win32/status_line_win32.h"
 #include "editor/core/workfiles.h"
@@ -37,7 +38,9 @@ public:
     std::function<BOOL(OPENFILENAMEA&)> Show = [](OPENFILENAMEA& dialog) { return GetOpenFileNameA(&dialog); };
 };
 
-class EditorWindow {
+// The window draws and binds: what its controls, menu items, keys and drops
+// do is the core's (editor_core.h).
+class EditorWindow : private editor::EditorView {
 public:
     // The application title, the caption of error boxes, and the window's.
     static constexpr const char* kApplicationTitle = "PELMO(Version1.0)";
@@ -70,12 +73,15 @@ public:
     std::function<editor::Answer(const std::string& question)> AskSave;
     std::function<bool(const std::string& question)> AskReplace;
 
+    // What the editor does.  Declared before the names below, which are
+    // its own.
+    editor::EditorCore Core{static_cast<editor::EditorView&>(*this)};
     // The editor's folder followed by one backslash.
-    std::string ProgramFolder;
+    std::string& ProgramFolder = Core.ProgramFolder;
     // Where the choice whether note buttons sound is remembered (with a
     // final backslash; empty: nowhere), and that choice.
-    std::string SettingsFolder;
-    bool SoundOn = true;
+    std::string& SettingsFolder = Core.SettingsFolder;
+    bool& SoundOn = Core.SoundOn;
 
     HWND Handle = nullptr;
     // The MML text.
@@ -106,67 +112,42 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Setup();
-    void FinishClosing();
     void BuildControls();
     void BuildMenu();
     void AddHint(HWND control, const char* hint);
     void OnCommand(WORD id, WORD code);
     void MoveFocus(bool backwards);
-    // A button of the table pressed.
-    void Press(const editor::ControlEntry& button);
-    void InsertText(const std::string& text);
-    // A note button's letter, then its tone when the sound is on.
-    void InsertNote(const std::string& letter);
-    void Open();
-    // Reads a MIDI file, chosen in its own dialog, into a new unsaved text.
-    void ReadMidi();
-    void SaveAndMake();
-    void Play();
-    // Play from the caret (Shift+F1): from the note at or behind it.
-    void PlayFromCaret();
-    // Switches the note buttons' tones on or off, and remembers the choice.
-    void SwitchSound();
-    // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
-    // its ASCII character, as one step of the text box's undo.
-    void MakeHalfWidth();
-    void ShowHelp();
-    // Writes the working text and starts the converter with the line made
-    // for the folder that holds it.
-    // Nothing starts for a text with nothing to play (from the caret's byte
-    // offset, when given) or too long for a WAV file: the status line or the
-    // error box says so.
-    void StartConverter(const std::function<std::string(const std::string& workFolder)>& line,
-                        std::optional<std::size_t> from = std::nullopt);
-    // Runs a handler's file work; an input/output error shows the error box.
-    void Guarded(const std::function<void()>& work);
-    void LoadFile(const std::string& path);
-    // Reads a MIDI file into the text box as a new, unsaved, changed text.
-    void ImportMidi(const std::string& path);
-    void SaveTo(const std::string& path);
-    // The text, with the changed mark and the file's name in the status line.
-    editor::Document Document() const;
-    void ShowFile();
-    // True when the text may be thrown away: unchanged, or the user's answer.
-    bool MayDiscard();
-    // The dialog for a name to write to, with the question before an
-    // existing other file is replaced; false when given up.
-    bool ChooseSaveName();
-    // Saves as the menu's items do; true when the text was saved.
-    bool SaveAs();
-    bool Save();
-    bool WriteCurrentFile();
-    std::string Title() const;
-    std::string Author() const;
+
+    // What the core asks of the window.
+    std::string TextBytes() const override;
+    std::size_t CaretOffset() const override;
+    void InsertAtCaret(const std::string& text) override;
+    std::string ControlText(editor::Control control) const override;
+    bool Changed() const override;
+    void LoadFile(const std::string& path) override;
+    void ShowNewText(const std::string& text, const std::string& madeFrom) override;
+    void SaveFile(const std::string& path) override;
+    void MakeHalfWidth() override;
+    std::string CurrentFile() const override;
+    void SetCurrentFile(const std::string& path) override;
+    std::optional<std::string> ChooseFile(editor::FileChoice choice) override;
+    editor::Answer AskBeforeDiscard(const std::string& question) override;
+    bool AskBeforeReplace(const std::string& question) override;
+    void ShowErrorBox(const std::string& message) override;
+    void ShowFailure(const std::exception& failure) override;
+    void ShowFileLine(const std::string& line) override;
+    void ShowSoundChoice(bool on) override;
+    void Launch(const std::string& program, const std::vector<std::string>& words) override;
+    void ShowHelp(const std::string& programFolder) override;
+    void PlaceCaret(std::size_t offset) override;
+    // Shows text in the text box; raises naming path when it cannot.
+    void ShowText(const std::string& text, const std::string& path);
 
     std::array<HWND, editor::kControlCount> controls_{};
     HFONT windowFont_ = nullptr;
     HFONT textFont_ = nullptr;
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
-    // The folder of this run's working files, once chosen, and the working
-    // text last written there.
-    std::string workFolder_;
-    editor::WrittenText written_;
     // Whether the text changed since it was opened or saved.
     bool changed_ = false;
 };
