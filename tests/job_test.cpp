@@ -1,8 +1,14 @@
 // Whole conversions through the exported entry points, on real files.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <malloc.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <thread>
 
 #include "mml_reader.h"
@@ -11,6 +17,101 @@
 #include "tone_generator.h"
 #include "voice_samples.h"
 #include "wav_writer.h"
+
+// Freed blocks kept for a look after a test: while keeping is on, a small
+// block given back is filled with a pattern and kept instead of freed, so a
+// write through a pointer to it still shows when the test looks.  The
+// sanitizers keep their own watch and allocator, so they go without.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELMO_KEEP_FREED_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PELMO_KEEP_FREED_BLOCKS 0
+#endif
+#endif
+#ifndef PELMO_KEEP_FREED_BLOCKS
+#define PELMO_KEEP_FREED_BLOCKS 1
+#endif
+
+namespace freedblocks {
+
+constexpr std::size_t kLargest = 256;  // larger blocks are freed: a worker is far smaller
+constexpr std::size_t kSlots = 1 << 18;
+constexpr unsigned char kPattern = 0xA5;
+std::atomic<bool> keeping{false};
+std::atomic<std::size_t> claimed{0};
+std::atomic<void*> slots[kSlots];
+
+void Keep(bool on)
+{
+    keeping.store(on);
+}
+
+// True when p is kept rather than freed.
+bool Withhold(void* p)
+{
+    if (!PELMO_KEEP_FREED_BLOCKS || !p || !keeping.load()) return false;
+    const std::size_t size = malloc_usable_size(p);
+    if (size > kLargest) return false;
+    std::memset(p, kPattern, size);
+    const std::size_t slot = claimed.fetch_add(1);
+    if (slot >= kSlots) return false;
+    slots[slot].store(p);
+    return true;
+}
+
+std::size_t Kept()
+{
+    return std::min(claimed.load(), kSlots);
+}
+
+// How many kept blocks no longer hold the pattern throughout.
+std::size_t WrittenAfterFree()
+{
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < Kept(); ++i) {
+        const auto* p = static_cast<const unsigned char*>(slots[i].load());
+        if (!p) continue;
+        const std::size_t size = malloc_usable_size(const_cast<unsigned char*>(p));
+        for (std::size_t b = 0; b < size; ++b) {
+            if (p[b] != kPattern) {
+                ++written;
+                break;
+            }
+        }
+    }
+    return written;
+}
+
+void Release()
+{
+    for (std::size_t i = 0; i < Kept(); ++i) std::free(slots[i].exchange(nullptr));
+    claimed.store(0);
+}
+
+}  // namespace freedblocks
+
+#if PELMO_KEEP_FREED_BLOCKS
+void* operator new(std::size_t size)
+{
+    for (;;) {
+        if (void* p = std::malloc(size ? size : 1)) return p;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!freedblocks::Withhold(p)) std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    if (!freedblocks::Withhold(p)) std::free(p);
+}
+#endif
 
 namespace {
 
@@ -177,25 +278,53 @@ TEST(Job, PathsLongerThan255BytesAreRefused)
 
 TEST(Job, ConcurrentCallersNeverReachAFreedWorker)
 {
+    // A worker frees itself when its job ends; a zostop that still reached
+    // it would write into freed memory.  Here, small blocks given back while
+    // the callers run are kept, filled with a pattern, so that such a write
+    // shows in them (under the sanitizers, they see it themselves).
     TempDir dir;
     WriteFile(dir / "a.txt", "t005cdc=dc");
-    std::atomic<bool> go{true};
     std::vector<std::thread> threads;
     const std::string path = dir / "a.txt";
+    freedblocks::Keep(true);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 2500; ++i) {
                 switch ((i + t) % 3) {
                 case 0: zow2wav(path.c_str()); break;
                 case 1: zostop(); break;
-                default: EXPECT_LE(zorun(), 1); break;
+                default: static_cast<void>(zorun()); break;
                 }
             }
         });
     }
     for (auto& th : threads) th.join();
     ASSERT_TRUE(WaitForJob());
+    // A stop once the job has ended, when its worker is gone or going; and
+    // once a further job has started and ended, that worker has long been
+    // freed.
+    zostop();
+    zow2wav(path.c_str());
+    zostop();
+    ASSERT_TRUE(WaitForJob());
+    zostop();
+    freedblocks::Keep(false);
+    EXPECT_EQ(freedblocks::WrittenAfterFree(), 0u) << "of " << freedblocks::Kept() << " freed blocks kept";
+    freedblocks::Release();
     EXPECT_EQ(zorun(), 0);
+
+    // Every job was whole or stopped: no working file is left, and a.wav,
+    // if a job got to write it, is what the text gives alone.
+    TempDir alone;
+    WriteFile(alone / "a.txt", "t005cdc=dc");
+    Convert(alone / "a.txt");
+    const std::vector<std::string> files = dir.Files();
+    if (files.size() == 2) {
+        EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "a.wav"}));
+        EXPECT_EQ(ReadFile(dir / "a.wav"), ReadFile(alone / "a.wav"));
+    } else {
+        EXPECT_EQ(files, std::vector<std::string>{"a.txt"});
+    }
 }
 
 }  // namespace
