@@ -1,13 +1,12 @@
-// What the Windows test programs share: counted checks closing on the plain
-// "N passed, N failed" line, and whole-file reads and writes.
+// Counted checks closing on the plain "N passed, N failed" line.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "win_files.h"
 
 namespace wincheck {
 
@@ -31,30 +30,9 @@ inline int Summary()
     return failed ? 1 : 0;
 }
 
-inline std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void Write(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The running program's folder with its final backslash.
-inline std::string OwnFolder()
-{
-    char module[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder = module;
-    folder.resize(folder.rfind('\\') + 1);
-    return folder;
-}
+using winfiles::Exists;
+using winfiles::OwnFolder;
+using winfiles::Read;
+using winfiles::Write;
 
 }  // namespace wincheck

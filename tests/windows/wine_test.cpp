@@ -1,47 +1,63 @@
-// The Windows test program of pelmo.dll: loads the DLL as an outside program
-// does, finds its exports by ordinal and by name, converts texts in the
-// folder given as its argument, and checks the Windows path rules, the I/O
-// error's messages and the safety of conversions (the folder lock, a
-// read-only WAV file, two processes in one folder, unloading during a job).
+// The Windows tests of pelmo.dll: loads the DLL as an outside program does,
+// finds its exports by ordinal and by name, converts texts in the folder
+// given as its argument into the Linux build's files, and checks the Windows
+// path rules, the I/O error's messages and the safety of conversions (the
+// folder lock, a read-only WAV file, two processes in one folder, unloading
+// during a job).
 //
-//   pelmo_wintest.exe FOLDER\     (FOLDER holds one.txt, two.txt, Song.TXT)
+//   pelmo_wintest.exe [GTEST-OPTIONS] TEXTS\ LINUX\ (folders)
+//       TEXTS holds one.txt, two.txt and Song.TXT; LINUX what the Linux
+//       build made of them
 //   pelmo_wintest.exe /convert TEXT   (converts one text and exits)
 //   pelmo_wintest.exe /leave FILE     (leaves FILE as a killed job's leftover)
 //   pelmo_wintest.exe /foreign FILE   (FILE, that leftover given to another
 //                                      user, is that user's)
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io_error_cases.h"
 #include "path_cases.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "win_check.h"
+#include "win_files.h"
 
 namespace {
 
-using wincheck::Check;
-using wincheck::Exists;
-using wincheck::Read;
-using wincheck::Summary;
-using wincheck::Write;
+using winfiles::Exists;
+using winfiles::Read;
+using winfiles::Write;
 
 using StopFn = void(__stdcall*)();
 using RunFn = std::int32_t(__stdcall*)();
 using StartFn = void(__stdcall*)(const char*);
 
+// The folders named on the command line, with their final backslash.
+std::string Texts;
+std::string Linux;
+
 RunFn run;
 StartFn start;
+StopFn stop;
 
-void Convert(const std::string& path)
+// Starts a job on path and waits for its end; false when it does not end.
+bool Convert(const std::string& path)
 {
     start(path.c_str());
     for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
-    Check(run() == 0, "the job ends: " + path);
+    return run() == 0;
+}
+
+bool IsStereo(const std::string& wav)
+{
+    return wav.size() >= 24 && wav.substr(22, 2) == std::string("\x02\x00", 2);
 }
 
 // The name of a file as the file system holds it, with its case.
@@ -54,31 +70,33 @@ std::string StoredName(const std::string& path)
     return data.cFileName;
 }
 
-void PathRules()
+TEST(Paths, WindowsRules)
 {
     namespace path = platform::path;
-    Check(path::kHostRules == path::Rules::Windows, "the Windows build uses the Windows rules");
+    EXPECT_EQ(path::kHostRules, path::Rules::Windows);
     for (const auto& c : pathcases::kFolderCases) {
         if (c.rules != path::Rules::Windows) continue;
-        Check(path::FolderOf(c.path) == c.folder, std::string("FolderOf ") + c.path);
-        Check(path::FolderWithSeparator(c.path) == c.withSep, std::string("FolderWithSeparator ") + c.path);
+        EXPECT_EQ(path::FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(path::FolderWithSeparator(c.path), c.withSep) << c.path;
     }
     for (const auto& c : pathcases::kExtCases) {
         if (c.rules != path::Rules::Windows) continue;
-        Check(path::ExtractFileExt(c.path) == c.ext, std::string("ExtractFileExt ") + c.path);
-        Check(path::ChangeFileExt(c.path, ".wav") == c.changed, std::string("ChangeFileExt ") + c.path);
+        EXPECT_EQ(path::ExtractFileExt(c.path), c.ext) << c.path;
+        EXPECT_EQ(path::ChangeFileExt(c.path, ".wav"), c.changed) << c.path;
     }
-    for (const auto& c : pathcases::kLowerCases)
-        if (c.rules == path::Rules::Windows) Check(path::FoldCase(c.path) == c.lowered, std::string("FoldCase ") + c.path);
+    for (const auto& c : pathcases::kLowerCases) {
+        if (c.rules == path::Rules::Windows) {
+            EXPECT_EQ(path::FoldCase(c.path), c.lowered) << c.path;
+        }
+    }
 }
 
 // The messages of the I/O error's kinds, and the kinds of failures the
-// system reports, here in folder.
-void ErrorMessages(const std::string& folder)
+// system reports, in the texts' folder.
+TEST(IoErrors, KindsAndMessages)
 {
-    for (const auto& fault : errorcases::MessageFaults()) Check(false, "error message: " + fault);
-    for (const auto& fault : errorcases::ProvokedFaults(folder)) Check(false, "error kind: " + fault);
-    Check(true, "the I/O error's kinds and messages");
+    EXPECT_EQ(errorcases::MessageFaults(), std::vector<std::string>{});
+    EXPECT_EQ(errorcases::ProvokedFaults(Texts), std::vector<std::string>{});
 }
 
 // No working file of the text stem.txt is left in folder.
@@ -111,39 +129,121 @@ int MarkCount()
     return count;
 }
 
+// pelmo.dll loaded once for the tests below, which run in their order.
+class Dll : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        library = LoadLibraryA("pelmo.dll");
+        if (!library) return;
+        stop = reinterpret_cast<StopFn>(ByOrdinal(1));
+        run = reinterpret_cast<RunFn>(ByOrdinal(2));
+        start = reinterpret_cast<StartFn>(ByOrdinal(3));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(library, nullptr) << "LoadLibraryA pelmo.dll: error " << GetLastError();
+        ASSERT_TRUE(stop && run && start) << "the three exports by ordinal";
+        ASSERT_EQ(run(), 0) << "a job of an earlier test still runs";
+    }
+
+    static void* ByOrdinal(int n) { return reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(n))); }
+    static void* ByName(const char* n) { return reinterpret_cast<void*>(GetProcAddress(library, n)); }
+
+    static HMODULE library;
+};
+
+HMODULE Dll::library = nullptr;
+
+TEST_F(Dll, ExportsByOrdinalAndName)
+{
+    EXPECT_EQ(ByOrdinal(1), ByName("zostop"));
+    EXPECT_EQ(ByOrdinal(2), ByName("zorun"));
+    EXPECT_EQ(ByOrdinal(3), ByName("zow2wav"));
+    EXPECT_EQ(ByOrdinal(4), nullptr) << "no fourth export";
+}
+
+// The texts become the Linux build's WAV files byte for byte; the name is
+// lower-cased as a whole, folder included (the file system does not mind
+// the folder's case).
+TEST_F(Dll, ConvertsTextsAsLinuxDoes)
+{
+    stop();  // no job: nothing happens
+    EXPECT_EQ(run(), 0);
+    ASSERT_TRUE(Convert(Texts + "one.txt"));
+    const int marks = MarkCount();
+    ASSERT_TRUE(Convert(Texts + "two.txt"));
+    EXPECT_EQ(MarkCount(), marks) << "a whole conversion leaves no mark behind";
+    ASSERT_TRUE(Convert(Texts + "Song.TXT"));
+    EXPECT_EQ(StoredName(Texts + "song.wav"), "song.wav");
+    EXPECT_TRUE(NoWorkingFilesLeft(Texts, "one") && NoWorkingFilesLeft(Texts, "two") && NoWorkingFilesLeft(Texts, "song"));
+    const std::pair<const char*, const char*> made[] = {{"one.wav", "one.wav"}, {"two.wav", "two.wav"}, {"song.wav", "Song.wav"}};
+    for (const auto& [windows, linux] : made) {
+        const std::string wav = Read(Texts + windows);
+        EXPECT_GT(wav.size(), 44u) << windows;
+        EXPECT_TRUE(wav == Read(Linux + linux)) << windows << " differs from the Linux build's " << linux;
+    }
+    EXPECT_TRUE(IsStereo(Read(Texts + "two.wav")));
+    // A WAV file from before is replaced whole.
+    Write(Texts + "one.wav", "from before");
+    ASSERT_TRUE(Convert(Texts + "one.txt"));
+    EXPECT_TRUE(Read(Texts + "one.wav") == Read(Linux + "one.wav"));
+
+    Write(Texts + "tune.DAT", "cde");
+    ASSERT_TRUE(Convert(Texts + "tune.DAT"));
+    EXPECT_EQ(Read(Texts + "tune.DAT"), "cde");
+    EXPECT_FALSE(Exists(Texts + "tune.wav")) << "tune.DAT is refused";
+    DeleteFileA((Texts + "tune.DAT").c_str());
+}
+
+// A text in a drive's root: its working files lie there too.
+TEST_F(Dll, TextInADrivesRoot)
+{
+    const std::string root = "C:\\pelmo-root-test.txt";
+    Write(root, "cde=gab");
+    ASSERT_TRUE(Convert(root));
+    EXPECT_TRUE(IsStereo(Read("C:\\pelmo-root-test.wav")));
+    EXPECT_FALSE(Exists("C:\\zowavS.wav") || Exists("C:\\zoplus.wav")) << "working files left in the root";
+    DeleteFileA(root.c_str());
+    DeleteFileA("C:\\pelmo-root-test.wav");
+}
+
 // A job that waits for its folder keeps zorun at 1; a stop ends the wait and
 // nothing is made.  Another process (here: this program's own thread) holds
 // the folder meanwhile.
-void WaitForTheFolder(const std::string& folder, void(__stdcall* stop)())
+TEST_F(Dll, JobWaitsForItsFolder)
 {
+    const std::string& folder = Texts;
     Write(folder + "wait.txt", "cde=gab");
     platform::FolderLock held;
-    Check(held.Acquire(folder, {}), "the test takes the folder's lock");
+    ASSERT_TRUE(held.Acquire(folder, {})) << "the test takes the folder's lock";
     start((folder + "wait.txt").c_str());
     Sleep(300);
-    Check(run() == 1, "a job waiting for its folder runs");
-    Check(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait"), "a waiting job makes nothing");
+    EXPECT_EQ(run(), 1) << "a job waiting for its folder runs";
+    EXPECT_TRUE(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait")) << "a waiting job makes nothing";
     stop();
     for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
-    Check(run() == 0, "a stop ends the wait");
-    Check(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait"), "a stopped wait makes nothing");
+    EXPECT_EQ(run(), 0) << "a stop ends the wait";
+    EXPECT_TRUE(!Exists(folder + "wait.wav") && NoWorkingFilesLeft(folder, "wait")) << "a stopped wait makes nothing";
     held.Release();
-    Convert(folder + "wait.txt");
-    Check(Read(folder + "wait.wav").substr(22, 2) == std::string("\x02\x00", 2), "the folder is free again");
+    ASSERT_TRUE(Convert(folder + "wait.txt"));
+    EXPECT_TRUE(IsStereo(Read(folder + "wait.wav"))) << "the folder is free again";
     DeleteFileA((folder + "wait.txt").c_str());
     DeleteFileA((folder + "wait.wav").c_str());
 }
 
 // A read-only WAV file is not replaced, and the job leaves nothing behind.
-void ReadOnlyWav(const std::string& folder)
+TEST_F(Dll, ReadOnlyWavStays)
 {
+    const std::string& folder = Texts;
     const std::string wav = folder + "ro.wav";
     Write(folder + "ro.txt", "cde=gab");
     Write(wav, "from before");
     SetFileAttributesA(wav.c_str(), FILE_ATTRIBUTE_READONLY);
-    Convert(folder + "ro.txt");
-    Check(Read(wav) == "from before", "a read-only WAV file stays as it was");
-    Check(NoWorkingFilesLeft(folder, "ro"), "a job that may not replace its WAV file leaves nothing");
+    ASSERT_TRUE(Convert(folder + "ro.txt"));
+    EXPECT_EQ(Read(wav), "from before");
+    EXPECT_TRUE(NoWorkingFilesLeft(folder, "ro"));
     SetFileAttributesA(wav.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(wav.c_str());
     DeleteFileA((folder + "ro.txt").c_str());
@@ -166,35 +266,34 @@ HANDLE StartConverting(const std::string& text)
 
 // Two processes convert one two-voice text in one folder at once, several
 // times: each result is what the text gives alone.
-void TwoProcesses(const std::string& folder)
+TEST_F(Dll, TwoProcessesInOneFolder)
 {
+    if (winfiles::OneProcessOnly()) GTEST_SKIP() << "no second process can be started here";
+    const std::string& folder = Texts;
     std::string text = "m100t100";
     for (int i = 0; i < 40; ++i) text += "cdefgab";
     text += "=t100";
     for (int i = 0; i < 40; ++i) text += "o5gabcde";
     Write(folder + "same.txt", text);
-    Convert(folder + "same.txt");
+    ASSERT_TRUE(Convert(folder + "same.txt"));
     const std::string alone = Read(folder + "same.wav");
-    Check(alone.size() > 44, "same.wav made alone");
+    ASSERT_GT(alone.size(), 44u) << "same.wav made alone";
     for (int round = 0; round < 2; ++round) {
         DeleteFileA((folder + "same.wav").c_str());
         HANDLE children[2];
         for (auto& child : children) {
             child = StartConverting(folder + "same.txt");
-            if (!child) {
-                Check(false, "start a second process");
-                return;
-            }
+            ASSERT_NE(child, nullptr) << "start a second process";
         }
         for (HANDLE child : children) {
             WaitForSingleObject(child, 120000);
             DWORD code = 1;
             GetExitCodeProcess(child, &code);
-            Check(code == 0, "a converting process ends well");
+            EXPECT_EQ(code, 0u) << "a converting process ends well";
             CloseHandle(child);
         }
-        Check(Read(folder + "same.wav") == alone, "two processes in one folder give the text's own WAV file");
-        Check(NoWorkingFilesLeft(folder, "same"), "two processes in one folder leave no working files");
+        EXPECT_TRUE(Read(folder + "same.wav") == alone) << "two processes in one folder give the text's own WAV file";
+        EXPECT_TRUE(NoWorkingFilesLeft(folder, "same"));
     }
     DeleteFileA((folder + "same.txt").c_str());
     DeleteFileA((folder + "same.wav").c_str());
@@ -203,9 +302,10 @@ void TwoProcesses(const std::string& folder)
 // A working file that a killed job left is known as ours: the next job in
 // its folder removes it, or takes its name.  A file of the user's under a
 // working name stays, and so does one that a running job holds.
-void Leftovers(const std::string& folder, bool oneProcess)
+TEST_F(Dll, LeftoversOfAKilledJob)
 {
     using platform::NameHolder;
+    const std::string& folder = Texts;
     // As a killed job leaves them: made as working files and never removed.
     for (const char* name : {"left.dat", "zo0001.tmp", "zoplus.wav"}) {
         platform::BinaryFile f;
@@ -218,21 +318,21 @@ void Leftovers(const std::string& folder, bool oneProcess)
     Write(folder + "mine.dat", "mine");
     platform::BinaryFile held;
     held.CreateWorking(folder + "zo0003.tmp");
-    Check(platform::InspectName(folder + "zo0001.tmp") == NameHolder::Leftover, "a killed job's file is a leftover");
-    Check(platform::InspectName(folder + "zo0002.tmp") == NameHolder::UsersFile, "the user's file is the user's");
-    Check(platform::InspectName(folder + "zo0003.tmp") == NameHolder::Busy, "a held working file is busy");
+    EXPECT_EQ(platform::InspectName(folder + "zo0001.tmp"), NameHolder::Leftover);
+    EXPECT_EQ(platform::InspectName(folder + "zo0002.tmp"), NameHolder::UsersFile);
+    EXPECT_EQ(platform::InspectName(folder + "zo0003.tmp"), NameHolder::Busy);
     Write(folder + "left.txt", "cde=gab");
-    Convert(folder + "left.txt");
-    Check(Read(folder + "left.wav").substr(22, 2) == std::string("\x02\x00", 2), "a job runs over leftovers");
-    Check(!Exists(folder + "left.dat") && !Exists(folder + "zo0001.tmp") && !Exists(folder + "zoplus.wav"),
-          "the next job removes the leftovers");
-    Check(Read(folder + "zo0002.tmp") == "mine" && Read(folder + "mine.dat") == "mine",
-          "the user's files under working names stay");
-    Check(Exists(folder + "zo0003.tmp"), "a held working file stays");
+    ASSERT_TRUE(Convert(folder + "left.txt"));
+    EXPECT_TRUE(IsStereo(Read(folder + "left.wav"))) << "a job runs over leftovers";
+    EXPECT_FALSE(Exists(folder + "left.dat") || Exists(folder + "zo0001.tmp") || Exists(folder + "zoplus.wav"))
+        << "the next job removes the leftovers";
+    EXPECT_EQ(Read(folder + "zo0002.tmp"), "mine");
+    EXPECT_EQ(Read(folder + "mine.dat"), "mine");
+    EXPECT_TRUE(Exists(folder + "zo0003.tmp")) << "a held working file stays";
     held.Close();
     platform::RemoveLeftovers(folder);
-    Check(!Exists(folder + "zo0003.tmp"), "once let go, it is a leftover");
-    Check(MarkCount() == marks - 3, "the leftovers' marks go with them");
+    EXPECT_FALSE(Exists(folder + "zo0003.tmp")) << "once let go, it is a leftover";
+    EXPECT_EQ(MarkCount(), marks - 3) << "the leftovers' marks go with them";
     for (const char* name : {"zo0002.tmp", "mine.dat", "left.txt", "left.wav"}) DeleteFileA((folder + name).c_str());
 
     // A working file that went by other hands (renamed here, as another
@@ -244,29 +344,26 @@ void Leftovers(const std::string& folder, bool oneProcess)
     }
     MoveFileExA((folder + "zo0004.tmp").c_str(), (folder + "zo0005.tmp").c_str(), 0);
     const int before = MarkCount();
-    Check(platform::InspectName(folder + "zo0005.tmp") == NameHolder::UsersFile, "a mark names its file");
-    Check(MarkCount() == before - 1, "a mark of another name goes");
+    EXPECT_EQ(platform::InspectName(folder + "zo0005.tmp"), NameHolder::UsersFile) << "a mark names its file";
+    EXPECT_EQ(MarkCount(), before - 1) << "a mark of another name goes";
     DeleteFileA((folder + "zo0005.tmp").c_str());
-    if (oneProcess) return;
+    if (winfiles::OneProcessOnly()) GTEST_SKIP() << "a job killed for real needs a second process";
 
     // A job killed for real.
     std::string text = "m001t100";
     text += std::string(200, 'c');
     Write(folder + "kill.txt", text);
     HANDLE child = StartConverting(folder + "kill.txt");
-    Check(child != nullptr, "start a converting process");
-    if (!child) return;
+    ASSERT_NE(child, nullptr) << "start a converting process";
     // Killed once the job is under way (its working file made and marked).
     for (int i = 0; i < 2000 && platform::InspectName(folder + "kill.dat") != NameHolder::Busy; ++i) Sleep(10);
     TerminateProcess(child, 9);
     WaitForSingleObject(child, 10000);
     CloseHandle(child);
-    const NameHolder left = platform::InspectName(folder + "kill.dat");
-    Check(left == NameHolder::Leftover,
-          "a killed job leaves a leftover of ours (found " + std::to_string(static_cast<int>(left)) + ")");
+    EXPECT_EQ(platform::InspectName(folder + "kill.dat"), NameHolder::Leftover) << "a killed job leaves a leftover of ours";
     Write(folder + "kill.txt", "cde");
-    Convert(folder + "kill.txt");
-    Check(Exists(folder + "kill.wav") && NoWorkingFilesLeft(folder, "kill"), "the text's next job is made whole");
+    ASSERT_TRUE(Convert(folder + "kill.txt"));
+    EXPECT_TRUE(Exists(folder + "kill.wav") && NoWorkingFilesLeft(folder, "kill")) << "the text's next job is made whole";
     DeleteFileA((folder + "kill.txt").c_str());
     DeleteFileA((folder + "kill.wav").c_str());
 }
@@ -302,17 +399,17 @@ void LeaveWorkingFile(const std::string& path, const std::string& bytes)
 // once (Wine on Linux file systems), its index: the next job leaves it byte
 // for byte, while it still removes a real leftover beside it.  Records whose
 // files went or changed by other hands go with the next job.
-void UsersFileUnderAKilledJobsName(const std::string& folder, bool oneProcess)
+TEST_F(Dll, UsersFileUnderAKilledJobsName)
 {
     using platform::NameHolder;
+    const std::string& folder = Texts;
     const std::string song = folder + "song.dat";
-    if (oneProcess) {
+    if (winfiles::OneProcessOnly()) {
         LeaveWorkingFile(song, std::string(70000, '\x80'));
     } else {
         Write(folder + "song.txt", "m001t100" + std::string(200, 'c'));
         HANDLE child = StartConverting(folder + "song.txt");
-        Check(child != nullptr, "start a converting process");
-        if (!child) return;
+        ASSERT_NE(child, nullptr) << "start a converting process";
         for (int i = 0; i < 2000 && platform::InspectName(song) != NameHolder::Busy; ++i) Sleep(10);
         Sleep(50);
         TerminateProcess(child, 9);
@@ -320,7 +417,7 @@ void UsersFileUnderAKilledJobsName(const std::string& folder, bool oneProcess)
         CloseHandle(child);
         DeleteFileA((folder + "song.txt").c_str());
     }
-    Check(platform::InspectName(song) == NameHolder::Leftover, "the killed job's song.dat is a leftover");
+    ASSERT_EQ(platform::InspectName(song), NameHolder::Leftover) << "the killed job's song.dat is a leftover";
     LeaveWorkingFile(folder + "zo0009.tmp", "left");
     const int marks = MarkCount();
 
@@ -338,13 +435,13 @@ void UsersFileUnderAKilledJobsName(const std::string& folder, bool oneProcess)
         sameIndex = IndexOf(song) == index;
     }
     std::printf("the user's song.dat %s the leftover's index\n", sameIndex ? "took" : "did not take");
-    Check(platform::InspectName(song) == NameHolder::UsersFile, "the user's song.dat is the user's");
+    EXPECT_EQ(platform::InspectName(song), NameHolder::UsersFile) << "the user's song.dat is the user's";
 
     Write(folder + "other.txt", "cde");
-    Convert(folder + "other.txt");
-    Check(Read(song) == mine, "the next job leaves the user's song.dat byte for byte");
-    Check(!Exists(folder + "zo0009.tmp"), "the next job removes a real leftover");
-    Check(MarkCount() == marks - 2, "the records of the replaced leftover and of the removed one go");
+    ASSERT_TRUE(Convert(folder + "other.txt"));
+    EXPECT_EQ(Read(song), mine) << "the next job leaves the user's song.dat byte for byte";
+    EXPECT_FALSE(Exists(folder + "zo0009.tmp")) << "the next job removes a real leftover";
+    EXPECT_EQ(MarkCount(), marks - 2) << "the records of the replaced leftover and of the removed one go";
 
     // A leftover changed by other hands, its size and time kept, is the
     // user's; one removed by other hands leaves no record behind.
@@ -363,16 +460,18 @@ void UsersFileUnderAKilledJobsName(const std::string& folder, bool oneProcess)
         SetFileTime(h, nullptr, nullptr, &time);
         CloseHandle(h);
     }
-    Check(platform::InspectName(changed) == NameHolder::UsersFile, "a leftover rewritten by other hands is the user's");
+    EXPECT_EQ(platform::InspectName(changed), NameHolder::UsersFile) << "a leftover rewritten by other hands";
     platform::RemoveLeftovers(folder);
-    Check(Read(changed) == "xyz", "the rewritten file stays");
-    Check(MarkCount() == before - 2, "the records of a changed and of a removed leftover go");
+    EXPECT_EQ(Read(changed), "xyz") << "the rewritten file stays";
+    EXPECT_EQ(MarkCount(), before - 2) << "the records of a changed and of a removed leftover go";
     for (const char* name : {"song.dat", "changed.dat", "other.txt", "other.wav"}) DeleteFileA((folder + name).c_str());
 }
 
 // Unloading the DLL while a job runs: the DLL stays, and so does the host.
-void UnloadDuringAJob(const std::string& folder)
+// Last, since it lets go of the suite's own hold on the DLL.
+TEST_F(Dll, UnloadingDuringAJob)
 {
+    const std::string& folder = Texts;
     std::string text = "m001t100";
     text += std::string(200, 'c');  // 62.5 s a note
     Write(folder + "long.txt", text);
@@ -380,17 +479,18 @@ void UnloadDuringAJob(const std::string& folder)
     start((folder + "long.txt").c_str());
     Sleep(200);
     FreeLibrary(again);
-    FreeLibrary(GetModuleHandleA("pelmo.dll"));
+    FreeLibrary(library);
+    library = nullptr;
     Sleep(300);
-    Check(GetModuleHandleA("pelmo.dll") != nullptr, "the DLL stays loaded while its job runs");
-    Check(run() == 1, "the job runs on after the unloading");
-    reinterpret_cast<StopFn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("pelmo.dll"), "zostop")))();
+    HMODULE stays = GetModuleHandleA("pelmo.dll");
+    ASSERT_NE(stays, nullptr) << "the DLL stays loaded while its job runs";
+    EXPECT_EQ(run(), 1) << "the job runs on after the unloading";
+    reinterpret_cast<StopFn>(reinterpret_cast<void*>(GetProcAddress(stays, "zostop")))();
     for (int i = 0; i < 60000 && run() != 0; ++i) Sleep(1);
-    Check(run() == 0, "the job ends at a stop");
-    Check(!Exists(folder + "long.wav") && NoWorkingFilesLeft(folder, "long"),
-          "a stopped job leaves no WAV file of part of the text, nor a working file");
+    EXPECT_EQ(run(), 0) << "the job ends at a stop";
+    EXPECT_TRUE(!Exists(folder + "long.wav") && NoWorkingFilesLeft(folder, "long"))
+        << "a stopped job leaves no WAV file of part of the text, nor a working file";
     DeleteFileA((folder + "long.txt").c_str());
-    DeleteFileA((folder + "long.wav").c_str());
 }
 
 }  // namespace
@@ -403,83 +503,30 @@ int main(int argc, char** argv)
         run = reinterpret_cast<RunFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zorun")));
         start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zow2wav")));
         if (!run || !start) return 2;
-        Convert(argv[2]);
-        return wincheck::failed ? 1 : 0;
+        return Convert(argv[2]) ? 0 : 1;
     }
     // A leftover of ours is ours only while the user owns it.
     if (argc == 3 && std::string(argv[1]) == "/leave") {
         LeaveWorkingFile(argv[2], "left");
-        Check(platform::InspectName(argv[2]) == platform::NameHolder::Leftover, "a leftover is left");
-        return Summary();
+        const bool left = platform::InspectName(argv[2]) == platform::NameHolder::Leftover;
+        std::printf("%s\n", left ? "a leftover is left" : "FAILED: no leftover of ours was left");
+        return left ? 0 : 1;
     }
     if (argc == 3 && std::string(argv[1]) == "/foreign") {
         const std::string file = argv[2];
-        Check(platform::InspectName(file) == platform::NameHolder::UsersFile, "a leftover of another owner is theirs");
+        const bool theirs = platform::InspectName(file) == platform::NameHolder::UsersFile;
         platform::RemoveLeftovers(file.substr(0, file.rfind('\\') + 1));
-        Check(Read(file) == "left", "a leftover of another owner stays");
-        return Summary();
+        const bool stays = Read(file) == "left";
+        std::printf("a leftover of another owner is %s and %s\n", theirs ? "theirs" : "FAILED: taken for ours",
+                    stays ? "stays" : "FAILED: went");
+        return theirs && stays ? 0 : 1;
     }
-    if (argc < 2) {
-        std::printf("usage: pelmo_wintest FOLDER\\ [/one-process]\n");
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::printf("usage: pelmo_wintest [GTEST-OPTIONS] TEXTS\\ LINUX\\\n");
         return 2;
     }
-    const std::string folder = argv[1];
-    // Where no second process of the test program can be started (a 32-bit
-    // Wine under an emulator), the two-process case is left to another run.
-    const bool oneProcess = argc >= 3 && std::string(argv[2]) == "/one-process";
-    PathRules();
-    ErrorMessages(folder);
-
-    HMODULE lib = LoadLibraryA("pelmo.dll");
-    Check(lib != nullptr, "LoadLibraryA pelmo.dll");
-    if (!lib) return Summary();
-    auto byOrdinal = [&](int n) { return reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(n))); };
-    auto byName = [&](const char* n) { return reinterpret_cast<void*>(GetProcAddress(lib, n)); };
-    Check(byOrdinal(1) && byOrdinal(1) == byName("zostop"), "zostop is ordinal 1");
-    Check(byOrdinal(2) && byOrdinal(2) == byName("zorun"), "zorun is ordinal 2");
-    Check(byOrdinal(3) && byOrdinal(3) == byName("zow2wav"), "zow2wav is ordinal 3");
-    Check(byOrdinal(4) == nullptr, "no fourth export");
-    auto stop = reinterpret_cast<StopFn>(byOrdinal(1));
-    run = reinterpret_cast<RunFn>(byOrdinal(2));
-    start = reinterpret_cast<StartFn>(byOrdinal(3));
-    if (!stop || !run || !start) return Summary();
-
-    Check(run() == 0, "no job at first");
-    stop();
-    Convert(folder + "one.txt");
-    Check(Exists(folder + "one.wav"), "one.wav written");
-    const int marks = MarkCount();
-    Convert(folder + "two.txt");
-    Check(Read(folder + "two.wav").substr(22, 2) == std::string("\x02\x00", 2), "two.wav is stereo");
-    Check(MarkCount() == marks, "a whole conversion leaves no mark behind");
-    Check(!Exists(folder + "zowavS.wav") && !Exists(folder + "zoplus.wav"), "no working files left");
-
-    // The name is lower-cased as a whole, folder included; the file system
-    // does not mind the folder's case.
-    Convert(folder + "Song.TXT");
-    Check(StoredName(folder + "song.wav") == "song.wav", "Song.TXT gives song.wav");
-
-    Write(folder + "tune.DAT", "cde");
-    Convert(folder + "tune.DAT");
-    Check(Read(folder + "tune.DAT") == "cde" && !Exists(folder + "tune.wav"), "tune.DAT is refused");
-
-    // A text in a drive's root: its working files lie there too.
-    const std::string root = "C:\\pelmo-root-test.txt";
-    Write(root, "cde=gab");
-    Convert(root);
-    Check(Read("C:\\pelmo-root-test.wav").substr(22, 2) == std::string("\x02\x00", 2), "a root text becomes stereo");
-    Check(!Exists("C:\\zowavS.wav") && !Exists("C:\\zoplus.wav"), "no working files left in the root");
-    DeleteFileA(root.c_str());
-    DeleteFileA("C:\\pelmo-root-test.wav");
-
-    // A WAV file from before is replaced whole.
-    Convert(folder + "one.txt");
-    WaitForTheFolder(folder, stop);
-    ReadOnlyWav(folder);
-    if (!oneProcess) TwoProcesses(folder);
-    Leftovers(folder, oneProcess);
-    UsersFileUnderAKilledJobsName(folder, oneProcess);
-    UnloadDuringAJob(folder);
-
-    return Summary();
+    Texts = argv[1];
+    Linux = argv[2];
+    return RUN_ALL_TESTS();
 }
