@@ -1,19 +1,18 @@
-// The Windows test program of pelmo.exe: how the converter finds its words
-// in a Windows command line and its files by Windows paths, and runs of the
-// real converter started as the editor starts it: unquoted, from a folder
-// with blanks, with Japanese titles in Shift-JIS.
+// The Windows tests of pelmo.exe: how the converter finds its words in a
+// Windows command line and its files by Windows paths, and runs of the real
+// converter started as the editor starts it: unquoted, from a folder with
+// blanks, with Japanese titles in Shift-JIS; what it plays, and stops.
 //
-//   pelmo_converter_wintest.exe TEXTS\    (a folder, with its final backslash)
-//   pelmo_converter_wintest.exe /stops TEXTS\ PLAYED
-//       stops playing with the window's button and with Ctrl+C; PLAYED is
-//       the file into which the sound system writes what is played
+//   pelmo_converter_wintest.exe [GTEST-OPTIONS] TEXTS\ LINUX\ (folders)
 //
 // It lies beside pelmo.exe and pelmo.dll in a folder whose path holds a
-// blank; TEXTS holds one.txt, two.txt and Song.TXT, which it converts (the
-// calling script compares what they became with the Linux build's files).
-// Its Japanese words are Shift-JIS bytes; it needs the Japanese code page
-// (932).
+// blank; TEXTS holds one.txt, two.txt and Song.TXT, which it converts into
+// the files that the Linux build made of them in LINUX.  What is played goes
+// to the file the runner names (WINE_RUN_PLAYED).  Its Japanese words are
+// Shift-JIS bytes; it needs the Japanese code page (932).
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,29 +28,32 @@
 #include "platform/process.h"
 #include "platform/single_player.h"
 #include "platform/stop.h"
-#include "win_check.h"
+#include "win_files.h"
 #include "words.h"
 
 namespace {
 
-using wincheck::Check;
 // Shift-JIS words: a title, an author, and a name whose second byte is "\".
 const std::string kTitle = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
 const std::string kAuthor = "\x8D\xEC\x8E\xD2";                  // 作者
 const std::string kTable = "\x95\x5C";                            // 表
-using wincheck::Exists;
-using wincheck::OwnFolder;
-using wincheck::Read;
-using wincheck::Write;
+using winfiles::Exists;
+using winfiles::OwnFolder;
+using winfiles::Read;
+using winfiles::Write;
 
-struct Run {
+// The folders named on the command line, with their final backslash.
+std::string Texts;
+std::string Linux;
+
+struct Ran {
     DWORD status = 0;
     std::string output;  // standard output and standard error
 };
 
 // Starts program with the command line as it stands, as the editor does (no
 // quotes), its output sent to a file, and waits for it.
-Run Start(const std::string& program, const std::string& line)
+Ran Start(const std::string& program, const std::string& line)
 {
     const std::string outFile = OwnFolder() + "converter-output.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -66,7 +68,7 @@ Run Start(const std::string& program, const std::string& line)
     startup.hStdError = out;
     PROCESS_INFORMATION process{};
     std::string commandLine = line;
-    Run r;
+    Ran r;
     r.status = 999;
     if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                        &process)) {
@@ -86,17 +88,17 @@ bool Holds(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-void CommandLines()
+TEST(CommandLine, Words)
 {
     for (const auto& c : commandlinecases::kCases)
-        Check(platform::UnquotedArguments(c.line, commandlinecases::kProgram) == c.words,
-              std::string("words of: ") + c.line);
+        EXPECT_EQ(platform::UnquotedArguments(c.line, commandlinecases::kProgram), c.words) << c.line;
 }
 
 // The text's path found in the command line by the system's own file checks:
 // folders with blanks, a run of blanks, a name whose second byte is "\".
-void WordsNamingFiles(const std::string& folder)
+TEST(CommandLine, WordsNamingFiles)
 {
+    const std::string folder = OwnFolder();
     const std::string blanks = folder + "a b.txt";
     const std::string run = folder + "two  blanks.txt";
     const std::string table = folder + kTable + ".txt";
@@ -115,52 +117,114 @@ void WordsNamingFiles(const std::string& folder)
     };
     for (const auto& c : cases) {
         const auto r = converter::ParseWordText(" " + c.line, platform::FileExists);
-        Check(r && r->textPath == c.path && r->title == c.title && r->author == c.author && r->play == c.play &&
-                  r->alsoNamed.empty(),
-              "the words of " + c.line);
+        ASSERT_TRUE(r) << c.line;
+        EXPECT_EQ(r->textPath, c.path) << c.line;
+        EXPECT_EQ(r->title, c.title) << c.line;
+        EXPECT_EQ(r->author, c.author) << c.line;
+        EXPECT_EQ(r->play, c.play) << c.line;
+        EXPECT_TRUE(r->alsoNamed.empty()) << c.line;
     }
 }
 
-void Conversions(const std::string& texts)
+// Whether what the sound system received since the last look is the WAV
+// file's samples, in order and all of them, where Wine may have put silence
+// (0x80) between them when the player fell behind, as under a slow
+// emulator.  The record is started afresh for the next look.
+::testing::AssertionResult PlayedAre(const std::string& wavPath)
 {
-    const std::string folder = OwnFolder();
-    const std::string converter = folder + "pelmo.exe";
+    const std::string wav = Read(wavPath);
+    const std::string played = Read(winfiles::PlayedFile());
+    DeleteFileA(winfiles::PlayedFile().c_str());
+    if (wav.size() <= 44) return ::testing::AssertionFailure() << wavPath << " holds no samples";
+    const std::string samples = wav.substr(44);  // after the canonical header
+    std::size_t next = 0, silence = 0;
+    for (std::size_t at = 0; at < played.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(played[at]);
+        if (next < samples.size() && played[at] == samples[next]) {
+            ++next;
+        } else if (byte == 0x80) {
+            ++silence;
+        } else {
+            return ::testing::AssertionFailure() << "byte " << at << " played is " << int(byte) << ", sample " << next
+                                                 << " of " << wavPath << " is "
+                                                 << (next < samples.size() ? int(static_cast<unsigned char>(samples[next])) : -1);
+        }
+    }
+    if (next < samples.size())
+        return ::testing::AssertionFailure() << samples.size() - next << " of " << samples.size() << " samples of "
+                                             << wavPath << " were never played";
+    std::printf("%zu samples of %s played, %zu bytes of silence between them\n", samples.size(), wavPath.c_str(),
+                silence);
+    return ::testing::AssertionSuccess();
+}
 
-    // The files the calling script compares with the Linux build's.
-    Run r = Start(converter, converter + " " + texts + "one.txt " + kTitle + " " + kAuthor);
-    Check(r.status == 0, "one.txt converts: " + r.output);
-    Check(Holds(r.output, "one.wav: mono, 8-bit, 11025 Hz, 2.44 s"), "the report of one.wav: " + r.output);
-    for (const char* name : {"two.txt", "Song.TXT"}) {
-        r = Start(converter, converter + " " + texts + name);
-        Check(r.status == 0, std::string(name) + " converts: " + r.output);
+class Converter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (winfiles::OneProcessOnly()) GTEST_SKIP() << "this program can start no converter here";
+        if (winfiles::PlayedFile().empty()) GTEST_SKIP() << "the runner records nothing played (WINE_RUN_SOUND)";
+        DeleteFileA(winfiles::PlayedFile().c_str());
     }
 
-    // The editor's play line: the working text in the program folder, whose
-    // path holds a blank.  With no audio device the failure to play is
-    // reported, naming the WAV file; the files are made all the same.
+    const std::string folder = OwnFolder();
+    const std::string converter = folder + "pelmo.exe";
+};
+
+// The texts become the Linux build's files, started as the editor starts
+// the converter (its own form, a Japanese title) and in the standard form
+// (with a MIDI file; converted and played).
+TEST_F(Converter, ConvertsTextsAsLinuxDoes)
+{
+    Ran r = Start(converter, converter + " " + Texts + "one.txt " + kTitle + " " + kAuthor);
+    EXPECT_EQ(r.status, 0u) << r.output;
+    EXPECT_TRUE(Holds(r.output, "one.wav: mono, 8-bit, 11025 Hz, 2.44 s")) << r.output;
+    r = Start(converter, "pelmo.exe -q --midi -t " + kTitle + " -a " + kAuthor + " \"" + Texts + "two.txt\"");
+    EXPECT_EQ(r.status, 0u) << r.output;
+    r = Start(converter, "pelmo.exe -q -p \"" + Texts + "Song.TXT\"");
+    EXPECT_EQ(r.status, 0u) << r.output;
+    EXPECT_TRUE(PlayedAre(Texts + "song.wav"));
+    const std::pair<const char*, const char*> made[] = {
+        {"one.wav", "one.wav"}, {"one.mld", "one.mld"}, {"two.wav", "two.wav"},  {"two.mld", "two.mld"},
+        {"two.mid", "two.mid"}, {"song.wav", "Song.wav"}, {"song.mld", "Song.mld"},
+    };
+    for (const auto& [windows, linux] : made) {
+        const std::string file = Read(Texts + windows);
+        EXPECT_FALSE(file.empty()) << windows;
+        EXPECT_TRUE(file == Read(Linux + linux)) << windows << " differs from the Linux build's " << linux;
+    }
+}
+
+// The editor's play line: the working text in the program folder, whose
+// path holds a blank; it is made and played.
+TEST_F(Converter, PlaysTheEditorsLine)
+{
     Write(folder + "pelmo.txt", "m080 t024 cdefgab\r\n");
     DeleteFileA((folder + "pelmo.wav").c_str());
-    r = Start(converter, converter + " " + folder + "pelmo.txt " + kTitle + " " + kAuthor + " /p");
-    Check(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"), "the play line makes pelmo.wav and pelmo.mld");
-    Check(r.status == 0 || (r.status == 1 && Holds(r.output, "pelmo.wav") && Holds(r.output, "no audio output")),
-          "played, or the failure reported: " + std::to_string(r.status) + " " + r.output);
+    const Ran r = Start(converter, converter + " " + folder + "pelmo.txt " + kTitle + " " + kAuthor + " /p");
+    EXPECT_EQ(r.status, 0u) << r.output;
+    EXPECT_TRUE(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"));
+    EXPECT_TRUE(PlayedAre(folder + "pelmo.wav"));
+}
 
+TEST_F(Converter, FindsItsFiles)
+{
     // A name whose second byte is "\" keeps its folder.
-    r = Start(converter, converter + " " + folder + kTable + ".txt");
-    Check(r.status == 0 && Exists(folder + kTable + ".wav") && Exists(folder + kTable + ".mld"),
-          "a name whose second byte is a backslash converts: " + r.output);
+    Write(folder + kTable + ".txt", "cde");
+    Ran r = Start(converter, converter + " " + folder + kTable + ".txt");
+    EXPECT_TRUE(r.status == 0 && Exists(folder + kTable + ".wav") && Exists(folder + kTable + ".mld")) << r.output;
 
-    r = Start(converter, converter + " " + texts + "missing.txt T A");
-    Check(r.status == 1 && Holds(r.output, texts + "missing.txt"), "a missing text is named: " + r.output);
+    r = Start(converter, converter + " " + Texts + "missing.txt T A");
+    EXPECT_EQ(r.status, 1u) << r.output;
+    EXPECT_TRUE(Holds(r.output, Texts + "missing.txt")) << "a missing text is named: " << r.output;
 
     // The standard form, quoted as at a prompt: a pattern names the files
     // that match it, as the command shell leaves patterns to the program.
     Write(folder + "w1.txt", "cde");
     Write(folder + "w2.txt", "efg");
     r = Start(converter, "pelmo.exe -q --no-mld \"" + folder + "w*.txt\"");
-    Check(r.status == 0 && r.output.empty() && Exists(folder + "w1.wav") && Exists(folder + "w2.wav") &&
-              !Exists(folder + "w1.mld"),
-          "a pattern converts every text it matches: " + r.output);
+    EXPECT_TRUE(r.status == 0 && r.output.empty()) << r.output;
+    EXPECT_TRUE(Exists(folder + "w1.wav") && Exists(folder + "w2.wav") && !Exists(folder + "w1.mld"));
 
     // The conversion is linked into the converter: alone in a folder it
     // converts all the same.
@@ -169,7 +233,7 @@ void Conversions(const std::string& texts)
     CopyFileA(converter.c_str(), (alone + "pelmo.exe").c_str(), FALSE);
     Write(alone + "solo.txt", "cde");
     r = Start(alone + "pelmo.exe", "pelmo.exe -q --no-mld \"" + alone + "solo.txt\"");
-    Check(r.status == 0 && Exists(alone + "solo.wav"), "the converter needs no pelmo.dll beside it: " + r.output);
+    EXPECT_TRUE(r.status == 0 && Exists(alone + "solo.wav")) << "the converter needs no pelmo.dll beside it: " << r.output;
 }
 
 std::atomic<int> StopSignal{0};
@@ -181,31 +245,33 @@ void OnStop(int signal)
 
 // One player for one WAV file: a newer player asks the holder to end, which
 // its program hears as SIGTERM, and holds the lock once the holder lets go.
-void OnePlayer(const std::string& folder)
+TEST(PlayerLock, OnePlayerAWavFile)
 {
+    const std::string folder = OwnFolder();
     using platform::PlayerLock;
     using namespace std::chrono_literals;
     platform::CatchStopRequests(OnStop);
     const std::string wav = folder + "one player.wav";
     PlayerLock first, second, third;
-    Check(first.Take(wav, {}) == PlayerLock::Outcome::Taken && first.Held(), "the first player takes the lock");
+    ASSERT_EQ(first.Take(wav, {}), PlayerLock::Outcome::Taken);
+    EXPECT_TRUE(first.Held());
     const std::string lockFile = PlayerLock::LockPath(wav);
-    Check(Exists(lockFile), "the lock file is there while it is held");
+    EXPECT_TRUE(Exists(lockFile)) << "the lock file is there while it is held";
     std::thread holder([&] {
         for (int i = 0; i < 500 && StopSignal.load() == 0; ++i) Sleep(10);
         first.Release();
     });
     // Another spelling of the same file meets the same lock.
-    Check(second.Take(folder + "ONE PLAYER.WAV", {}, 3s) == PlayerLock::Outcome::Taken,
-          "a newer player takes the lock once the holder lets go");
+    EXPECT_EQ(second.Take(folder + "ONE PLAYER.WAV", {}, 3s), PlayerLock::Outcome::Taken)
+        << "a newer player takes the lock once the holder lets go";
     holder.join();
-    Check(StopSignal.load() == SIGTERM, "the holder was asked to end as by SIGTERM");
+    EXPECT_EQ(StopSignal.load(), SIGTERM) << "the holder was asked to end as by SIGTERM";
     // A holder that does not end (this very program is never ended).
-    Check(third.Take(wav, {}, 50ms) == PlayerLock::Outcome::HolderStuck, "a holder that stays is reported");
-    Check(third.Take(wav, [] { return true; }) == PlayerLock::Outcome::Cancelled, "a wait can be cancelled");
+    EXPECT_EQ(third.Take(wav, {}, 50ms), PlayerLock::Outcome::HolderStuck) << "a holder that stays is reported";
+    EXPECT_EQ(third.Take(wav, [] { return true; }), PlayerLock::Outcome::Cancelled) << "a wait can be cancelled";
     second.Release();
-    Check(!Exists(lockFile), "the lock file goes with the lock");
-    Check(third.Take(wav, {}) == PlayerLock::Outcome::Taken, "a free lock is taken at once");
+    EXPECT_FALSE(Exists(lockFile)) << "the lock file goes with the lock";
+    EXPECT_EQ(third.Take(wav, {}), PlayerLock::Outcome::Taken) << "a free lock is taken at once";
 }
 
 // Points this program's calls of the function from (of a system DLL) at
@@ -245,8 +311,9 @@ BOOL WINAPI FailingSet(HANDLE)
 // Every system call of the one-player lock counts: a lock whose process
 // number cannot be written, or whose holder cannot be asked to end, fails
 // naming the lock file and holds nothing, and the holder stays as it was.
-void OnePlayerFailures(const std::string& folder)
+TEST(PlayerLock, EverySystemCallCounts)
 {
+    const std::string folder = OwnFolder();
     using platform::PlayerLock;
     const std::string wav = folder + "failing player.wav";
     const std::string lockFile = PlayerLock::LockPath(wav);
@@ -254,7 +321,7 @@ void OnePlayerFailures(const std::string& folder)
         try {
             lock.Take(wav, {});
         } catch (const platform::EInOutError& e) {
-            Check(e.Path() == lockFile, std::string(what) + ": the lock file is named: " + e.what());
+            EXPECT_EQ(e.Path(), lockFile) << what << ": the lock file is named: " << e.what();
             return true;
         }
         return false;
@@ -265,19 +332,19 @@ void OnePlayerFailures(const std::string& folder)
     const auto failingWrite = reinterpret_cast<const void*>(&FailingWrite);
     const auto failingSet = reinterpret_cast<const void*>(&FailingSet);
     PlayerLock lock;
-    Check(RedirectCalls(write, failingWrite), "the lock's WriteFile is replaced");
+    ASSERT_TRUE(RedirectCalls(write, failingWrite)) << "the lock's WriteFile is replaced";
     const bool raised = raises(lock, "a lock whose process number cannot be written");
     RedirectCalls(failingWrite, write);
-    Check(raised && !lock.Held() && !Exists(lockFile), "a lock whose process number cannot be written is none");
+    EXPECT_TRUE(raised && !lock.Held() && !Exists(lockFile)) << "a lock whose process number cannot be written is none";
 
-    Check(lock.Take(wav, {}) == PlayerLock::Outcome::Taken, "the lock is taken once the writes work");
+    ASSERT_EQ(lock.Take(wav, {}), PlayerLock::Outcome::Taken) << "the lock is taken once the writes work";
     PlayerLock newer;
-    Check(RedirectCalls(set, failingSet), "the lock's SetEvent is replaced");
+    ASSERT_TRUE(RedirectCalls(set, failingSet)) << "the lock's SetEvent is replaced";
     const bool unasked = raises(newer, "a holder that cannot be asked to end");
     RedirectCalls(failingSet, set);
-    Check(unasked && !newer.Held() && lock.Held(), "a holder that cannot be asked to end is reported, not passed");
+    EXPECT_TRUE(unasked && !newer.Held() && lock.Held()) << "a holder that cannot be asked to end is reported, not passed";
     lock.Release();
-    Check(!Exists(lockFile), "the lock file goes with the lock");
+    EXPECT_FALSE(Exists(lockFile)) << "the lock file goes with the lock";
 }
 
 std::int64_t FileBytes(const std::string& path)
@@ -301,7 +368,7 @@ void StopWhilePlaying(const std::string& how, const std::string& options, const 
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(converter.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        Check(false, how + ": start the converter");
+        ADD_FAILURE() << how << ": start the converter";
         return;
     }
     CloseHandle(process.hThread);
@@ -324,8 +391,9 @@ void StopWhilePlaying(const std::string& how, const std::string& options, const 
     CloseHandle(process.hProcess);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(lastGrowth - asked).count();
     std::printf("%s: playing ended %lld ms after the request\n", how.c_str(), static_cast<long long>(ms));
-    Check(bytes > 0 && ms <= 200, how + " ends playing within 0.2 s (" + std::to_string(ms) + " ms)");
-    Check(status == 130, how + ": the converter ends with 130, not " + std::to_string(status));
+    EXPECT_GT(bytes, 0) << how << ": nothing was played";
+    EXPECT_LE(ms, 200) << how << " ends playing within 0.2 s";
+    EXPECT_EQ(status, 130u) << how << ": the converter's status";
 }
 
 void PressStop(HANDLE)
@@ -333,7 +401,7 @@ void PressStop(HANDLE)
     HWND window = nullptr;
     for (int i = 0; i < 500 && !window; ++i, Sleep(10)) window = FindWindowW(L"PelmoConverterWindow", nullptr);
     HWND button = window ? FindWindowExW(window, nullptr, L"BUTTON", nullptr) : nullptr;
-    Check(button != nullptr, "the player window shows its stop button");
+    EXPECT_NE(button, nullptr) << "the player window shows its stop button";
     if (button) PostMessageW(button, BM_CLICK, 0, 0);
 }
 
@@ -341,20 +409,33 @@ void PressCtrlC(HANDLE)
 {
     // Every program of the console hears it; this one lets it pass.
     SetConsoleCtrlHandler(nullptr, TRUE);
-    Check(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0, "Ctrl+C is sent to the console");
+    EXPECT_NE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), 0) << "Ctrl+C is sent to the console";
 }
 
-void Stops(const std::string& texts, const std::string& played)
+// Playing a long text, stopped by the window's button and by Ctrl+C.
+class Stops : public Converter {
+protected:
+    std::string LongText()
+    {
+        const std::string text = Texts + "long.txt";
+        std::string notes = "m100 ";
+        for (int i = 0; i < 40; ++i) notes += "cdefgab";
+        Write(text, notes);
+        return text;
+    }
+};
+
+TEST_F(Stops, TheWindowsButton)
 {
-    const std::string text = texts + "long.txt";
-    std::string notes = "m100 ";
-    for (int i = 0; i < 40; ++i) notes += "cdefgab";
-    Write(text, notes);
-    StopWhilePlaying("the window's stop button", "--window", text, played, PressStop);
+    StopWhilePlaying("the window's stop button", "--window", LongText(), winfiles::PlayedFile(), PressStop);
+}
+
+TEST_F(Stops, CtrlC)
+{
     // A console of its own, shared with the converter, for the control event.
     FreeConsole();
     AllocConsole();
-    StopWhilePlaying("Ctrl+C", "--no-window", text, played, PressCtrlC);
+    StopWhilePlaying("Ctrl+C", "--no-window", LongText(), winfiles::PlayedFile(), PressCtrlC);
 }
 
 }  // namespace
@@ -362,22 +443,16 @@ void Stops(const std::string& texts, const std::string& played)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc == 4 && std::string(argv[1]) == "/stops") {
-        Stops(argv[2], argv[3]);
-        return wincheck::Summary();
-    }
-    if (argc < 2) {
-        std::printf("usage: pelmo_converter_wintest TEXTS\\\n");
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::printf("usage: pelmo_converter_wintest [GTEST-OPTIONS] TEXTS\\ LINUX\\\n");
         return 2;
     }
     if (GetACP() != 932) {
         std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
         return 2;
     }
-    CommandLines();
-    WordsNamingFiles(OwnFolder());
-    OnePlayer(OwnFolder());
-    OnePlayerFailures(OwnFolder());
-    Conversions(argv[1]);
-    return wincheck::Summary();
+    Texts = argv[1];
+    Linux = argv[2];
+    return RUN_ALL_TESTS();
 }
