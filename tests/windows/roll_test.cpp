@@ -4,17 +4,17 @@
 // while playing the line and the sounding notes lit.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
 #include "roll.h"
 #include "roll_view_win32.h"
-#include "win_check.h"
 
 namespace {
 
 namespace roll = converter::roll;
-using wincheck::Check;
 
 std::shared_ptr<const roll::Score> ScoreOf(const std::string& text)
 {
@@ -47,48 +47,64 @@ void Painted(HWND view, Look look)
     ReleaseDC(view, screen);
 }
 
-}  // namespace
+// A top window holding a roll view (the view's own class will do for both)
+// of a two-voice melody.  First voice: c, a rest, e; second voice: g an
+// octave up, a rest, g.
+class RollView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        top = converter::win32::CreateRollView(nullptr, 0, 0, 0, 0);
+        ASSERT_NE(top, nullptr) << "a window to hold the view: error " << GetLastError();
+        view = converter::win32::CreateRollView(top, 0, 0, 640, 240);
+        ASSERT_NE(view, nullptr) << "the roll view: error " << GetLastError();
+    }
 
-int main()
-{
-    // A top window to hold the view: the view's own class will do.
-    HWND top = converter::win32::CreateRollView(nullptr, 0, 0, 0, 0);
-    Check(top != nullptr, "a window to hold the view (error " + std::to_string(GetLastError()) + ")");
-    HWND view = converter::win32::CreateRollView(top, 0, 0, 640, 240);
-    Check(view != nullptr, "the roll view is made (error " + std::to_string(GetLastError()) + ")");
-    if (!view) return wincheck::Summary();
+    void TearDown() override
+    {
+        if (top) DestroyWindow(top);
+    }
+
+    HWND top = nullptr;
+    HWND view = nullptr;
     const roll::Palette& c = roll::Colours();
+    const std::shared_ptr<const roll::Score> score = ScoreOf("m050 t048 c r e = o4 t048 g r g");
+};
 
-    // First voice: c, a rest, e; second voice: g an octave up, a rest, g.
-    const auto score = ScoreOf("m050 t048 c r e = o4 t048 g r g");
+TEST_F(RollView, NotesInTheirVoicesColoursAndNothingWhereBothRest)
+{
     converter::win32::ShowRoll(view, {score});
     Painted(view, [&](HDC dc, const roll::Frame& f) {
-        Check(f.bars.size() == 4, "four bars, two a voice");
+        EXPECT_EQ(f.bars.size(), 4u) << "two bars a voice";
         for (const roll::Bar& b : f.bars)
-            Check(GetPixel(dc, b.rect.x + b.rect.width / 2, b.rect.y + b.rect.height / 2) == Ref(c.voice[b.voice]),
-                  "a note of voice " + std::to_string(b.voice + 1) + " in its colour at x " + std::to_string(b.rect.x));
+            EXPECT_EQ(GetPixel(dc, b.rect.x + b.rect.width / 2, b.rect.y + b.rect.height / 2), Ref(c.voice[b.voice]))
+                << "a note of voice " << b.voice + 1 << " at x " << b.rect.x;
         const int rest = f.notes.x + f.notes.width * 3 / 8 + 2;
-        bool clear = true;
-        for (int y = 0; y < 240; ++y) {
+        int coloured = -1;  // the first height in a voice's colour
+        for (int y = 0; y < 240 && coloured < 0; ++y) {
             const COLORREF p = GetPixel(dc, rest, y);
-            clear = clear && p != Ref(c.voice[0]) && p != Ref(c.voice[1]);
+            if (p == Ref(c.voice[0]) || p == Ref(c.voice[1])) coloured = y;
         }
-        Check(clear, "nothing of either voice where both rest");
+        EXPECT_EQ(coloured, -1) << "a voice's colour where both rest";
     });
+}
 
-    // Playing the e: it and the second voice's g are lit, the line is there.
+// Playing the e: it and the second voice's g are lit, the line is there.
+TEST_F(RollView, PlayingShowsTheLineAndLightsTheSoundingNotes)
+{
     converter::win32::ShowRoll(view, {score, true, 2 * 6615 + 6615 / 2});
     Painted(view, [&](HDC dc, const roll::Frame& f) {
-        Check(f.line >= 0 && GetPixel(dc, f.line, 2) == Ref(c.line), "the position line");
+        EXPECT_GE(f.line, 0);
+        EXPECT_EQ(GetPixel(dc, f.line, 2), Ref(c.line)) << "the position line";
         int lit = 0;
         for (const roll::Bar& b : f.bars) {
             if (!b.lit) continue;
             ++lit;
-            Check(GetPixel(dc, b.rect.x + 3, b.rect.y + b.rect.height / 2) == Ref(c.lit[b.voice]),
-                  "the sounding note of voice " + std::to_string(b.voice + 1) + " lit");
+            EXPECT_EQ(GetPixel(dc, b.rect.x + 3, b.rect.y + b.rect.height / 2), Ref(c.lit[b.voice]))
+                << "the sounding note of voice " << b.voice + 1;
         }
-        Check(lit == 2, "both voices' sounding notes lit");
+        EXPECT_EQ(lit, 2) << "both voices' sounding notes lit";
     });
-    DestroyWindow(top);
-    return wincheck::Summary();
 }
+
+}  // namespace
