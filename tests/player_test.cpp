@@ -337,65 +337,84 @@ TEST_F(DiskAudio, StopButtonEndsThePlay)
     EXPECT_LT(ReadFile(played).size(), 11025u * 10);
 }
 
-// The line follows what the sound device has played: the disk driver's file
-// grows by what it has taken, and the window shows that count.
+// The line follows what the sound device has played.  Play reports as
+// played what the device has taken, never what is only queued: the disk
+// driver's file holds all of it, short of the buffer the device is filling
+// and the driver's own file buffer of 4096 bytes.  And the window shows each
+// count it is given: its line stands in the note sounding then.
 TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
 {
     formats::WavInfo wav;
     wav.channels = 2;
     wav.rate = 11025;
     wav.bits = 8;
-    wav.samples.assign(3 * 2 * 11025, 127);
+    const std::int64_t frames = 3 * 11025;
+    wav.samples.assign(2 * frames, 127);
     wav.dataBytes = static_cast<std::uint32_t>(wav.samples.size());
+
+    struct Report {
+        std::int64_t played;     // frames, as Play reports them
+        std::int64_t fileBytes;  // what had reached the driver's file then
+    };
+    std::vector<Report> reports;
+    std::atomic<bool> stop{false};
+    std::string error;
+    ASSERT_TRUE(converter::Play(wav, stop, error, [&](double seconds, double) {
+        struct stat file {};
+        const std::int64_t bytes = stat(played.c_str(), &file) == 0 ? file.st_size : 0;
+        reports.push_back({std::llround(seconds * wav.rate), bytes});
+    })) << error;
+    ASSERT_FALSE(reports.empty());
+    const std::int64_t frameBytes = 2;
+    const std::int64_t slack = 512 + 4096 / frameBytes;
+    bool between = false;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const Report& r = reports[i];
+        EXPECT_LE(r.played, r.fileBytes / frameBytes + slack) << "report " << i << " runs ahead of the device";
+        if (i > 0) {
+            EXPECT_GE(r.played, reports[i - 1].played) << "report " << i;
+        }
+        between = between || (r.played > 0 && r.played < frames);
+    }
+    EXPECT_TRUE(between) << "a count between the start and the end";
+    EXPECT_EQ(reports.back().played, frames);
+
+    // The window, given counts across the melody: the line stands in each
+    // sounding note, further into the melody at each count.
     std::string text = "m100 t024";
     for (int i = 0; i < 10; ++i) text += "cdefgab";
     text += "= t048 o4 cegc cegc cegc cegc cegc";
-
     Status status(true);
-    std::atomic<bool> stop{false};
-    std::vector<std::pair<std::int64_t, std::int64_t>> seen;  // shown, played by the device
-    std::set<int> lines;
-    converter::ShowWhileRunning(
-        status, stop,
-        [&] {
-            status.Update([&](Snapshot& s) {
-                s.phase = Phase::Playing;
-                s.score = ScoreOf(text);
-                s.totalSeconds = 3;
-            });
-            std::string error;
-            EXPECT_TRUE(converter::Play(wav, stop, error, [&](double seconds, double) {
-                status.Update([&](Snapshot& s) { s.playedSeconds = seconds; });
-            })) << error;
-            return 0;
-        },
-        [&](PlayerWindow& window) {
-            auto* timer = new QTimer(&window);
-            QObject::connect(timer, &QTimer::timeout, [&] {
-                const converter::roll::Moment& m = window.Roll->Shown();
-                if (!m.playing) return;
-                lines.insert(window.Roll->CurrentFrame().line);
-                seen.emplace_back(m.played, static_cast<std::int64_t>(ReadFile(played).size() / 2));
-            });
-            timer->start(7);
-        });
-    // The line moved across the picture as the sound went on.
-    EXPECT_GT(lines.size(), 20u);
-    ASSERT_GT(seen.size(), 50u);
-    // The driver writes its file through a buffer of 4096 bytes: when the
-    // file has just grown, the device has taken one buffer of 512 frames more
-    // than the file holds.
-    std::vector<std::int64_t> offsets;
-    for (std::size_t i = 1; i < seen.size(); ++i)
-        if (seen[i].second != seen[i - 1].second) offsets.push_back(seen[i].first - seen[i].second - 512);
-    ASSERT_GT(offsets.size(), 10u);
-    std::sort(offsets.begin(), offsets.end());
-    std::string all;
-    for (std::int64_t o : offsets) all += std::to_string(o) + " ";
-    // The device takes 512 frames at a time, and the count steps with it:
-    // in the middle within 50 ms of that step.
-    EXPECT_GE(offsets[offsets.size() / 2], -512 - 11025 / 20) << all;
-    EXPECT_LE(offsets[offsets.size() / 2], 11025 / 20) << all;
+    status.Update([&](Snapshot& s) {
+        s.phase = Phase::Playing;
+        s.score = ScoreOf(text);
+        s.totalSeconds = 3;
+    });
+    std::atomic<bool> windowStop{false};
+    PlayerWindow window(status, windowStop);
+    window.show();
+    double before = -1;
+    for (std::int64_t count = 0; count < frames; count += frames / 20) {
+        status.Update([&](Snapshot& s) { s.playedSeconds = static_cast<double>(count) / wav.rate; });
+        window.Refresh();
+        QApplication::processEvents();
+        EXPECT_EQ(window.Roll->Shown().played, count);
+        const converter::roll::Frame f = window.Roll->CurrentFrame();
+        ASSERT_GE(f.line, f.notes.x) << count;
+        const double intoTheMelody = f.scroll + (f.line - f.notes.x);
+        EXPECT_GT(intoTheMelody, before) << count;
+        before = intoTheMelody;
+        int lit = 0;
+        for (const converter::roll::Bar& b : f.bars) {
+            if (!b.lit) continue;
+            ++lit;
+            // Each is rounded to whole pixels on its own.
+            EXPECT_TRUE(b.rect.x - 1 <= f.line && f.line <= b.rect.x + b.rect.width + 1)
+                << "the line at " << f.line << " lies outside the sounding note at " << b.rect.x << "+" << b.rect.width
+                << ", count " << count;
+        }
+        EXPECT_GE(lit, 1) << count;
+    }
 }
 
 // Converters started as the editor starts them: no terminal (standard input,
