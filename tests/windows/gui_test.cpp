@@ -1,25 +1,23 @@
-// The Windows test program of the editor window: creates EditorWindow and drives it
-// with window messages, as the system and the user do: button clicks, menu
+// The Windows tests of the editor window: they create EditorWindow and drive
+// it with window messages, as the system and the user do: button clicks, menu
 // commands and their shortcuts, the file dialog (answered in its place), file
 // drops, playing, save-and-make, help and closing.
 //
-//   pelmo_gui_wintest.exe    run from a folder of its own that also holds
-//                            pelmo.exe, the stub converter that records each
-//                            command line it is started with in pelmo-args.txt
-//   pelmo_gui_wintest.exe /one-process
-//                            the same without the launches, where no second
-//                            process can be started (a 32-bit Wine under an
-//                            emulator)
-//   pelmo_gui_wintest.exe --real-converter
-//                            run beside the real pelmo.exe and pelmo.dll: F1
-//                            makes and plays pelmo.wav, or with no audio
-//                            device the converter reports the failure in its
-//                            error box
+//   pelmo_gui_wintest.exe --gtest_filter=-RealConverter.*
+//       run from a folder of its own that also holds pelmo.exe, the stub
+//       converter that records each command line it is started with in
+//       pelmo-args.txt; where no second process can be started (a 32-bit
+//       Wine under an emulator) the launches are skipped
+//   pelmo_gui_wintest.exe --gtest_filter=RealConverter.*
+//       run beside the real pelmo.exe and pelmo.dll: F1 makes and plays
+//       pelmo.wav, or with no audio device the converter reports the failure
+//       in its error box
 //
 // Built like the editor, its Japanese literals are Shift-JIS bytes; it needs
 // the Japanese code page (932) as the system's ANSI code page.
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -27,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -34,15 +33,21 @@
 #include "editor/win32/editor_window_win32.h"
 #include "platform/io.h"
 #include "editor/core/textbytes.h"
-#include "win_check.h"
+#include "win_files.h"
 
 namespace {
 
-using wincheck::Check;
-using wincheck::Exists;
-using wincheck::OwnFolder;
-using wincheck::Read;
-using wincheck::Write;
+using winfiles::Exists;
+using winfiles::OwnFolder;
+using winfiles::Read;
+using winfiles::Write;
+
+// A check of the window's behaviour, failing the running test at the
+// caller's line.
+void Check(bool ok, const std::string& what, std::source_location at = std::source_location::current())
+{
+    if (!ok) ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line())) << what;
+}
 
 std::string ToText(const std::string& s)
 {
@@ -63,10 +68,12 @@ std::string ToText(T n)
 }
 
 template <typename T>
-void CheckEq(const T& got, const T& want, const std::string& what)
+void CheckEq(const T& got, const T& want, const std::string& what,
+             std::source_location at = std::source_location::current())
 {
-    Check(got == want, what);
-    if (!(got == want)) std::printf("   got: [%s]\n  want: [%s]\n", ToText(got).c_str(), ToText(want).c_str());
+    if (!(got == want))
+        ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line()))
+            << what << "\n   got: [" << ToText(got) << "]\n  want: [" << ToText(want) << "]";
 }
 
 std::string TextOf(HWND window)
@@ -1016,47 +1023,130 @@ void RealConverter(EditorWindow& form, const std::string& folder, DialogAnswers&
         Check(!Exists(folder + name), std::string("closing deletes ") + name);
 }
 
+// One editor window, driven through the tests below in their order, as a
+// user goes from one thing to the next.
+class OneWindow : public ::testing::Test {
+protected:
+    struct Session {
+        EditorWindow form{GetModuleHandleA(nullptr)};
+        DialogAnswers dialog;
+        ErrorBoxes errors;
+        Questions questions;
+    };
+
+    static void SetUpTestSuite()
+    {
+        DeleteFileA((OwnFolder() + "pelmo-args.txt").c_str());
+        session = new Session;
+        if (!session->form.Handle) return;
+        session->form.Show(SW_SHOW);
+        session->dialog.Attach(session->form);
+        session->errors.Attach(session->form);
+        session->questions.Attach(session->form);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+
+    void SetUp() override { ASSERT_NE(session->form.Handle, nullptr) << "the window is created"; }
+
+    static Session* session;
+    EditorWindow& form = session->form;
+    DialogAnswers& dialog = session->dialog;
+    ErrorBoxes& errors = session->errors;
+    const std::string folder = OwnFolder();
+};
+
+OneWindow::Session* OneWindow::session = nullptr;
+
+TEST_F(OneWindow, WindowAndControls)
+{
+    WindowAndControls(form, folder);
+}
+
+TEST_F(OneWindow, TabOrder)
+{
+    TabOrder(form);
+}
+
+TEST_F(OneWindow, Buttons)
+{
+    Buttons(form);
+}
+
+TEST_F(OneWindow, StatusLine)
+{
+    StatusLine(form);
+}
+
+TEST_F(OneWindow, OpenAndSave)
+{
+    OpenAndSave(form, folder, dialog, errors);
+}
+
+TEST_F(OneWindow, Drops)
+{
+    Drops(form, folder, errors);
+}
+
+TEST_F(OneWindow, Launches)
+{
+    if (winfiles::OneProcessOnly()) GTEST_SKIP() << "no second process can be started here";
+    Launches(form, folder, dialog, errors);
+}
+
+TEST_F(OneWindow, Closing)
+{
+    Closing(form, folder);
+}
+
+// Windows of their own, one after the other, answered by one dialog and
+// one set of error boxes.
+DialogAnswers laterDialog;
+ErrorBoxes laterErrors;
+
+TEST(Windows, UnsavedText)
+{
+    UnsavedText(OwnFolder(), laterDialog, laterErrors);
+}
+
+TEST(Windows, MidiFiles)
+{
+    MidiFiles(OwnFolder(), laterDialog, laterErrors);
+}
+
+TEST(Windows, UsersFilesInTheProgramFolder)
+{
+    UsersFilesInTheProgramFolder(OwnFolder(), laterDialog);
+}
+
+TEST(RealConverter, F1MakesAndPlaysPelmoWav)
+{
+    if (winfiles::OneProcessOnly()) GTEST_SKIP() << "no converter can be started here";
+    EditorWindow form(GetModuleHandleA(nullptr));
+    ASSERT_NE(form.Handle, nullptr) << "the window is created";
+    form.Show(SW_SHOW);
+    DialogAnswers dialog;
+    dialog.Attach(form);
+    ErrorBoxes errors;
+    errors.Attach(form);
+    Questions questions;
+    questions.Attach(form);
+    RealConverter(form, OwnFolder(), dialog);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    ::testing::InitGoogleTest(&argc, argv);
     if (GetACP() != 932) {
         std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
         return 2;
     }
-    const std::string folder = OwnFolder();
-    DeleteFileA((folder + "pelmo-args.txt").c_str());
-    {
-        EditorWindow form(GetModuleHandleA(nullptr));
-        Check(form.Handle != nullptr, "the window is created");
-        if (!form.Handle) return 1;
-        form.Show(SW_SHOW);
-        DialogAnswers dialog;
-        dialog.Attach(form);
-        ErrorBoxes errors;
-        errors.Attach(form);
-        Questions questions;
-        questions.Attach(form);
-        if (argc > 1 && std::strcmp(argv[1], "--real-converter") == 0) {
-            RealConverter(form, folder, dialog);
-            return wincheck::Summary();
-        }
-        WindowAndControls(form, folder);
-        TabOrder(form);
-        Buttons(form);
-        StatusLine(form);
-        OpenAndSave(form, folder, dialog, errors);
-        Drops(form, folder, errors);
-        if (argc < 2 || std::strcmp(argv[1], "/one-process") != 0) Launches(form, folder, dialog, errors);
-        Closing(form, folder);
-    }
-    {
-        DialogAnswers dialog;
-        ErrorBoxes errors;
-        UnsavedText(folder, dialog, errors);
-        MidiFiles(folder, dialog, errors);
-        UsersFilesInTheProgramFolder(folder, dialog);
-    }
-    return wincheck::Summary();
+    return RUN_ALL_TESTS();
 }
