@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "messages.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/session.h"
@@ -83,7 +84,8 @@ int WithOutputWritten(int status)
     const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
     if (!failed) return status;
     const int code = errno;
-    std::fprintf(stderr, "pelmo: cannot write to standard output: %s\n", std::strerror(code));
+    const converter::Message reason = converter::ReasonOf(platform::KindOf(code), std::strerror(code));
+    std::fprintf(stderr, "pelmo: %s\n", converter::Tr(N_("cannot write to standard output: %s"), {reason}).Said().c_str());
     return status == 0 ? converter::kExitFailed : status;
 }
 
@@ -117,7 +119,7 @@ int RunWithWindow(const char* program, converter::Status& shown, const std::func
     auto window = reinterpret_cast<converter::WindowEntry>(
         converter::FrontEnd(converter::kWindowModule, converter::kWindowEntry, error));
     if (!window) {
-        std::fprintf(stderr, "pelmo: no window: %s\n", error.c_str());
+        std::fprintf(stderr, "pelmo: %s\n", converter::Tr(N_("no window: %s"), {error}).Said().c_str());
         return job();
     }
     return window(program, shown, StopRequested, job);
@@ -130,6 +132,7 @@ int RunWithWindow(const char* program, converter::Status& shown, const std::func
 int main(int argc, char** argv)
 {
     platform::CatchStopRequests(OnSignal);
+    converter::SetUpLanguage();
 
     converter::Session session;
     session.started = [] { LibraryStarted->Open(); };

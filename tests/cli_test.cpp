@@ -72,7 +72,7 @@ TEST(CommandLine, BothForms)
         SCOPED_TRACE(shown);
         const Command command = converter::ParseCommandLine(c.args, exists);
         EXPECT_EQ(command.kind, c.kind);
-        EXPECT_EQ(command.error.empty(), c.kind != Command::Kind::Usage) << command.error;
+        EXPECT_EQ(command.error.empty(), c.kind != Command::Kind::Usage) << command.error.Said();
         ASSERT_EQ(command.tasks.size(), c.paths.size());
         for (std::size_t i = 0; i < c.paths.size(); ++i) {
             const auto& t = command.tasks[i];
@@ -87,23 +87,23 @@ TEST(CommandLine, BothForms)
             EXPECT_EQ(t.playFrom, from12 ? std::optional<std::size_t>(12) : std::nullopt);
         }
     }
-    EXPECT_EQ(converter::ParseCommandLine({"--bogus"}, exists).error, "unknown option \"--bogus\"");
-    EXPECT_EQ(converter::ParseCommandLine({"--midi=1", "a.txt"}, exists).error, "the option \"--midi=1\" takes no value");
-    EXPECT_EQ(converter::ParseCommandLine({"-x"}, exists).error, "unknown option \"-x\"");
-    EXPECT_EQ(converter::ParseCommandLine({"-q", "-t"}, exists).error, "the option \"-t\" needs a value");
-    EXPECT_EQ(converter::ParseCommandLine({"-q"}, exists).error, "no text file given");
-    EXPECT_EQ(converter::ParseCommandLine({"a.txt", "T", "A", "/p:xyz"}, exists).error,
+    EXPECT_EQ(converter::ParseCommandLine({"--bogus"}, exists).error.Said(), "unknown option \"--bogus\"");
+    EXPECT_EQ(converter::ParseCommandLine({"--midi=1", "a.txt"}, exists).error.Said(), "the option \"--midi=1\" takes no value");
+    EXPECT_EQ(converter::ParseCommandLine({"-x"}, exists).error.Said(), "unknown option \"-x\"");
+    EXPECT_EQ(converter::ParseCommandLine({"-q", "-t"}, exists).error.Said(), "the option \"-t\" needs a value");
+    EXPECT_EQ(converter::ParseCommandLine({"-q"}, exists).error.Said(), "no text file given");
+    EXPECT_EQ(converter::ParseCommandLine({"a.txt", "T", "A", "/p:xyz"}, exists).error.Said(),
               "the play word \"/p:xyz\" needs a byte offset, not \"xyz\"");
-    EXPECT_EQ(converter::ParseCommandLine({"--tone=c", "a.txt"}, exists).error,
+    EXPECT_EQ(converter::ParseCommandLine({"--tone=c", "a.txt"}, exists).error.Said(),
               "the option \"--tone\" plays a tone alone and takes no text file, not \"a.txt\"");
 
     // Words that look meant for the standard form: converted as told, with a hint.
     auto notes = converter::ParseCommandLine({"a.txt", "b.txt", "c.txt"}, exists).notes;
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("pelmo -- a.txt b.txt c.txt"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].Said().find("pelmo -- a.txt b.txt c.txt"), std::string::npos) << notes[0].Said();
     notes = converter::ParseCommandLine({"a.txt", "--midi"}, exists).notes;
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("pelmo --midi a.txt"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].Said().find("pelmo --midi a.txt"), std::string::npos) << notes[0].Said();
     EXPECT_TRUE(converter::ParseCommandLine({"a.txt", "Title", "b.txt"}, exists).notes.empty());
 
     // Words that name a file read one way and another file read another way
@@ -111,7 +111,7 @@ TEST(CommandLine, BothForms)
     auto twoWays = [](const std::string& p) { return p == "my" || p == "my song.txt"; };
     const Command both = converter::ParseCommandLine({"my", "song.txt", "T"}, twoWays);
     EXPECT_EQ(both.kind, Command::Kind::Usage);
-    EXPECT_NE(both.error.find("\"my\" and \"my song.txt\""), std::string::npos) << both.error;
+    EXPECT_NE(both.error.Said().find("\"my\" and \"my song.txt\""), std::string::npos) << both.error.Said();
     // With the Windows line the path keeps its run of blanks.
     auto windows = [](const std::string& p) { return p == "C:\\my  tools\\a.txt"; };
     const Command line = converter::ParseCommandLine({"C:\\my", "tools\\a.txt", "T", "A", "/p"}, windows,
@@ -345,7 +345,8 @@ TEST(Conversion, TextLongerThanAWavFileCanHold)
     const converter::Snapshot s = status.Get();
     ASSERT_EQ(s.failures.size(), 1u);
     EXPECT_EQ(s.failures[0].problem, converter::Problem::TooLong);
-    EXPECT_TRUE(Has(s.failures[0].reason, "曲の長さ 3.00 秒")) << s.failures[0].reason;
+    // The window's reason, in Japanese with the figures.
+    EXPECT_EQ(s.failures[0].reason.Japanese(), "曲の長さは3.00秒、WAVファイルに入るのは1.00秒までです");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"long.txt"});
 }
 
@@ -383,7 +384,7 @@ TEST(Conversion, WavAgainstTheVoices)
         {wav(2, 41472), 2, 20736, ""},
         {wav(1, 0), 1, 0, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(converter::CompareWav(c.w, c.voices, c.frames), c.said);
+    for (const auto& c : cases) EXPECT_EQ(converter::CompareWav(c.w, c.voices, c.frames).Said(), c.said);
 }
 
 }  // namespace
@@ -450,7 +451,7 @@ TEST(Conversion, ReportsToTheWindow)
         ASSERT_EQ(s.failures.size(), c.problems.size());
         for (std::size_t i = 0; i < c.problems.size(); ++i) EXPECT_EQ(s.failures[i].problem, c.problems[i]) << i;
         EXPECT_EQ(s.failures[0].path, c.path);
-        EXPECT_TRUE(Has(s.failures[0].reason, c.reason)) << s.failures[0].reason;
+        EXPECT_TRUE(Has(s.failures[0].reason.Said(), c.reason)) << s.failures[0].reason.Said();
     }
 }
 

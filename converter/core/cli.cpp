@@ -15,76 +15,78 @@ namespace converter {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: pelmo [OPTION]... FILE...\n"
-    "  or:  pelmo FILE [TITLE [AUTHOR...]] [/p]\n"
-    "\n"
-    "Converts each MML text FILE into a WAV file beside it (8-bit, 11025 Hz;\n"
-    "stereo when the text holds a second voice after \"=\") and a ringtone (MLD)\n"
-    "file of the same notes, and on request a Standard MIDI File.  They take the\n"
-    "text's name with the extension \".wav\", \".mld\" or \".mid\", the file name\n"
-    "in lower case.\n"
-    "\n"
-    "Options:\n"
-    "  -t, --title=TITLE    the title for the MLD and MIDI files\n"
-    "  -a, --author=AUTHOR  the author for the MLD and MIDI files\n"
-    "  -p, --play           play each WAV file once it is written\n"
-    "      --midi           write a Standard MIDI File (\".mid\") as well\n"
-    "      --no-mld         write no MLD file\n"
-    "      --from=OFFSET    with -p: play from the note at or behind byte OFFSET of\n"
-    "                       the text (counted from 0), in the state the text has\n"
-    "                       there (tempo, length, octave, volume, voice); the WAV\n"
-    "                       and MLD files still hold the whole text\n"
-    "      --tone=MML       only play MML (such as \"v080o5+g\") as a short tone of a\n"
-    "                       quarter second, through the library like any text: no\n"
-    "                       file is left behind, no window shown, and a newer tone\n"
-    "                       ends an older one\n"
-    "      --import         read FILE as a Standard MIDI File and write an MML text\n"
-    "                       of it to standard output (see below)\n"
-    "  -o, --output=TEXT    with --import: write the text to the file TEXT instead\n"
-    "      --voices=A[,B]   with --import: the voices, each a channel (1 to 16) or\n"
-    "                       \"t\" and a track number (\"t2\"); by default the two\n"
-    "                       melodic channels with the most notes\n"
-    "      --tempo=N        with --import: the text's tempo \"m\" (1 to 100, 4N\n"
-    "                       quarter notes a minute); by default the file's first\n"
-    "  -q, --quiet          report failures only\n"
-    "      --window         show the player window: the progress, playing with a\n"
-    "                       stop button, what was made or why not\n"
-    "      --no-window      show no window; without either option the window\n"
-    "                       shows when there is no terminal but a display (as\n"
-    "                       when the editor starts pelmo)\n"
-    "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n"
-    "      --               every word after it is a FILE, even one beginning\n"
-    "                       with \"-\"\n"
-    "\n"
-    "The second form is the one the editor uses, its words unquoted: FILE is the\n"
-    "run of leading words that names an existing file (so a path with blanks\n"
-    "needs no quotes), the next word is the title, the rest the author, and a\n"
-    "last word \"/p\" plays the WAV file (\"/p:OFFSET\" plays it as --from does).\n"
-    "It converts one file.  Words that name more than one file, read in\n"
-    "different ways, are refused.\n"
-    "\n"
-    "With --import the text has one or two voices, each one note at a time: of a\n"
-    "chord the top note, moved by whole octaves into o3 to o5, every note on the\n"
-    "nearest length step of the file's own times (tempo changes included), so\n"
-    "that no voice drifts.  What was changed is told on standard error and in a\n"
-    "line at the end of the text, behind a byte 0x1A, where nothing is read.\n"
-    "\n"
-    "Examples:\n"
-    "  pelmo song.txt                     write song.wav and song.mld\n"
-    "  pelmo song.txt Title Me /p         ... with a title and an author, and play\n"
-    "  pelmo --midi -t \"My song\" song.txt  write song.mid as well\n"
-    "  pelmo -q --no-mld --midi *.txt     a WAV and a MIDI file of every text\n"
-    "  pelmo -- -odd-name.txt             a file whose name begins with \"-\"\n"
-    "  pelmo --import -o tune.txt tune.mid  make a text of a MIDI file\n"
-    "\n"
-    "Exit status:\n"
-    "  0    every file was converted\n"
-    "  1    a file could not be converted in full (the others still were)\n"
-    "  2    the command line is wrong\n"
-    "  130  stopped by Ctrl+C or the window's stop button (128 + the signal;\n"
-    "       143 after SIGTERM, which a newer run for the same WAV file sends)\n";
+// The help, a paragraph a message.
+constexpr const char* kUsage[] = {
+    N_("Usage: pelmo [OPTION]... FILE...\n"
+       "  or:  pelmo FILE [TITLE [AUTHOR...]] [/p]\n"),
+    N_("Converts each MML text FILE into a WAV file beside it (8-bit, 11025 Hz;\n"
+       "stereo when the text holds a second voice after \"=\") and a ringtone (MLD)\n"
+       "file of the same notes, and on request a Standard MIDI File.  They take the\n"
+       "text's name with the extension \".wav\", \".mld\" or \".mid\", the file name\n"
+       "in lower case.\n"),
+    N_("Options:\n"
+       "  -t, --title=TITLE    the title for the MLD and MIDI files\n"
+       "  -a, --author=AUTHOR  the author for the MLD and MIDI files\n"
+       "  -p, --play           play each WAV file once it is written\n"
+       "      --midi           write a Standard MIDI File (\".mid\") as well\n"
+       "      --no-mld         write no MLD file\n"
+       "      --from=OFFSET    with -p: play from the note at or behind byte OFFSET of\n"
+       "                       the text (counted from 0), in the state the text has\n"
+       "                       there (tempo, length, octave, volume, voice); the WAV\n"
+       "                       and MLD files still hold the whole text\n"
+       "      --tone=MML       only play MML (such as \"v080o5+g\") as a short tone of a\n"
+       "                       quarter second, through the library like any text: no\n"
+       "                       file is left behind, no window shown, and a newer tone\n"
+       "                       ends an older one\n"
+       "      --import         read FILE as a Standard MIDI File and write an MML text\n"
+       "                       of it to standard output (see below)\n"
+       "  -o, --output=TEXT    with --import: write the text to the file TEXT instead\n"
+       "      --voices=A[,B]   with --import: the voices, each a channel (1 to 16) or\n"
+       "                       \"t\" and a track number (\"t2\"); by default the two\n"
+       "                       melodic channels with the most notes\n"
+       "      --tempo=N        with --import: the text's tempo \"m\" (1 to 100, 4N\n"
+       "                       quarter notes a minute); by default the file's first\n"
+       "  -q, --quiet          report failures only\n"
+       "      --window         show the player window: the progress, playing with a\n"
+       "                       stop button, what was made or why not\n"
+       "      --no-window      show no window; without either option the window\n"
+       "                       shows when there is no terminal but a display (as\n"
+       "                       when the editor starts pelmo)\n"
+       "  -h, --help           show this help and exit\n"
+       "      --version        show the version and exit\n"
+       "      --               every word after it is a FILE, even one beginning\n"
+       "                       with \"-\"\n"),
+    N_("The second form is the one the editor uses, its words unquoted: FILE is the\n"
+       "run of leading words that names an existing file (so a path with blanks\n"
+       "needs no quotes), the next word is the title, the rest the author, and a\n"
+       "last word \"/p\" plays the WAV file (\"/p:OFFSET\" plays it as --from does).\n"
+       "It converts one file.  Words that name more than one file, read in\n"
+       "different ways, are refused.\n"),
+    N_("With --import the text has one or two voices, each one note at a time: of a\n"
+       "chord the top note, moved by whole octaves into o3 to o5, every note on the\n"
+       "nearest length step of the file's own times (tempo changes included), so\n"
+       "that no voice drifts.  What was changed is told on standard error and in a\n"
+       "line at the end of the text, behind a byte 0x1A, where nothing is read.\n"),
+    N_("Messages are in English or Japanese, as the user's language is: the first\n"
+       "of the environment variables LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is\n"
+       "set (LANG=ja_JP.UTF-8 or LANGUAGE=ja for Japanese, LANGUAGE=en or LANG=C\n"
+       "for English; LANGUAGE counts only under a locale other than C); on Windows\n"
+       "the display language.  The player window speaks Japanese, as the editor\n"
+       "does.\n"),
+    N_("Examples:\n"
+       "  pelmo song.txt                     write song.wav and song.mld\n"
+       "  pelmo song.txt Title Me /p         ... with a title and an author, and play\n"
+       "  pelmo --midi -t \"My song\" song.txt  write song.mid as well\n"
+       "  pelmo -q --no-mld --midi *.txt     a WAV and a MIDI file of every text\n"
+       "  pelmo -- -odd-name.txt             a file whose name begins with \"-\"\n"
+       "  pelmo --import -o tune.txt tune.mid  make a text of a MIDI file\n"),
+    N_("Exit status:\n"
+       "  0    every file was converted\n"
+       "  1    a file could not be converted in full (the others still were)\n"
+       "  2    the command line is wrong\n"
+       "  130  stopped by Ctrl+C or the window's stop button (128 + the signal;\n"
+       "       143 after SIGTERM, which a newer run for the same WAV file sends)\n"),
+};
 
 // A byte offset: decimal digits only.
 std::optional<std::size_t> ParseOffset(std::string_view word)
@@ -94,8 +96,8 @@ std::optional<std::size_t> ParseOffset(std::string_view word)
     return static_cast<std::size_t>(std::stoull(std::string(word)));
 }
 
-// An option of --import; what is wrong with its value, or "".
-std::string ImportOption(int option, const char* value, ImportTask& task)
+// An option of --import; what is wrong with its value, or nothing.
+Message ImportOption(int option, const char* value, ImportTask& task)
 {
     switch (option) {
     case 'o': task.output = value; return {};
@@ -104,14 +106,14 @@ std::string ImportOption(int option, const char* value, ImportTask& task)
             task.options.voices = *voices;
             return {};
         }
-        return "the option \"--voices\" needs one or two channels (1 to 16) or tracks (\"t1\"), not \"" +
-               std::string(value) + "\"";
+        return Tr(N_("the option \"--voices\" needs one or two channels (1 to 16) or tracks (\"t1\"), not \"%s\""),
+                  {value});
     default:
         if (const auto tempo = ParseOffset(value); tempo && *tempo >= 1 && *tempo <= 100) {
             task.options.tempo = static_cast<int>(*tempo);
             return {};
         }
-        return "the option \"--tempo\" needs a tempo from 1 to 100, not \"" + std::string(value) + "\"";
+        return Tr(N_("the option \"--tempo\" needs a tempo from 1 to 100, not \"%s\""), {value});
     }
 }
 
@@ -120,9 +122,9 @@ Command ImportCommand(Command command, bool import, const std::string& importOnl
 {
     command.kind = Command::Kind::Usage;
     if (!import)
-        command.error = "the option \"" + importOnly + "\" goes with \"--import\"";
+        command.error = Tr(N_("the option \"%s\" goes with \"--import\""), {importOnly});
     else if (files != 1)
-        command.error = files == 0 ? "no MIDI file given" : "\"--import\" reads one MIDI file";
+        command.error = files == 0 ? Tr(N_("no MIDI file given")) : Tr(N_("\"--import\" reads one MIDI file"));
     else {
         command.kind = Command::Kind::Import;
         command.import.midiPath = file[0];
@@ -180,7 +182,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         case 'F':
             if (!(options.playFrom = ParseOffset(optarg))) {
                 command.kind = Command::Kind::Usage;
-                command.error = "the option \"--from\" needs a byte offset, not \"" + std::string(optarg) + "\"";
+                command.error = Tr(N_("the option \"--from\" needs a byte offset, not \"%s\""), {optarg});
                 return command;
             }
             break;
@@ -192,7 +194,7 @@ Command ParseOptions(const std::vector<std::string>& args)
         case 'o':
         case 'U':
         case 'E':
-            if (const std::string error = ImportOption(c, optarg, command.import); !error.empty()) {
+            if (Message error = ImportOption(c, optarg, command.import); !error.empty()) {
                 command.kind = Command::Kind::Usage;
                 command.error = error;
                 return command;
@@ -201,18 +203,18 @@ Command ParseOptions(const std::vector<std::string>& args)
             break;
         case ':':
             command.kind = Command::Kind::Usage;
-            command.error = "the option \"" + std::string(argv[optind - 1]) + "\" needs a value";
+            command.error = Tr(N_("the option \"%s\" needs a value"), {argv[optind - 1]});
             return command;
         default:
             command.kind = Command::Kind::Usage;
             // For a known long option given a value ("--midi=1") getopt_long
             // sets optopt to that option's own code: the word is named then.
             if (optopt == 0)
-                command.error = "unknown option \"" + std::string(argv[optind - 1]) + "\"";
+                command.error = Tr(N_("unknown option \"%s\""), {argv[optind - 1]});
             else if (std::string_view(argv[optind - 1]).starts_with("--"))
-                command.error = "the option \"" + std::string(argv[optind - 1]) + "\" takes no value";
+                command.error = Tr(N_("the option \"%s\" takes no value"), {argv[optind - 1]});
             else
-                command.error = "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
+                command.error = Tr(N_("unknown option \"%s\""), {"-" + std::string(1, static_cast<char>(optopt))});
             return command;
         }
     }
@@ -227,8 +229,8 @@ Command ParseOptions(const std::vector<std::string>& args)
     if (command.kind == Command::Kind::Tone) {
         if (optind < argc) {
             command.kind = Command::Kind::Usage;
-            command.error = "the option \"--tone\" plays a tone alone and takes no text file, not \"" +
-                            std::string(argv[optind]) + "\"";
+            command.error =
+                Tr(N_("the option \"--tone\" plays a tone alone and takes no text file, not \"%s\""), {argv[optind]});
         }
         return command;
     }
@@ -242,18 +244,20 @@ Command ParseOptions(const std::vector<std::string>& args)
     }
     if (command.tasks.empty()) {
         command.kind = Command::Kind::Usage;
-        command.error = "no text file given";
+        command.error = Tr(N_("no text file given"));
     }
     return command;
 }
 
 // The words name more than one file when read in different ways: no file
 // is guessed at.
-std::string AmbiguityError(const Request& request)
+Message AmbiguityError(const Request& request)
 {
-    std::string error = "the words name more than one file: \"" + request.textPath + "\"";
-    for (const auto& other : request.alsoNamed) error += " and \"" + other + "\"";
-    return error + "; give the one meant after \"--\" (pelmo -- FILE), quoted if it holds blanks";
+    Message files = "\"" + request.textPath + "\"";
+    for (const auto& other : request.alsoNamed) files = Tr(N_("%s and \"%s\""), {files, other});
+    return Tr(N_("the words name more than one file: %s; give the one meant after \"--\" (pelmo -- FILE), quoted if it "
+                 "holds blanks"),
+              {files});
 }
 
 Command ParseEditorWords(const std::vector<std::string>& args, const std::optional<std::string>& text,
@@ -263,7 +267,7 @@ Command ParseEditorWords(const std::vector<std::string>& args, const std::option
     const auto request = text ? ParseWordText(*text, fileExists) : ParseWords(args, fileExists);
     if (!request) {
         command.kind = Command::Kind::Usage;
-        command.error = "no text file given";
+        command.error = Tr(N_("no text file given"));
         return command;
     }
     if (!request->alsoNamed.empty()) {
@@ -278,7 +282,7 @@ Command ParseEditorWords(const std::vector<std::string>& args, const std::option
     t.play = request->play;
     if (request->from && !(t.playFrom = ParseOffset(*request->from))) {
         command.kind = Command::Kind::Usage;
-        command.error = "the play word \"/p:" + *request->from + "\" needs a byte offset, not \"" + *request->from + "\"";
+        command.error = Tr(N_("the play word \"/p:%1$s\" needs a byte offset, not \"%1$s\""), {*request->from});
         return command;
     }
     command.tasks.push_back(t);
@@ -290,14 +294,15 @@ Command ParseEditorWords(const std::vector<std::string>& args, const std::option
     if (files.size() > 1) {
         std::string line = "pelmo --";
         for (const auto& f : files) line += " " + f;
-        command.notes.push_back("the title \"" + request->title +
-                                "\" is the name of a file too; it is taken as the title.  To convert several "
-                                "files, put them after \"--\" (or any option): " + line);
+        command.notes.push_back(Tr(N_("the title \"%s\" is the name of a file too; it is taken as the title.  To "
+                                      "convert several files, put them after \"--\" (or any option): %s"),
+                                   {request->title, line}));
     }
     for (const auto& word : after) {
         if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
-            command.notes.push_back("\"" + word + "\" is taken as a word of the title or author; options go first: pelmo " +
-                                    word + " " + request->textPath);
+            command.notes.push_back(
+                Tr(N_("\"%s\" is taken as a word of the title or author; options go first: %s"),
+                   {word, "pelmo " + word + " " + request->textPath}));
             break;
         }
     }
@@ -306,9 +311,14 @@ Command ParseEditorWords(const std::vector<std::string>& args, const std::option
 
 }  // namespace
 
-const char* UsageText()
+std::string UsageText()
 {
-    return kUsage;
+    std::string text;
+    for (const char* paragraph : kUsage) {
+        if (!text.empty()) text += '\n';
+        text += Tr(paragraph).Said();
+    }
+    return text;
 }
 
 std::string VersionText()
@@ -323,7 +333,7 @@ Command ParseCommandLine(const std::vector<std::string>& args,
     if (args.empty()) {
         Command command;
         command.kind = Command::Kind::Usage;
-        command.error = "no text file given";
+        command.error = Tr(N_("no text file given"));
         return command;
     }
     return IsOptionForm(args, fileExists) ? ParseOptions(args) : ParseEditorWords(args, text, fileExists);
@@ -354,7 +364,7 @@ int Run(const std::vector<std::string>& args, const Session& session,
         const std::function<void(const std::string& text, bool error)>& printHelp)
 {
     if (args.empty()) {
-        printHelp(kUsage, true);
+        printHelp(UsageText(), true);
         return kExitUsage;
     }
     return Run(ParseCommandLine(args, platform::FileExists), session, printHelp);
@@ -364,11 +374,11 @@ int Run(const Command& command, const Session& session,
         const std::function<void(const std::string& text, bool error)>& printHelp)
 {
     switch (command.kind) {
-    case Command::Kind::Help: printHelp(kUsage, false); return kExitConverted;
+    case Command::Kind::Help: printHelp(UsageText(), false); return kExitConverted;
     case Command::Kind::Version: session.say(VersionText()); return kExitConverted;
     case Command::Kind::Usage:
-        session.complain(command.error);
-        session.complain("Try \"pelmo --help\" for more information.");
+        session.complain(command.error.Said());
+        session.complain(Tr(N_("Try \"pelmo --help\" for more information.")).Said());
         session.Fail(Problem::CommandLine, "", command.error);
         return kExitUsage;
     case Command::Kind::Tone:
@@ -382,13 +392,13 @@ int Run(const Command& command, const Session& session,
         return ImportMidi(command.import, session) == Outcome::Converted ? kExitConverted : kExitFailed;
     case Command::Kind::Convert: break;
     }
-    for (const auto& note : command.notes) session.complain(note);
+    for (const auto& note : command.notes) session.complain(note.Said());
     int status = kExitConverted;
     for (const auto& task : command.tasks) {
         switch (ConvertText(task, session)) {
         case Outcome::Converted: break;
         case Outcome::Failed: status = kExitFailed; break;
-        case Outcome::Stopped: session.complain("stopped"); return kExitStopped;
+        case Outcome::Stopped: session.complain(Tr(N_("stopped")).Said()); return kExitStopped;
         }
     }
     return status;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "messages.h"
 #include "midi_import.h"
 
 namespace converter {
@@ -26,8 +27,8 @@ inline constexpr int kExitStopped = -1;  // Run's result after a stop; main adds
 struct Command {
     enum class Kind { Convert, Tone, Import, Help, Version, Usage } kind = Kind::Convert;
     std::vector<Task> tasks;
-    std::string error;               // what is wrong with the command line (Usage)
-    std::vector<std::string> notes;  // hints about the words, for standard error
+    Message error;               // what is wrong with the command line (Usage)
+    std::vector<Message> notes;  // hints about the words, for standard error
     std::optional<bool> window;      // --window or --no-window; none: as the session suggests
     std::string tone;                // the MML of a short tone (Tone)
     ImportTask import;               // the MIDI file to make a text of (Import)
@@ -40,8 +41,8 @@ Command ParseCommandLine(const std::vector<std::string>& args,
                          const std::function<bool(const std::string&)>& fileExists,
                          const std::optional<std::string>& text = std::nullopt);
 
-// The help text (--help), and "pelmo VERSION".
-const char* UsageText();
+// The help text (--help) in the user's language, and "pelmo VERSION".
+std::string UsageText();
 std::string VersionText();
 
 // True when the command converts a text and plays it.

@@ -43,9 +43,11 @@ namespace path = platform::path;
 constexpr int kRate = pelmo::kSampleRate;
 using pelmo::kMaxWavDataBytes;
 
-std::string Plural(std::size_t n, const char* word)
+// A duration for a person: "2.50 s", "194 783 s".
+Message Duration(std::int64_t frames)
 {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    const std::string d = FormatDuration(frames);
+    return Tr(N_("%s s"), {d.substr(0, d.size() - 2)});
 }
 
 }  // namespace
@@ -69,27 +71,35 @@ std::string FormatDuration(std::int64_t frames)
     return grouped + " s";
 }
 
-std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
+Message CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
 {
-    if (wav.channels == 1 && voices == 2) return "the second voice could not be made; the WAV holds the first voice only";
-    if (wav.channels != voices)
-        return "the WAV holds " + Plural(static_cast<std::size_t>(std::max(wav.channels, 0)), "channel") +
-               " where the text has " + Plural(static_cast<std::size_t>(voices), "voice");
-    if (wav.rate != kRate || wav.bits != 8) return "the WAV holds no 8-bit 11025 Hz samples";
-    const std::int64_t held = wav.dataBytes / wav.channels;
-    if (held == frames) return "";
-    std::string heldText = FormatDuration(held);
-    std::string fullText = FormatDuration(frames);
-    if (heldText == fullText) {
-        heldText = Plural(static_cast<std::size_t>(held), "sample");
-        fullText = Plural(static_cast<std::size_t>(frames), "sample");
+    if (wav.channels == 1 && voices == 2) return Tr(N_("the second voice could not be made; the WAV holds the first voice only"));
+    if (wav.channels != voices) {
+        const auto channels = static_cast<unsigned long>(std::max(wav.channels, 0));
+        return Tr(N_("the WAV holds %s where the text has %s"),
+                  {TrN("%s channel", "%s channels", channels, {std::to_string(channels)}),
+                   TrN("%s voice", "%s voices", static_cast<unsigned long>(voices), {std::to_string(voices)})});
     }
-    if (held > frames) return "the WAV holds " + heldText + ", more than the " + fullText + " of the text";
-    std::string m = "the WAV holds the first " + heldText + " of " + fullText;
+    if (wav.rate != kRate || wav.bits != 8) return Tr(N_("the WAV holds no 8-bit 11025 Hz samples"));
+    const std::int64_t held = wav.dataBytes / wav.channels;
+    if (held == frames) return {};
+    Message heldText = Duration(held);
+    Message fullText = Duration(frames);
+    if (FormatDuration(held) == FormatDuration(frames)) {
+        auto samples = [](std::int64_t n) {
+            return TrN("%s sample", "%s samples", static_cast<unsigned long>(n), {std::to_string(n)});
+        };
+        heldText = samples(held);
+        fullText = samples(frames);
+    }
+    if (held > frames) return Tr(N_("the WAV holds %s, more than the %s of the text"), {heldText, fullText});
     if (frames * wav.channels > kMaxWavDataBytes)
-        m += ": the text is longer than a WAV file can hold (" + FormatDuration(kMaxWavDataBytes / wav.channels) +
-             (wav.channels == 2 ? " of two voices)" : ")");
-    return m;
+        return Tr(wav.channels == 2 ? N_("the WAV holds the first %s of %s: the text is longer than a WAV file can hold "
+                                         "(%s of two voices)")
+                                    : N_("the WAV holds the first %s of %s: the text is longer than a WAV file can hold "
+                                         "(%s)"),
+                  {heldText, fullText, Duration(kMaxWavDataBytes / wav.channels)});
+    return Tr(N_("the WAV holds the first %s of %s"), {heldText, fullText});
 }
 
 namespace {
@@ -104,9 +114,9 @@ struct NoteFile {
     std::unique_ptr<ToneSink> writer;
     // Set when the file was dropped.
     std::optional<Failure> failure;
-    std::string message;
+    Message message;
 
-    void Drop(Problem problem, const std::string& reason, const std::string& why)
+    void Drop(Problem problem, const Message& reason, const Message& why)
     {
         failure = Failure{problem, path, reason};
         message = why;
@@ -121,7 +131,7 @@ struct NoteFile {
         try {
             step();
         } catch (const platform::EInOutError& e) {
-            Drop(Problem::FileError, e.Reason(), e.what());
+            Drop(Problem::FileError, ReasonOf(e), FailureOf(e));
         } catch (const std::length_error& e) {
             Drop(Problem::Other, e.what(), path + ": " + e.what());
         }
@@ -159,22 +169,22 @@ public:
 private:
 
     bool StopRequested() const { return stop_.load(); }
-    void Say(const std::string& line) const
+    void Say(const Message& line) const
     {
-        if (!task_.quiet) session_.say(line);
+        if (!task_.quiet) session_.say(line.Said());
     }
     // message: the line for standard error; problem, where and reason: the
     // same for the window.
-    Outcome Fail(Problem problem, const std::string& where, const std::string& reason, const std::string& message)
+    Outcome Fail(Problem problem, const std::string& where, const Message& reason, const Message& message)
     {
-        session_.complain(message);
+        session_.complain(message.Said());
         session_.Fail(problem, where, reason);
         failed_ = true;
         return Outcome::Failed;
     }
     Outcome FailOnFile(const platform::EInOutError& e, Problem problem = Problem::FileError)
     {
-        return Fail(problem, e.Path(), e.Reason(), e.what());
+        return Fail(problem, e.Path(), ReasonOf(e), FailureOf(e));
     }
     Outcome Stopped() const
     {
@@ -191,6 +201,7 @@ private:
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
     void CheckWav();
+    Message LibraryReason() const;
     void FinishNoteFiles();
     void ReportMade();
     std::optional<Outcome> Play();
@@ -236,17 +247,17 @@ std::optional<Outcome> Conversion::CheckText()
 {
     text_ = platform::AbsolutePath(task_.textPath);
     if (text_.empty())
-        return Fail(Problem::NoSuchFile, task_.textPath, "no such file can be named",
-                    "cannot use the path \"" + task_.textPath + "\": no such file can be named");
+        return Fail(Problem::NoSuchFile, task_.textPath, Tr(N_("no such file can be named")),
+                    Tr(N_("cannot use the path \"%s\": no such file can be named"), {task_.textPath}));
     // Nothing but a plain file is opened: a pipe would never answer.
     if (const TextProblem no = WhyNoText(text_); no.problem != Problem::None)
         return Fail(no.problem, text_, no.reason, no.message);
     if (text_.size() > 255)
-        return Fail(Problem::PathTooLong, text_, "",
-                    "the path is longer than 255 bytes, which the library cannot take: " + text_);
+        return Fail(Problem::PathTooLong, text_, {},
+                    Tr(N_("the path is longer than 255 bytes, which the library cannot take: %s"), {text_}));
     // No file the converter or the library writes may be the text itself.
-    if (const std::string why = WhyTextRefused(text_, task_.mld, task_.midi); !why.empty())
-        return Fail(Problem::RefusedName, text_, "", why);
+    if (const Message why = WhyTextRefused(text_, task_.mld, task_.midi); !why.empty())
+        return Fail(Problem::RefusedName, text_, {}, why);
     wav_ = pelmo::WavName(text_);
     mld_ = pelmo::MadeFileName(text_, ".mld");
     mid_ = pelmo::MadeFileName(text_, ".mid");
@@ -267,11 +278,11 @@ std::optional<Outcome> Conversion::TakePlayer()
         case platform::PlayerLock::Outcome::Taken: break;
         case platform::PlayerLock::Outcome::Cancelled: return Stopped();
         case platform::PlayerLock::Outcome::HolderStuck:
-            return Fail(Problem::PlayerBusy, wav_, "", "an older run for this WAV file does not end: " + wav_);
+            return Fail(Problem::PlayerBusy, wav_, {}, Tr(N_("an older run for this WAV file does not end: %s"), {wav_}));
         }
     } catch (const platform::EInOutError& e) {
         // Runs of the file may overlap; the conversion itself is unharmed.
-        session_.complain(std::string(e.what()) + "; an older player of " + wav_ + " is not ended");
+        session_.complain(Tr(N_("%s; an older player of %s is not ended"), {FailureOf(e), wav_}).Said());
     }
     return std::nullopt;
 }
@@ -284,8 +295,8 @@ std::optional<Outcome> Conversion::ReadText()
     } catch (const platform::EInOutError& e) {
         return FailOnFile(e);
     } catch (const std::bad_alloc&) {
-        return Fail(Problem::FileError, text_, "too large to hold in memory",
-                    "cannot read " + text_ + ": too large to hold in memory");
+        return Fail(Problem::FileError, text_, Tr(N_("too large to hold in memory")),
+                    Tr(N_("cannot read %s: too large to hold in memory"), {text_}));
     }
     return std::nullopt;
 }
@@ -330,7 +341,7 @@ bool Conversion::WaitIsNamed()
     if (!platform::FolderLock::Busy(folder)) return false;
     const std::string shown = folder.empty() ? "." : folder;
     if (!task_.quiet && session_.complain)
-        session_.complain("waiting for another conversion in \"" + shown + "\" to end (Ctrl+C stops)");
+        session_.complain(Tr(N_("waiting for another conversion in \"%s\" to end (Ctrl+C stops)"), {shown}).Said());
     session_.Report([&](Snapshot& s) { s.waitingFor = shown; });
     return true;
 }
@@ -352,7 +363,7 @@ void Conversion::OpenNoteFiles()
             else
                 f.writer = std::make_unique<MidiWriter>(*f.file, title, author);
         } catch (const platform::EInOutError& e) {
-            f.Drop(Problem::FileError, e.Reason(), e.what());
+            f.Drop(Problem::FileError, ReasonOf(e), FailureOf(e));
         }
     }
 }
@@ -391,13 +402,13 @@ void Conversion::CheckWav()
     const int voices = static_cast<int>(melody_.voices.size());
     const std::int64_t expected = length_.Frames();
     if (result_.end != End::Done) {
-        std::string why = result_.reason;
+        Message why = LibraryReason();
         Problem problem = Problem::NotWritten;
         if (result_.secondVoice) {
             problem = Problem::SecondVoice;
-            why = "the second voice could not be made: " + why;
+            why = Tr(N_("the second voice could not be made: %s"), {why});
         }
-        Fail(problem, wav_, why, "no WAV file was made: " + wav_ + " (" + why + ")");
+        Fail(problem, wav_, why, Tr(N_("no WAV file was made: %s (%s)"), {wav_, why}));
         return;
     }
     WavInfo info;
@@ -405,22 +416,30 @@ void Conversion::CheckWav()
     info.rate = kRate;
     info.bits = pelmo::kSampleBits;
     info.dataBytes = static_cast<std::uint32_t>(result_.frames * result_.channels);
-    if (const std::string wrong = CompareWav(info, voices, expected); !wrong.empty()) {
+    if (const Message wrong = CompareWav(info, voices, expected); !wrong.empty()) {
         const Problem problem = info.channels < voices ? Problem::SecondVoice
                                 : info.channels == voices && result_.frames < expected ? Problem::CutShort
                                                                                        : Problem::Other;
-        Fail(problem, wav_, wrong, wav_ + ": " + wrong);
+        Fail(problem, wav_, wrong, Tr(N_("%s: %s"), {wav_, wrong}));
         return;
     }
     wavWhole_ = true;
-    char line[128];
-    std::snprintf(line, sizeof line, ": %s, %d-bit, %d Hz, %.2f s", info.channels == 2 ? "stereo" : "mono", info.bits,
-                  info.rate, info.Seconds());
-    Say(wav_ + line);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", info.Seconds());
+    Say(Tr(info.channels == 2 ? N_("%s: stereo, %s-bit, %s Hz, %s s") : N_("%s: mono, %s-bit, %s Hz, %s s"),
+           {wav_, std::to_string(info.bits), std::to_string(info.rate), seconds}));
     made_.wav = wav_;
     made_.channels = info.channels;
     made_.seconds = info.Seconds();
     made_.wavBytes = 44 + static_cast<std::int64_t>(info.dataBytes);
+}
+
+// Why the library made no WAV file: for a file's failure the system's words
+// (the windows name its kind).
+Message Conversion::LibraryReason() const
+{
+    if (result_.end == pelmo::ConversionResult::End::FileError) return ReasonOf(result_.kind, result_.reason);
+    return result_.reason;
 }
 
 // A text whose WAV file would pass the size limit: nothing is made of it.
@@ -428,17 +447,16 @@ Outcome Conversion::RefuseTooLong()
 {
     const pelmo::VoiceLengths& length = result_.length;
     const std::int64_t fits = result_.framesThatFit;
-    auto japanese = [](std::int64_t frames) {
-        std::string d = FormatDuration(frames);
-        return d.substr(0, d.size() - 2) + " 秒";
-    };
-    const std::string reason = "曲の長さ " + japanese(length.Frames()) + (length.voices == 2 ? "（2声）" : "") +
-                               "、WAVファイルに入るのは " + japanese(fits) + " まで";
+    const Message reason =
+        Tr(length.voices == 2 ? N_("the piece is %s long in two voices; a WAV file holds %s at most")
+                              : N_("the piece is %s long; a WAV file holds %s at most"),
+           {Duration(length.Frames()), Duration(fits)});
     return Fail(Problem::TooLong, text_, reason,
-                "the text is " + FormatDuration(length.Frames()) +
-                    (length.voices == 2 ? " long in two voices, longer than a WAV file can hold ("
-                                        : " long, longer than a WAV file can hold (") +
-                    FormatDuration(fits) + "); nothing was made of " + text_);
+                Tr(length.voices == 2 ? N_("the text is %s long in two voices, longer than a WAV file can hold (%s); "
+                                           "nothing was made of %s")
+                                      : N_("the text is %s long, longer than a WAV file can hold (%s); nothing was "
+                                           "made of %s"),
+                   {Duration(length.Frames()), Duration(fits), text_}));
 }
 
 // The MLD and MIDI files hold every note whatever became of the WAV file.
@@ -449,7 +467,9 @@ void Conversion::FinishNoteFiles()
         f.Guard([&] {
             f.writer->Finish(melody_);
             f.file->Commit();
-            Say(f.path + ": " + Plural(voices, "voice") + ", " + Plural(f.writer->Notes(), "note"));
+            Say(Tr(N_("%s: %s, %s"), {f.path, TrN("%s voice", "%s voices", voices, {std::to_string(voices)}),
+                                      TrN("%s note", "%s notes", f.writer->Notes(),
+                                          {std::to_string(f.writer->Notes())})}));
             if (!f.mld) return;
             made_.mld = mld_;
             made_.voices = static_cast<int>(voices);
@@ -478,10 +498,11 @@ std::optional<Outcome> Conversion::Play()
         withSamples = ReadWav(wav_, true);
     } catch (const std::bad_alloc&) {
         // Up to 2 GiB of samples may not fit in memory (a 32-bit build).
-        return Fail(Problem::NoAudio, wav_, "too long to hold in memory",
-                    "cannot play " + wav_ + ": too long to hold in memory");
+        return Fail(Problem::NoAudio, wav_, Tr(N_("too long to hold in memory")),
+                    Tr(N_("cannot play %s: too long to hold in memory"), {wav_}));
     }
-    if (!withSamples) return Fail(Problem::NotWav, wav_, "", "the written file is no complete WAV file: " + wav_);
+    if (!withSamples)
+        return Fail(Problem::NotWav, wav_, {}, Tr(N_("the written file is no complete WAV file: %s"), {wav_}));
     PlayFrom from;
     try {
         if (task_.playFrom) from = StartFrom(bytes_, *task_.playFrom, *withSamples);
@@ -503,7 +524,7 @@ std::optional<Outcome> Conversion::Play()
         // The window's headline says that there is no audio output.
         const std::string prefix = "no audio output: ";
         Fail(Problem::NoAudio, wav_, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,
-             "cannot play " + wav_ + ": " + error);
+             Tr(N_("cannot play %s: %s"), {wav_, error}));
     } else if (StopRequested()) {
         return Stopped();
     }

@@ -71,7 +71,7 @@ struct Session {
     {
         if (status) status->Update(change);
     }
-    void Fail(Problem problem, const std::string& path, const std::string& reason) const
+    void Fail(Problem problem, const std::string& path, const Message& reason) const
     {
         if (status) status->Fail(problem, path, reason);
     }
@@ -83,7 +83,7 @@ Outcome ConvertText(const Task& task, const Session& session);
 
 // What the text's voices make: one channel a voice, the longer voice's
 // samples.  Empty when the WAV file holds just that; else what went wrong.
-std::string CompareWav(const WavInfo& wav, int voices, std::int64_t frames);
+Message CompareWav(const WavInfo& wav, int voices, std::int64_t frames);
 
 // A duration of so many samples at 11025 Hz: "2.50 s", "194 783 s".
 std::string FormatDuration(std::int64_t frames);

@@ -13,34 +13,32 @@ namespace {
 
 namespace path = platform::path;
 
-std::string Quoted(const std::string& p)
-{
-    return "\"" + p + "\"";
-}
-
 }  // namespace
 
 TextProblem WhyNoText(const std::string& text)
 {
     if (const int code = platform::PathError(text)) {
         const bool missing = platform::IsNotFound(code);
-        return {missing ? Problem::NoSuchFile : Problem::FileError, platform::SystemMessage(code),
-                (missing ? "cannot open " : "cannot reach ") + Quoted(text) + ": " + platform::SystemMessage(code)};
+        const Message reason = ReasonOf(platform::KindOf(code), platform::SystemMessage(code));
+        return {missing ? Problem::NoSuchFile : Problem::FileError, reason,
+                Tr(missing ? N_("cannot open \"%s\": %s") : N_("cannot reach \"%s\": %s"), {text, reason})};
     }
-    if (!platform::FileExists(text)) return {Problem::NoSuchFile, "no regular file", Quoted(text) + " is no regular file"};
+    if (!platform::FileExists(text))
+        return {Problem::NoSuchFile, Tr(N_("no regular file")), Tr(N_("\"%s\" is no regular file"), {text})};
     return {};
 }
 
-std::string WhyTextRefused(const std::string& text, bool mld, bool midi)
+Message WhyTextRefused(const std::string& text, bool mld, bool midi)
 {
     const std::string real = platform::RealPath(text);
     const bool named = real == text;
-    auto refused = [&](const std::string& why) {
-        return why + ", so that it is never overwritten: " + text + (named ? "" : " (" + real + ")");
+    auto refused = [&](const Message& why) {
+        return named ? Tr(N_("%s, so that it is never overwritten: %s"), {why, text})
+                     : Tr(N_("%s, so that it is never overwritten: %s (%s)"), {why, text, real});
     };
     if (const std::string ext = pelmo::RefusedTextExtension(real, mld, midi); !ext.empty())
-        return refused("a file ending in \"" + ext + "\" is refused");
-    if (platform::IsWorkingFileName(path::FileNameOf(real))) return refused("a text under a working file's name is refused");
+        return refused(Tr(N_("a file ending in \"%s\" is refused"), {ext}));
+    if (platform::IsWorkingFileName(path::FileNameOf(real))) return refused(Tr(N_("a text under a working file's name is refused")));
 
     // Hard links, and links whose file has a name of its own.
     std::vector<std::string> written = pelmo::JobFileNames(text);
@@ -51,8 +49,8 @@ std::string WhyTextRefused(const std::string& text, bool mld, bool midi)
     }
     for (const auto& out : written)
         if (platform::SameFile(text, out))
-            return refused("a text that is also " + Quoted(out) + ", a file the conversion writes, is refused");
-    return "";
+            return refused(Tr(N_("a text that is also \"%s\", a file the conversion writes, is refused"), {out}));
+    return {};
 }
 
 }  // namespace converter

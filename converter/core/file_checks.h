@@ -11,8 +11,8 @@ namespace converter {
 
 struct TextProblem {
     Problem problem = Problem::None;
-    std::string reason;   // for the window
-    std::string message;  // the whole line
+    Message reason;   // for the window
+    Message message;  // the whole line
 };
 // Why text (an absolute path) cannot be read as a text: no such file, or
 // no plain file (a pipe or a device, refused without being opened).
@@ -22,6 +22,6 @@ TextProblem WhyNoText(const std::string& text);
 // hard link) is one that the conversion writes or empties: the WAV file, a
 // working file of the library, the MLD file (with mld), the MIDI file (with
 // midi), or their temporary files.
-std::string WhyTextRefused(const std::string& text, bool mld, bool midi);
+Message WhyTextRefused(const std::string& text, bool mld, bool midi);
 
 }  // namespace converter

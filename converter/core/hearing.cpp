@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
+#include "status_texts.h"
 #include "text_names.h"
 
 namespace converter {
@@ -40,8 +41,8 @@ private:
 Outcome PlayTone(const std::string& mml, const Session& session)
 {
     const std::atomic<bool>& stop = session.StopFlag();
-    auto fail = [&](const std::string& message) {
-        session.complain(message);
+    auto fail = [&](const Message& message) {
+        session.complain(message.Said());
         return Outcome::Failed;
     };
     try {
@@ -53,7 +54,8 @@ Outcome PlayTone(const std::string& mml, const Session& session)
             switch (session.player->Take(wav, [&] { return stop.load(); })) {
             case platform::PlayerLock::Outcome::Taken: break;
             case platform::PlayerLock::Outcome::Cancelled: return Outcome::Stopped;
-            case platform::PlayerLock::Outcome::HolderStuck: return fail("an older tone does not end: " + wav);
+            case platform::PlayerLock::Outcome::HolderStuck:
+                return fail(Tr(N_("an older tone does not end: %s"), {wav}));
             }
         }
         const RemovedAtEnd files({text, wav});
@@ -78,7 +80,7 @@ Outcome PlayTone(const std::string& mml, const Session& session)
         files.Remove();
         if (made.end == pelmo::ConversionResult::End::Stopped) return Outcome::Stopped;
         if (made.end != pelmo::ConversionResult::End::Done)
-            return fail("the library made no tone of \"" + mml + "\": " + made.reason);
+            return fail(Tr(N_("the library made no tone of \"%s\": %s"), {mml, made.reason}));
         WavInfo w;
         w.channels = 1;
         w.rate = pelmo::kSampleRate;
@@ -86,10 +88,10 @@ Outcome PlayTone(const std::string& mml, const Session& session)
         w.samples = std::move(collected.samples);
         w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
         std::string error = "no audio output";
-        if (!session.play || !session.play(w, stop, error, {})) return fail("cannot play the tone: " + error);
+        if (!session.play || !session.play(w, stop, error, {})) return fail(Tr(N_("cannot play the tone: %s"), {error}));
         return stop.load() ? Outcome::Stopped : Outcome::Converted;
     } catch (const platform::EInOutError& e) {
-        return fail(e.what());
+        return fail(FailureOf(e));
     }
 }
 
@@ -134,9 +136,9 @@ std::string FromWhere(const PlayStart& start)
 {
     // To the nearest second: a note at 2.0 s may start a sample early.
     const long seconds = static_cast<long>((start.frame + pelmo::kSampleRate / 2) / pelmo::kSampleRate);
-    char text[64];
-    std::snprintf(text, sizeof text, "%zu行目・%ld:%02ldから", start.line, seconds / 60, seconds % 60);
-    return text;
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%ld:%02ld", seconds / 60, seconds % 60);
+    return Shown(N_("line %s, from %s"), {std::to_string(start.line), clock});
 }
 
 }  // namespace converter

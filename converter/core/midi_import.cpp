@@ -9,13 +9,13 @@ namespace converter {
 
 Outcome ImportMidi(const ImportTask& task, const Session& session)
 {
-    auto fail = [&](const std::string& line) {
-        session.complain(line);
+    auto fail = [&](const Message& line) {
+        session.complain(line.Said());
         return Outcome::Failed;
     };
     if (const TextProblem no = WhyNoText(task.midiPath); no.problem != Problem::None) return fail(no.message);
     if (!task.output.empty() && platform::SameFile(task.output, task.midiPath))
-        return fail("the text would replace the MIDI file itself: \"" + task.output + "\"");
+        return fail(Tr(N_("the text would replace the MIDI file itself: \"%s\""), {task.output}));
     try {
         const MidiSequence sequence = ReadMidi(platform::ReadWholeFile(task.midiPath, kMaxMidiFileBytes));
         const ImportedText made = MakeText(sequence, task.options, platform::path::FileNameOf(task.midiPath));
@@ -25,11 +25,11 @@ Outcome ImportMidi(const ImportTask& task, const Session& session)
             platform::WriteFileReplacing(task.output, made.text.data(), made.text.size());
         session.complain(made.summary);
     } catch (const MidiFormatError& e) {
-        return fail("\"" + task.midiPath + "\" cannot be read: " + e.what());
+        return fail(Tr(N_("\"%s\" cannot be read: %s"), {task.midiPath, e.what()}));
     } catch (const ImportError& e) {
-        return fail("\"" + task.midiPath + "\": " + e.what());
+        return fail(Tr(N_("\"%s\": %s"), {task.midiPath, e.what()}));
     } catch (const platform::EInOutError& e) {
-        return fail(e.what());
+        return fail(FailureOf(e));
     }
     return Outcome::Converted;
 }

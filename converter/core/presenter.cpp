@@ -27,12 +27,13 @@ std::string Format(const char* format, double value)
 
 std::string MadeText(const Made& m)
 {
-    std::string text = FileName(m.wav) + "（" + (m.channels == 2 ? "ステレオ" : "モノラル") + "、" +
-                       PlayerLength(m.seconds) + "、" + PlayerSize(m.wavBytes) + "）";
+    std::string text = Shown(m.channels == 2 ? N_("%s (stereo, %s, %s)") : N_("%s (mono, %s, %s)"),
+                             {Message::Utf8(FileName(m.wav)), Message::Utf8(PlayerLength(m.seconds)),
+                              PlayerSize(m.wavBytes)});
     if (!m.mld.empty()) {
         text += '\n';
-        text += FileName(m.mld) + "（" + std::to_string(m.voices) + "声、" + std::to_string(m.notes) + "音、" +
-                PlayerSize(m.mldBytes) + "）";
+        text += Shown(N_("%s (voices: %s, notes: %s, %s)"), {Message::Utf8(FileName(m.mld)), std::to_string(m.voices),
+                                                             std::to_string(m.notes), PlayerSize(m.mldBytes)});
     }
     return text;
 }
@@ -51,10 +52,10 @@ std::string FailureText(const std::vector<Failure>& failures)
         if (!text.empty()) text += "\n\n";
         text += ProblemHeadline(f.problem);
         // (Appended piece by piece: GCC 12 at -O3 warns falsely about "\n" + a string.)
-        for (const std::string* part : {&f.path, &f.reason}) {
-            if (part->empty()) continue;
+        for (const std::string& part : {platform::codepage::SystemToUtf8(f.path), f.reason.Japanese()}) {
+            if (part.empty()) continue;
             text += '\n';
-            text += platform::codepage::SystemToUtf8(*part);
+            text += part;
         }
     }
     return text;
@@ -74,7 +75,7 @@ std::string PlayerClock(double seconds)
 
 std::string PlayerLength(double seconds)
 {
-    return seconds < 60 ? Format("%.1f", seconds) + "秒" : PlayerClock(seconds);
+    return seconds < 60 ? Shown(N_("%s s"), {Format("%.1f", seconds)}) : PlayerClock(seconds);
 }
 
 std::string PlayerSize(std::int64_t bytes)
@@ -82,6 +83,11 @@ std::string PlayerSize(std::int64_t bytes)
     if (bytes < 10 * 1024) return Format("%.1f KB", bytes / 1024.0);
     if (bytes < 10 * 1024 * 1024) return std::to_string((bytes + 512) / 1024) + " KB";
     return Format("%.1f MB", bytes / (1024.0 * 1024.0));
+}
+
+PlayerPresenter::PlayerPresenter()
+{
+    view_.button = StopButton();
 }
 
 PlayerAction PlayerPresenter::Update(const Snapshot& s, bool stopRequested, Clock::time_point now)
@@ -149,7 +155,7 @@ PlayerAction PlayerPresenter::ShowEnd(const Snapshot& s, bool stopRequested, Clo
         // What was made stays a while, or until a click.
         lingering_ = true;
         closeAt_ = now + CloseDelay;
-        view_.button = "閉じる";
+        view_.button = CloseButton();
         view_.buttonEnabled = true;
         return CountDown(false, now);
     }
@@ -161,7 +167,7 @@ PlayerAction PlayerPresenter::CountDown(bool stopRequested, Clock::time_point no
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(closeAt_ - now).count();
     if (stopRequested || left <= 0) return PlayerAction::Close;
-    view_.time = std::to_string((left + 999) / 1000) + "秒後に閉じます";
+    view_.time = Shown(N_("Closing in %s s"), {std::to_string((left + 999) / 1000)});
     return PlayerAction::Wait;
 }
 

@@ -20,7 +20,7 @@ struct PlayerView {
     // The bar: busy while the share is unknown, else bar of 1000.
     bool barBusy = false;
     int bar = 0;
-    std::string button = "停止";
+    std::string button;  // the button's text
     bool buttonEnabled = true;
 };
 
@@ -34,6 +34,8 @@ enum class PlayerAction {
 class PlayerPresenter {
 public:
     using Clock = std::chrono::steady_clock;
+
+    PlayerPresenter();
 
     // How long the summary of what was made stays.
     std::chrono::milliseconds CloseDelay{5000};
@@ -73,8 +75,8 @@ private:
 inline constexpr const char* kPlayerTitle = "PELMO";
 // The window's caption for a piece's title (UTF-8).
 std::string PlayerCaption(const std::string& title);
-// The failures' text: for each a headline for the problem, the path and the
-// reason (in the system's text, shown as UTF-8).
+// The failures' text: for each a headline for the problem, the path (in
+// the system's text, shown as UTF-8) and the reason, in Japanese.
 std::string FailureText(const std::vector<Failure>& failures);
 // "1:05" or "1:02:03".
 std::string PlayerClock(double seconds);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "messages.h"
 #include "platform/stop.h"
 
 namespace converter {
@@ -43,7 +44,7 @@ enum class Problem {
 struct Failure {
     Problem problem = Problem::None;
     std::string path;    // the file concerned, as the system spells it; may be empty
-    std::string reason;  // the system's or the converter's own words; may be empty
+    Message reason;      // the system's or the converter's own words; may be empty
 };
 
 // The files a run made.
@@ -100,7 +101,7 @@ public:
         change(s_);
     }
     // Records a failure: the phase becomes Failed.
-    void Fail(Problem problem, const std::string& path, const std::string& reason)
+    void Fail(Problem problem, const std::string& path, const Message& reason)
     {
         Update([&](Snapshot& s) {
             s.phase = Phase::Failed;

@@ -1,21 +1,33 @@
-// The words the converter's windows (Qt's and Windows' own) show for a
-// status, in Japanese like the editor's: UTF-8 texts.
+// The words the converter's windows (Qt's and Windows' own) show, in
+// Japanese like the editor's whatever the user's language: the catalogue's
+// Japanese (messages.h), as UTF-8.
 #pragma once
 
 #include <string>
 
+#include "messages.h"
 #include "status.h"
 
 namespace converter {
 
+// A message of the catalogue in the windows' language.
+std::string Shown(const Message& message);
+inline std::string Shown(const char* msgid, std::vector<Message> args = {})
+{
+    return Shown(Message::Of(msgid, std::move(args)));
+}
+
 // The window's headline in each phase (empty once stopped).
-const char* PhaseHeadline(Phase phase);
+std::string PhaseHeadline(Phase phase);
 // The headline while playing: "演奏中", with where in the text playing
 // started when not at its start.
 std::string PlayingHeadline(const Snapshot& s);
 // The headline while another conversion in the folder is waited for.
-const char* WaitingHeadline();
+std::string WaitingHeadline();
 // The headline of a failure in the error box.
-const char* ProblemHeadline(Problem problem);
+std::string ProblemHeadline(Problem problem);
+// The stop button, and the same once what was made stays on view.
+std::string StopButton();
+std::string CloseButton();
 
 }  // namespace converter

@@ -133,4 +133,9 @@ std::string SystemToUtf8(std::string_view text)
     return std::string(text);
 }
 
+std::string Utf8ToSystem(std::string_view text)
+{
+    return std::string(text);
+}
+
 }  // namespace platform::codepage

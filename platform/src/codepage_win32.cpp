@@ -105,4 +105,10 @@ std::string SystemToUtf8(std::string_view text)
     return out;
 }
 
+std::string Utf8ToSystem(std::string_view text)
+{
+    const auto wide = Widen(CP_UTF8, text, false);
+    return wide ? NarrowReplacing(CP_ACP, *wide) : std::string();
+}
+
 }  // namespace platform::codepage

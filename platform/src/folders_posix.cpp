@@ -46,6 +46,23 @@ bool IsUnsharedFolder(const std::string& folder)
            st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool OnlyUserOrAdministratorCanChange(const std::string& folder)
+{
+    char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    if (!real) return false;
+    std::string at = real;
+    std::free(real);
+    for (;;) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (st.st_uid != ::getuid() && st.st_uid != 0) return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+        if (at == "/") return true;
+        const std::size_t slash = at.find_last_of('/');
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+}
+
 std::string CreateFreshPrivateFolder(const std::string& prefix)
 {
     std::string name = prefix + "XXXXXX";

@@ -53,6 +53,11 @@ ThreadLocale::~ThreadLocale()
     freelocale(static_cast<locale_t>(locale_));
 }
 
+bool UserLanguageIsJapanese()
+{
+    return false;
+}
+
 bool HasDisplay()
 {
     const std::string qpa = EnvironmentVariable("QT_QPA_PLATFORM");

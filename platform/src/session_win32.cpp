@@ -53,6 +53,11 @@ bool HasDisplay()
     return true;
 }
 
+bool UserLanguageIsJapanese()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
 std::string RuntimeFolder()
 {
     char temp[MAX_PATH + 1] = {};

@@ -34,5 +34,6 @@ std::optional<std::string> Utf8ToSjis(std::string_view text, bool replace);
 // UTF-8: on Windows the system's texts are in its ANSI code page, elsewhere
 // they are UTF-8 already.  A character the target cannot hold becomes "?".
 std::string SystemToUtf8(std::string_view text);
+std::string Utf8ToSystem(std::string_view text);
 
 }  // namespace platform::codepage

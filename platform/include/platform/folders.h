@@ -23,6 +23,13 @@ bool IsPrivateFolder(const std::string& folder);
 // else may create, rename or remove files in it.
 bool IsUnsharedFolder(const std::string& folder);
 
+// True when folder, and every folder above it, belongs to the running user
+// or to the administrator and nobody else may create, rename or remove files
+// in it (a folder where anybody may create files of their own but touch
+// nobody else's, as /tmp, counts too).  A folder that is not there is
+// not.
+bool OnlyUserOrAdministratorCanChange(const std::string& folder);
+
 // Makes a new private folder (mode 0700) whose name is prefix followed by
 // six characters of its own, and gives that name.  Raises EInOutError when
 // it cannot.

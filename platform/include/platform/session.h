@@ -26,6 +26,11 @@ void BinaryStandardOutput();
 // Always on Windows.
 bool HasDisplay();
 
+// True when the user's display language is Japanese (Windows, whose
+// programs carry their texts; elsewhere gettext reads the user's choice
+// from the environment, and this is false).
+bool UserLanguageIsJapanese();
+
 // While it lives, the thread that made it reads and writes as the user's
 // locale has it, but numbers with a decimal point, whatever becomes of the
 // program's locale meanwhile (a toolkit sets it to the user's as it
