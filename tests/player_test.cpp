@@ -66,6 +66,8 @@ protected:
         };
         QObject::connect(window.get(), &PlayerWindow::Closed, [this] { closed = true; });
         window->show();
+        // The window closes no sooner than its first frame is painted.
+        ASSERT_TRUE(WaitFor([this] { return window->Painted(); }, std::chrono::seconds(10)));
     }
     void Set(const std::function<void(Snapshot&)>& change)
     {
@@ -132,6 +134,35 @@ TEST_F(Window, ClosesWhenPlayingEnds)
     Finish(Phase::Playing, 0);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(stop.load());
+}
+
+// A job that has ended by the time the window first looks (a short piece
+// played while the toolkit started) leaves the window on view until its
+// first frame is painted: never an unpainted, black window.
+TEST(WindowFirstFrame, PaintedBeforeItCloses)
+{
+    Status status{true};
+    std::atomic<bool> stop{false};
+    PlayerWindow window(status, stop);
+    bool closed = false;
+    QObject::connect(&window, &PlayerWindow::Closed, [&] { closed = true; });
+    status.Update([](Snapshot& s) {
+        s.play = true;
+        s.phase = Phase::Playing;
+        s.wavPath = "/music/short.wav";
+        s.playedSeconds = s.totalSeconds = 0.3;
+        s.finished = true;
+    });
+    window.show();
+    window.Refresh();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(window.Headline->text(), "演奏中");
+    // What reaches the screen is the window's own face, not black.
+    ASSERT_TRUE(WaitFor([&] { return window.Painted(); }, std::chrono::seconds(10)));
+    const QImage frame = window.grab().toImage();
+    const QColor face = window.palette().color(QPalette::Window);
+    EXPECT_EQ(frame.pixelColor(frame.width() - 2, frame.height() / 2), face);
+    ASSERT_TRUE(WaitFor([&] { return closed; }, std::chrono::seconds(10)));
 }
 
 TEST_F(Window, ClosingTheWindowStopsTheJob)

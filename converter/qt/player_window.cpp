@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 #include <clocale>
 #include <thread>
+#include <utility>
 
+#include "first_frame.h"
 #include "roll_view_qt.h"
 
 namespace converter {
@@ -68,7 +70,7 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
     Bar->setTextVisible(false);
     Time = new QLabel(this);
     Time->setObjectName(QStringLiteral("Time"));
-    Button = new QPushButton(QStringLiteral("停止"), this);
+    Button = new QPushButton(this);
     Button->setObjectName(QStringLiteral("Button"));
     connect(Button, &QPushButton::clicked, this, &PlayerWindow::ButtonClick);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -98,7 +100,9 @@ void PlayerWindow::Refresh()
     Roll->Show(roll::MomentOf(s));
     const PlayerAction action = presenter_.Update(s, stop_.load());
     Draw(presenter_.View());
-    switch (action) {
+    if (action != PlayerAction::Wait) pending_ = action;
+    if (pending_ == PlayerAction::Wait || !painted_) return;
+    switch (std::exchange(pending_, PlayerAction::Wait)) {
     case PlayerAction::Wait: break;
     case PlayerAction::ShowFailures:
         timer_.stop();
@@ -107,6 +111,16 @@ void PlayerWindow::Refresh()
         break;
     case PlayerAction::Close: close(); break;
     }
+}
+
+void PlayerWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    // The frame reaches the screen once this painting is done; an end that
+    // waited for it is shown then.
+    if (pending_ != PlayerAction::Wait) QTimer::singleShot(0, this, &PlayerWindow::Refresh);
 }
 
 void PlayerWindow::Draw(const PlayerView& view)
@@ -156,6 +170,9 @@ int ShowWhileRunning(Status& status, std::atomic<bool>& stop, const std::functio
     PlayerWindow w(status, stop);
     QEventLoop loop;
     QObject::connect(&w, &PlayerWindow::Closed, &loop, &QEventLoop::quit);
+    // The first frame is there before the window appears.
+    w.winId();
+    PaintFirstFrame(w);
     w.show();
     if (window) window(w);
     std::thread worker = RunJob(status, job);

@@ -35,6 +35,10 @@ public:
     // calls it; once the job has finished it closes the window, at once or
     // after a while.
     void Refresh();
+    // Whether the window has painted its first frame: it closes no sooner,
+    // so that even a job that ends as the window comes up leaves a painted
+    // window on view for a moment, never an unpainted one.
+    bool Painted() const { return painted_; }
 
     // The error box; replaceable in tests.
     std::function<void(const QString& caption, const QString& message)> ShowError;
@@ -54,6 +58,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ButtonClick();
@@ -63,6 +68,9 @@ private:
     std::atomic<bool>& stop_;
     QTimer timer_;
     PlayerPresenter presenter_;
+    // What the presenter asked for that waits for the first frame.
+    PlayerAction pending_ = PlayerAction::Wait;
+    bool painted_ = false;
 };
 
 // Runs job on a worker thread while a PlayerWindow shows status, and returns

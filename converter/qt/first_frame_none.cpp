@@ -1,0 +1,7 @@
+#include "first_frame.h"
+
+namespace converter {
+
+void PaintFirstFrame(QWidget&) {}
+
+}  // namespace converter
