@@ -98,14 +98,19 @@ bool Window::Create()
                            nullptr);
     SendMessageW(bar_, PBM_SETRANGE32, 0, 1000);
     time_ = label(0, 0, 0, 0, 0);
-    button_ = CreateWindowExW(0, L"BUTTON", L"停止", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
+    button_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0,
                               0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButton)), instance, nullptr);
     Arrange(kFirstWidth, kFirstHeight);
     const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     for (HWND control : {headline_, detail_, time_, button_}) SendMessageW(control, WM_SETFONT, font, FALSE);
     Refresh();
+    // A job that has ended by now leaves nothing to show.
+    if (!IsWindow(window_)) return true;
     // The editor that started us keeps the keyboard: F1 there plays again.
+    // The window and its controls are painted at once, before the timer
+    // can close it: it never appears unpainted.
     ShowWindow(window_, SW_SHOWNOACTIVATE);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     SetTimer(window_, kTimer, 30, nullptr);
     return true;
 }
