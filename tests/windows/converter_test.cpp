@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "command_line_cases.h"
+#include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/process.h"
+#include "platform/session.h"
 #include "platform/single_player.h"
 #include "platform/stop.h"
 #include "win_files.h"
@@ -178,7 +180,12 @@ TEST_F(Converter, ConvertsTextsAsLinuxDoes)
 {
     Ran r = Start(converter, converter + " " + Texts + "one.txt " + kTitle + " " + kAuthor);
     EXPECT_EQ(r.status, 0u) << r.output;
-    EXPECT_TRUE(Holds(r.output, "one.wav: mono, 8-bit, 11025 Hz, 2.44 s")) << r.output;
+    // The report in the user's language: Japanese (in the system's code
+    // page) where the display language is, else English.
+    const std::string report = platform::UserLanguageIsJapanese()
+                                   ? *platform::codepage::Utf8ToSjis("one.wav: モノラル、8ビット、11025 Hz、2.44秒", false)
+                                   : "one.wav: mono, 8-bit, 11025 Hz, 2.44 s";
+    EXPECT_TRUE(Holds(r.output, report)) << r.output;
     r = Start(converter, "pelmo.exe -q --midi -t " + kTitle + " -a " + kAuthor + " \"" + Texts + "two.txt\"");
     EXPECT_EQ(r.status, 0u) << r.output;
     r = Start(converter, "pelmo.exe -q -p \"" + Texts + "Song.TXT\"");
