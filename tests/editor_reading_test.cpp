@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -36,14 +38,20 @@ protected:
     std::unique_ptr<EditorWindow> form;
 };
 
-TEST_F(Reading, StatusLineUnderTheEditBox)
+TEST_F(Reading, StatusLineIsShownWholeUnderTheTextBox)
 {
-    const QRect text = form->Reading->StatusText->geometry();
-    const QRect caret = form->Reading->StatusCaret->geometry();
-    EXPECT_EQ(text.top(), form->TextBox->geometry().bottom() + 5);
-    EXPECT_EQ(text.left(), 8);
-    EXPECT_EQ(caret.right(), 512);
-    EXPECT_LE(text.bottom(), form->centralWidget()->height());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* client = form->centralWidget();
+    const QRect box(form->TextBox->mapTo(client, QPoint(0, 0)), form->TextBox->size());
+    for (QLabel* part : {form->Reading->StatusText, form->Reading->StatusCaret}) {
+        EXPECT_TRUE(part->isVisible());
+        const QRect at(part->mapTo(client, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(client->rect().contains(at));
+        EXPECT_GT(at.top(), box.bottom());
+        // Its words fit: none is cut off.
+        EXPECT_LE(part->fontMetrics().horizontalAdvance(part->text()), at.width()) << part->text().toStdString();
+    }
     EXPECT_EQ(form->Reading->StatusText->text(), QStringLiteral("1声 音符0 0:00.0 速さ50(既定)"));
 }
 
@@ -85,12 +93,30 @@ TEST_F(Reading, BoxesShowWhatTheirValueIsReadAs)
     EXPECT_TRUE(form->NumberBox(editor::Control::OctaveBox)->property("readMark").toBool());
 }
 
+// How a character of font looks.
+QImage Glyph(const QFont& font, QChar c)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.maxWidth() + 4, metrics.height() + 4, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(2, 2 + metrics.ascent(), QString(c));
+    return image;
+}
+
 TEST_F(Reading, TheTextFontTellsLettersFromDigits)
 {
-    // A fixed-width face for letters and digits; the buttons keep theirs.
-    EXPECT_EQ(QFontInfo(form->TextBox->font()).family(), QStringLiteral("DejaVu Sans Mono"));
-    EXPECT_TRUE(QFontInfo(form->TextBox->font()).fixedPitch());
-    EXPECT_NE(form->Button(editor::Control::NoteC)->font().family(), form->TextBox->font().family());
+    const QFont font = form->TextBox->font();
+    // Letters and digits that look alike in many faces look different here.
+    for (const auto& [a, b] : {std::pair{'0', 'O'}, {'1', 'l'}, {'l', 'I'}, {'1', 'I'}, {'5', 'S'}, {'8', 'B'}})
+        EXPECT_NE(Glyph(font, QChar(a)), Glyph(font, QChar(b))) << a << " and " << b;
+    // Every character as wide as the next: the columns of a text line up.
+    const QFontMetrics metrics(font);
+    for (const char* c : {"i", "W", "0", "m", "."})
+        EXPECT_EQ(metrics.horizontalAdvance(QString::fromLatin1(c)), metrics.horizontalAdvance(QStringLiteral("c")))
+            << c;
 }
 
 }  // namespace
