@@ -532,6 +532,11 @@ void EditorWindow::OpenDroppedFiles(HDROP drop)
     Core.OpenFiles(paths);
 }
 
+void EditorWindow::OpenCommandLine(int argc, char** argv)
+{
+    if (argc > 1 && argv) Core.OpenFiles(std::vector<std::string>(argv + 1, argv + argc));
+}
+
 std::string EditorWindow::TextBytes() const
 {
     return TextOf(TextBox);
@@ -569,6 +574,9 @@ void EditorWindow::ShowText(const std::string& text, const std::string& path)
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
                                     "cannot show the text of");
     }
+    // A multi-line edit box tells no change of text set whole: the status
+    // line reads the new text all the same.
+    if (Status) Status->TextChanged();
 }
 
 void EditorWindow::LoadFile(const std::string& path)

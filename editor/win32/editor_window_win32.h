@@ -107,6 +107,10 @@ public:
     // longer than 255 bytes is refused by name; the rest of the drop is
     // not read.  The drop is released in every case.
     void OpenDroppedFiles(HDROP drop);
+    // The program's command line, its words as the runtime split them: the
+    // files after the program's name are opened as a drop of those files
+    // would open them.
+    void OpenCommandLine(int argc, char** argv);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,8 @@
 // pelmo_gui.exe: the MML editor on Windows.  One window; the program ends
-// when it closes.
+// when it closes.  pelmo_gui.exe FILE opens FILE as a drop would.
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "editor/win32/editor_window_win32.h"
 
@@ -9,6 +11,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     EditorWindow window(instance);
     if (!window.Handle) return 1;
     window.Show(showCommand);
+    // The words of the command line in the ANSI code page, as the runtime
+    // split them (quotes taken off).
+    window.OpenCommandLine(__argc, __argv);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         if (window.PreTranslateMessage(message)) continue;
