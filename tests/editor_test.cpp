@@ -892,6 +892,20 @@ bool DragAndDrop(QWidget* target, const QMimeData& mime)
     return true;
 }
 
+TEST_F(Editor, ThePlayersRequestsCountBytesOfTheSavedText)
+{
+    // "ド" is three bytes in UTF-8, one character in the box.
+    SetText(QStringLiteral("ド c\nd"));
+    form->Core.GoTo(4);
+    EXPECT_EQ(form->TextBox->textCursor().position(), 2);
+    EXPECT_EQ(form->TextBox->toPlainText(), QStringLiteral("ド c\nd"));
+    form->Core.GoTo(7);  // the line break is CR LF in the file: "d" is byte 7
+    EXPECT_EQ(form->TextBox->textCursor().position(), 4);
+    form->Core.PlayFrom(4);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].args.back(), "/p:4");
+}
+
 TEST_F(Editor, FilesDroppedAnywhereOnTheWindowAreRead)
 {
     form->show();
