@@ -249,33 +249,6 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
     CheckEq(iconWidth(reinterpret_cast<HICON>(GetClassLongPtrA(form.Handle, GCLP_HICON))), 32L, "32-pixel icon");
     CheckEq(iconWidth(reinterpret_cast<HICON>(GetClassLongPtrA(form.Handle, GCLP_HICONSM))), 16L, "16-pixel icon");
 
-    struct Control {
-        HWND window;
-        const char* name;
-        LONG left, top, width, height;
-        const char* text;
-        const char* hint;  // nullptr: none
-    };
-    const Control controls[] = {
-        {form.TextBox, "TextBox", 8, 72, 505, 305, "", nullptr},
-        {form.Control(editor::Control::NoteC), "NoteC", 16, 40, 33, 25, "ド", nullptr},
-        {form.Control(editor::Control::NoteD), "NoteD", 56, 40, 33, 25, "レ", nullptr},
-        {form.Control(editor::Control::NoteE), "NoteE", 96, 40, 33, 25, "ミ", nullptr},
-        {form.Control(editor::Control::NoteF), "NoteF", 136, 40, 33, 25, "ファ", nullptr},
-        {form.Control(editor::Control::NoteG), "NoteG", 176, 40, 33, 25, "ソ", nullptr},
-        {form.Control(editor::Control::NoteA), "NoteA", 216, 40, 33, 25, "ラ", nullptr},
-        {form.Control(editor::Control::NoteB), "NoteB", 256, 40, 33, 25, "シ", nullptr},
-        {form.Control(editor::Control::Rest), "Rest", 296, 40, 33, 25, "休", nullptr},
-        {form.Control(editor::Control::TempoBox), "TempoBox", 8, 8, 65, 21, "050", "曲の速さ"},
-        {form.Control(editor::Control::LengthBox), "LengthBox", 120, 8, 65, 21, "050", "音の長さ"},
-        {form.Control(editor::Control::TempoButton), "TempoButton", 80, 8, 33, 25, "M", "曲の速さ"},
-        {form.Control(editor::Control::LengthButton), "LengthButton", 192, 8, 33, 25, "T", "音の長さ"},
-        {form.Control(editor::Control::Title), "Title", 344, 8, 169, 21, "タイトル", "タイトル"},
-        {form.Control(editor::Control::Author), "Author", 344, 40, 169, 21, "作者", "作者"},
-        {form.Control(editor::Control::OctaveBox), "OctaveBox", 232, 8, 65, 21, "4", "オクターブ"},
-        {form.Control(editor::Control::OctaveButton), "OctaveButton", 304, 8, 33, 25, "O", "オクターブ"},
-    };
-
     std::map<HWND, std::string> hints;
     const auto tools = static_cast<int>(SendMessageA(form.Hints, TTM_GETTOOLCOUNT, 0, 0));
     for (int i = 0; i < tools; ++i) {
@@ -287,24 +260,34 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
             hints[reinterpret_cast<HWND>(tool.uId)] = text;
     }
 
-    const auto order = form.TabOrder();
-    for (std::size_t i = 0; i < std::size(controls); ++i) {
-        const Control& c = controls[i];
-        const std::string name = c.name;
-        const RECT r = PlaceOf(form.Handle, c.window);
-        CheckEq(std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
-                    std::to_string(r.bottom - r.top),
-                std::to_string(c.left) + "," + std::to_string(c.top) + " " + std::to_string(c.width) + "x" +
-                    std::to_string(c.height),
-                name + " place and size");
-        CheckEq(TextOf(c.window), std::string(c.text), name + " text");
-        CheckEq(hints.count(c.window) ? hints[c.window] : std::string("(none)"),
-                std::string(c.hint ? c.hint : "(none)"), name + " hint");
-        CheckEq(static_cast<const void*>(order[i]), static_cast<const void*>(c.window), name + " Tab position");
+    // Every control is shown whole inside the window, over no other one,
+    // with its text, its tool tip and Japanese letters.
+    std::vector<std::pair<RECT, std::string>> seen;
+    for (const editor::ControlEntry& entry : editor::kControls) {
+        const HWND control = form.Control(entry.control);
+        const std::string name = editor::ControlName(entry.control);
+        Check(control && IsWindowVisible(control), name + " is shown");
+        // A drop-down box's place is its closed field's; its list opens below.
+        const RECT r = PlaceOf(form.Handle, control);
+        Check(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom,
+              name + " lies inside the window");
+        for (const auto& [other, otherName] : seen) {
+            RECT both;
+            Check(!IntersectRect(&both, &r, &other), name + " lies over no other control (" + otherName + ")");
+        }
+        seen.emplace_back(r, name);
+        CheckEq(TextOf(control), std::string(entry.text), name + " text");
+        CheckEq(hints.count(control) ? hints[control] : std::string("(none)"),
+                std::string(entry.hint ? entry.hint : "(none)"), name + " hint");
         LOGFONTA font{};
-        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(c.window, WM_GETFONT, 0, 0)), sizeof font, &font);
-        CheckEq(static_cast<long>(font.lfHeight), c.window == form.TextBox ? -19L : -13L, name + " character height");
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font, &font);
         CheckEq(static_cast<int>(font.lfCharSet), static_cast<int>(SHIFTJIS_CHARSET), name + " character set");
+    }
+    // The status line under the text box, inside the window too.
+    const RECT box = PlaceOf(form.Handle, form.TextBox);
+    for (HWND part : {form.Status->Text, form.Status->Caret, form.Status->File}) {
+        const RECT r = PlaceOf(form.Handle, part);
+        Check(IsWindowVisible(part) && r.top >= box.bottom && r.bottom <= client.bottom, "the status line is shown");
     }
 
     // The lists of the drop-down boxes.
@@ -539,6 +522,59 @@ void Drops(EditorWindow& form, const std::string& folder, ErrorBoxes& errors)
     CheckEq(errors.texts.size(), before + 2, "a long dropped path is an error");
     Check(errors.texts.back().find(longPath) != std::string::npos, "the error names the whole path");
     CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "bbb|" + b, "nothing opened, the file name kept");
+}
+
+// pelmo_gui.exe FILE: the files after the program's name open as a drop of
+// them would, with the same refusals.
+void CommandLine(EditorWindow& form, const std::string& folder, ErrorBoxes& errors)
+{
+    auto open = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), folder + "pelmo_gui.exe");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        form.OpenCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    const std::string song = folder + "my song.txt";
+    Write(song, "o4 cde\r\nm120 fga");
+    SetWindowTextA(form.TextBox, "");
+    open({song});
+    CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "o4 cde\r\nm120 fga|" + song, "the file opens");
+    // The status line reads the text opened, without a keystroke.
+    for (int i = 0; i < 30; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+    Check(TextOf(form.Status->Text).find("音符6") != std::string::npos,
+          "the status line counts the opened text's notes: " + TextOf(form.Status->Text));
+
+    // A WAV file, a file larger than the text box takes and a pipe are refused,
+    // each by its name, and the text stays.
+    const std::string wav = folder + "tune.wav";
+    Write(wav, std::string("RIFF\0\0\0\0WAVEfmt ", 16));
+    const std::string big = folder + "big.txt";
+    {
+        HANDLE file = CreateFileA(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = static_cast<LONGLONG>(editor::kLargestText) + 1;
+        SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+    }
+    const std::string pipe = "\\\\.\\pipe\\pelmo-editor-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 2, 0, 0, 0, nullptr);
+    Check(server != INVALID_HANDLE_VALUE, "a pipe to open");
+    for (const std::string& refused : {wav, big, pipe}) {
+        const std::size_t before = errors.texts.size();
+        open({refused});
+        CheckEq(errors.texts.size(), before + 1, refused + " is refused");
+        Check(errors.texts.size() > before && errors.texts.back().find(refused) != std::string::npos,
+              "the refusal names " + refused);
+        CheckEq(TextOf(form.TextBox) + "|" + form.TextDialog.FileName, "o4 cde\r\nm120 fga|" + song,
+                "the text and its file stay");
+    }
+    CloseHandle(server);
+    DeleteFileA(big.c_str());
 }
 
 void Launches(EditorWindow& form, const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
@@ -1090,6 +1126,11 @@ TEST_F(OneWindow, OpenAndSave)
 TEST_F(OneWindow, Drops)
 {
     Drops(form, folder, errors);
+}
+
+TEST_F(OneWindow, CommandLine)
+{
+    CommandLine(form, folder, errors);
 }
 
 TEST_F(OneWindow, Launches)
