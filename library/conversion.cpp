@@ -25,19 +25,6 @@ using End = ConversionResult::End;
 // Samples are made, handed on and written in blocks of this size.
 constexpr std::size_t kBlockSize = 16384;
 
-// The text's bytes as the reading rules' source, read in place.
-class BytesSource final : public ByteSource {
-public:
-    explicit BytesSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    bool Eof() override { return pos_ >= bytes_.size() || bytes_[pos_] == 0x1A; }
-    std::uint8_t Read() override { return bytes_[pos_++]; }
-    void Rewind() override { pos_ = 0; }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t pos_ = 0;
-};
-
 std::string Quoted(const std::string& p)
 {
     return "\"" + p + "\"";

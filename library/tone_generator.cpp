@@ -85,13 +85,33 @@ double ToneWave::ExactSine(double phase)
     return static_cast<double>(std::sin(static_cast<long double>(phase)));
 }
 
+double ToneWave::PhaseOf(std::int64_t j) const
+{
+    // Computed afresh from the sample's number, never by adding an increment.
+    const long double angle = static_cast<long double>(2 * j) * kPi;
+    return static_cast<double>(angle / samplesPerTurn_ + startPhase_);
+}
+
 double ToneWave::NextPhase()
 {
-    ++samplesDone_;
-    // Computed afresh from the sample's number, never by adding an increment.
-    const long double angle = static_cast<long double>(2 * samplesDone_) * kPi;
-    current_ = static_cast<double>(angle / samplesPerTurn_ + startPhase_);
+    current_ = PhaseOf(++samplesDone_);
     return current_;
+}
+
+void ToneWave::Skip(std::int64_t count)
+{
+    // A rest is made until it falls silent (a few samples: its wave reaches
+    // zero within half a turn); what Fill would make after that, and every
+    // sample of a note, depends on the sample's number alone.
+    std::uint8_t scratch[kRun];
+    while (!isNote_ && !silent_ && count > 0) {
+        const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(count, kRun));
+        FillRun(scratch, run);
+        count -= run;
+    }
+    if (count <= 0) return;
+    samplesDone_ += count;
+    current_ = PhaseOf(samplesDone_);
 }
 
 std::uint8_t ToneWave::Sample(double sine) const

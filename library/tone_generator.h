@@ -26,6 +26,10 @@ public:
              double sineErrorBound = kSineErrorBound);
     void Fill(std::uint8_t* out, std::int32_t count);
     void FillExact(std::uint8_t* out, std::int32_t count);
+    // Goes on by count samples as Fill would, without producing them: a
+    // note's phase is computed straight from the sample's number, so a note
+    // is passed over at once; a rest is followed up to its zero crossing.
+    void Skip(std::int64_t count);
     // The phase of the last sample produced, or the start phase before any.
     double Phase() const { return current_; }
     // The sine in double precision, within a few units of 2^-53 of the
@@ -40,6 +44,8 @@ private:
 
     void FillRun(std::uint8_t* out, std::int32_t count);
     double NextPhase();
+    // The phase of sample number j, as NextPhase computes it.
+    double PhaseOf(std::int64_t j) const;
     static double ExactSine(double phase);
     std::uint8_t Sample(double sine) const;
 

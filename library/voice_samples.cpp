@@ -10,6 +10,9 @@ namespace pelmo {
 
 namespace {
 
+// The zero line of an 8-bit sample: a voice that has ended.
+constexpr std::uint8_t kSilence = 127;
+
 // Samples are made and written in blocks of this size.
 constexpr std::int32_t kBlockSize = 102400;
 
@@ -43,6 +46,12 @@ void ToneSamples::Make(std::uint8_t* out, std::int32_t count)
     left_ -= count;
 }
 
+void ToneSamples::Skip(std::int64_t count)
+{
+    wave_->Skip(count);
+    left_ -= count;
+}
+
 float ToneSamples::NextPhase() const
 {
     if (!isNote_) return 0.0f;
@@ -72,12 +81,25 @@ bool VoiceSamples::NextTone()
 
 std::size_t VoiceSamples::Make(std::uint8_t* out, std::size_t count)
 {
-    std::size_t done = 0;
+    return static_cast<std::size_t>(Advance(out, static_cast<std::int64_t>(count)));
+}
+
+std::int64_t VoiceSamples::Skip(std::int64_t count)
+{
+    return Advance(nullptr, count);
+}
+
+std::int64_t VoiceSamples::Advance(std::uint8_t* out, std::int64_t count)
+{
+    std::int64_t done = 0;
     while (done < count && !ended_) {
         if (tone_ && tone_->Left() > 0) {
-            const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(tone_->Left(), static_cast<std::int64_t>(count - done)));
-            tone_->Make(out + done, run);
-            done += static_cast<std::size_t>(run);
+            const std::int64_t run = std::min(tone_->Left(), count - done);
+            if (out)
+                tone_->Make(out + done, static_cast<std::int32_t>(run));
+            else
+                tone_->Skip(run);
+            done += run;
             made_ += run;
             continue;
         }
@@ -95,6 +117,43 @@ std::size_t VoiceSamples::Make(std::uint8_t* out, std::size_t count)
         NextTone();
     }
     return done;
+}
+
+FrameSamples::FrameSamples(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
+                           std::function<bool()> stopRequested)
+{
+    BytesSource measured(text);
+    lengths_ = MeasureVoices(measured);
+    const std::int64_t start = std::clamp<std::int64_t>(startFrame, 0, lengths_.Frames());
+    frames_ = lengths_.Frames() - start;
+    for (int v = 0; v < lengths_.voices; ++v) {
+        sources_[v].emplace(text);
+        voices_[v].emplace(*sources_[v], lengths_.tempo, v == 1, stopRequested);
+        voices_[v]->Skip(start);
+    }
+}
+
+std::size_t FrameSamples::Make(std::uint8_t* out, std::size_t count)
+{
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), frames_ - made_));
+    if (count == 0 || voices_[0]->Stopped()) return 0;
+    if (lengths_.voices == 1) {
+        const std::size_t got = voices_[0]->Make(out, count);
+        made_ += static_cast<std::int64_t>(got);
+        return voices_[0]->Stopped() ? 0 : got;
+    }
+    // A voice that has ended is silent, as the merge fills it.
+    for (int v = 0; v < 2; ++v) {
+        side_[v].assign(count, kSilence);
+        voices_[v]->Make(side_[v].data(), count);
+        if (voices_[v]->Stopped()) return 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out[2 * i] = side_[0][i];
+        out[2 * i + 1] = side_[1][i];
+    }
+    made_ += static_cast<std::int64_t>(count);
+    return count;
 }
 
 void OpenRaw(const std::string& p)

@@ -9,11 +9,25 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mml_reader.h"
 #include "tone_generator.h"
 
 namespace pelmo {
+
+// A text's bytes as the reading rules' source, read in place.
+class BytesSource final : public ByteSource {
+public:
+    explicit BytesSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    bool Eof() override { return pos_ >= bytes_.size() || bytes_[pos_] == 0x1A; }
+    std::uint8_t Read() override { return bytes_[pos_++]; }
+    void Rewind() override { pos_ = 0; }
+
+private:
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t pos_ = 0;
+};
 
 // The samples of one tone, as MakeTone makes them.
 class ToneSamples {
@@ -27,6 +41,8 @@ public:
     std::int64_t Left() const { return left_; }
     // The next count samples, count <= Left().
     void Make(std::uint8_t* out, std::int32_t count);
+    // Passes over the next count samples, count <= Left(), as Make would.
+    void Skip(std::int64_t count);
     // The phase the voice's next tone starts from: where a note ended, 0
     // behind a rest.
     float NextPhase() const;
@@ -50,6 +66,10 @@ public:
     // The next samples of the voice, at most count of them: fewer only at its
     // end, 0 once it has ended.
     std::size_t Make(std::uint8_t* out, std::size_t count);
+    // Passes over the next count samples as Make would, without making
+    // them; whole tones cost no more than reading them.  Gives how many it
+    // passed over: fewer only at the voice's end.
+    std::int64_t Skip(std::int64_t count);
     bool Ended() const { return ended_; }
     // The first voice ended at an "=": a second voice follows.
     bool SecondVoiceFollows() const { return secondFollows_; }
@@ -61,6 +81,8 @@ public:
 private:
     // Reads up to the next tone; false at the voice's end.
     bool NextTone();
+    // Makes (out) or passes over (no out) up to count samples.
+    std::int64_t Advance(std::uint8_t* out, std::int64_t count);
 
     VoiceReader reader_;
     bool secondVoice_;
@@ -70,6 +92,32 @@ private:
     bool ended_ = false;
     bool secondFollows_ = false;
     bool full_ = false;
+};
+
+// The frames of a text as its WAV file holds them, from any frame on: one
+// sample a frame for one voice; for two, the first voice's sample and then
+// the second's, a voice that has ended giving silence (127).  For a text
+// whose WAV file stays within the size limit.
+class FrameSamples {
+public:
+    // text must outlive the object.  The voices are brought to startFrame
+    // without making the samples before it.
+    FrameSamples(const std::vector<std::uint8_t>& text, std::int64_t startFrame, std::function<bool()> stopRequested);
+    int Channels() const { return lengths_.voices; }
+    // The frames from startFrame to the end.
+    std::int64_t Frames() const { return frames_; }
+    const VoiceLengths& Lengths() const { return lengths_; }
+    // The next frames, at most count of them (count * Channels() bytes):
+    // fewer only at the end, 0 once all are made or a stop was asked for.
+    std::size_t Make(std::uint8_t* out, std::size_t count);
+
+private:
+    VoiceLengths lengths_;
+    std::int64_t frames_ = 0;
+    std::int64_t made_ = 0;
+    std::optional<BytesSource> sources_[2];
+    std::optional<VoiceSamples> voices_[2];
+    std::vector<std::uint8_t> side_[2];
 };
 
 // The raw sample file of the voice being made, one at a time: created as a

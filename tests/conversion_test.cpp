@@ -1,6 +1,7 @@
 // The library's conversion as its own programs call it: one reading of the
 // text's bytes, the samples handed on as they are made, the share done, and
 // a result that says how it ended.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion.h"
+#include "voice_samples.h"
 #include "mml_reader.h"
 #include "test_util.h"
 #include "wav_writer.h"
@@ -177,4 +179,53 @@ TEST(LibraryConversion, EndsSayWhatHappened)
         EXPECT_EQ(pelmo::Convert(request).end, End::Stopped);
         EXPECT_TRUE(dir.Files().empty());
     }
+}
+
+// The frames from any start frame are the WAV file's from there, byte for
+// byte: whole tones before it are passed over without being made, a start
+// may fall inside a note, inside a rest still running down to its zero
+// crossing, or inside a silent rest; the shorter voice is filled as the
+// merge fills it.  A stop ends the frames.
+TEST(LibraryConversion, FramesFromAnyStartAreTheWavsTail)
+{
+    const char* texts[] = {
+        "m100 t004 o3 c r +f r r o5 g v030 a",                 // one voice; rests after a note and after a rest
+        "m100 t004 o4 e r c r = t006 o3 r a b r o5 c t002 d",  // the second voice is longer
+        "m100 t006 o5 c d e = t002 o3 g",                      // the first voice is longer
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        ASSERT_EQ(ConvertBytes(dir / "song.txt", text).result.end, End::Done);
+        const Bytes wav = ReadFile(dir / "song.wav");
+        const Bytes all = Samples(wav);
+        const int channels = LE16(wav, 22);
+        const std::int64_t frames = static_cast<std::int64_t>(all.size()) / channels;
+        const std::vector<std::uint8_t> bytes(text, text + std::strlen(text));
+        for (std::int64_t start = 0; start <= frames + 1; start += start < 60 ? 1 : 7) {
+            pelmo::FrameSamples from(bytes, start, {});
+            ASSERT_EQ(from.Channels(), channels);
+            ASSERT_EQ(from.Frames(), std::max<std::int64_t>(frames - start, 0));
+            Bytes got(static_cast<std::size_t>(frames) * 2 + 8);
+            std::size_t n = 0;
+            // In uneven pieces, as a player takes them.
+            for (std::size_t piece = 1; std::size_t made = from.Make(got.data() + n * channels, piece); piece += 13)
+                n += made;
+            got.resize(n * static_cast<std::size_t>(channels));
+            const std::size_t skipped = static_cast<std::size_t>(std::min(start, frames) * channels);
+            ASSERT_EQ(got, Bytes(all.begin() + static_cast<std::ptrdiff_t>(skipped), all.end())) << "from frame " << start;
+        }
+    }
+    const std::string text = "l100 " + std::string(200, 'c');
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bool stop = false;
+    pelmo::FrameSamples from(bytes, 11025, [&] { return stop; });
+    std::vector<std::uint8_t> block(4096);
+    EXPECT_EQ(from.Make(block.data(), block.size()), block.size());
+    stop = true;
+    // Asked at the next tone: within a tone's samples (13 781), not at the
+    // text's end.
+    int calls = 0;
+    while (from.Make(block.data(), block.size()) != 0) ++calls;
+    EXPECT_LE(calls, 4);
 }
