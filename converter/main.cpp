@@ -137,7 +137,8 @@ int main(int argc, char** argv)
     converter::Session session;
     session.started = [] { LibraryStarted->Open(); };
 #if defined(_WIN32)
-    session.play = converter::Play;
+    session.play = [](converter::SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
+                      const converter::PlayProgress& progress) { return converter::Play(samples, stop, error, progress); };
 #else
     session.play = converter::PlayThroughModule;
 #endif

@@ -214,3 +214,113 @@ TEST(ConverterProgram, SignalStopsPlayingPromptly)
 }
 
 }  // namespace
+
+namespace {
+
+// What a sound device played, without the silence (128) it plays while no
+// samples are queued: the driver's file holds that between and after them.
+Bytes Heard(const Bytes& played)
+{
+    Bytes heard;
+    for (std::uint8_t b : played)
+        if (b != 128) heard.push_back(b);
+    return heard;
+}
+
+// Runs a shell command line, its standard error in the output.
+Outcome Shell(const std::string& command)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+}
+
+// One hour in two voices: far more than is made before a stop.
+std::string HourLongText()
+{
+    return "m010t100" + std::string(576, 'c') + "=t100" + std::string(576, 'e');
+}
+
+}  // namespace
+
+// Playing starts from the samples as they are made: the device gets the WAV
+// file's samples in its order (two voices side by side, the shorter filled
+// with silence), and played from a note on, the WAV file's tail from it.
+TEST(ConverterProgram, PlaysTheWavFilesSamples)
+{
+    // Each note of t012 at m100 lasts 75 ms: 827 samples.
+    const struct {
+        const char* text;
+        const char* from;
+        std::int64_t frame;
+    } cases[] = {
+        {"m100 t012 o4 cdefgab r o5 c", "", 0},
+        {"m100 t012 o4 cdefgab r o5 c = t024 o3 gec r e", "", 0},
+        {"m100 t012 o4 cdefgab r o5 c = t024 o3 gec r e", "--from=17", 4 * 827},  // at the g of the first voice
+        {"m100 t012 o4 cdefgab r o5 c = t024 o3 gec r e", "--from=40", 2 * 1654},  // the second voice's c (150 ms notes)
+        {"m100 t012 o4 cdefgab r o5 c", "--from=21", 7 * 827},  // at the rest
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.from);
+        TempDir dir;
+        WriteFile(dir / "song.txt", c.text);
+        const Outcome r = Converter("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir / "played.raw" +
+                                    " SDL_DISKAUDIODELAY=0 -p " + c.from + " " + dir / "song.txt");
+        ASSERT_EQ(r.status, 0) << r.output;
+        const Bytes wav = ReadFile(dir / "song.wav");
+        const Bytes all = Samples(wav);
+        const std::size_t skipped = static_cast<std::size_t>(c.frame * LE16(wav, 22));
+        ASSERT_LT(skipped, all.size());
+        const Bytes tail(all.begin() + static_cast<std::ptrdiff_t>(skipped), all.end());
+        EXPECT_EQ(Heard(ReadFile(dir / "played.raw")), Heard(tail));
+    }
+}
+
+// A stop while the WAV file is being made and played stops both: no WAV or
+// working file of ours is left, and the user's files are as they were.
+TEST(ConverterProgram, StopWhileMakingLeavesTheUsersFiles)
+{
+    TempDir dir;
+    WriteFile(dir / "song.txt", HourLongText());
+    WriteFile(dir / "song.wav", "the user's own");
+    WriteFile(dir / "song.mld", "the user's own too");
+    const std::string played = dir / "played.raw";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+        unsetenv("SDL_DISKAUDIODELAY");  // plays in real time
+        execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, "-p", (dir / "song.txt").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Playing has begun long before the hour's WAV file could be whole.
+    EXPECT_TRUE(WaitForFile(played));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    const Bytes wav = ReadFile(dir / "song.wav"), mld = ReadFile(dir / "song.mld");
+    EXPECT_EQ(std::string(wav.begin(), wav.end()), "the user's own");
+    EXPECT_EQ(std::string(mld.begin(), mld.end()), "the user's own too");
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"played.raw", "song.mld", "song.txt", "song.wav"}));
+}
+
+// A conversion that fails while it plays (here a file-size limit stops the
+// working file) stops the sound at once and names the reason; the hour of
+// melody is not played.  The MLD file holds the notes all the same.
+TEST(ConverterProgram, FailureWhileMakingStopsTheSound)
+{
+    TempDir dir;
+    WriteFile(dir / "song.txt", HourLongText());
+    const Outcome r = Shell("ulimit -f 2000; trap '' XFSZ; SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir / "played.raw" +
+                            " \"" PELMO_CONVERTER_FILE "\" -p " + dir / "song.txt");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("no WAV file was made"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_LT(ReadFile(dir / "played.raw").size(), 2u * 11025 * 60);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"played.raw", "song.mld", "song.txt"}));
+}

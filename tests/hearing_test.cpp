@@ -82,7 +82,7 @@ TEST(HearingPlayStart, TheNoteAtOrBehindTheOffsetInItsVoice)
 // A session that converts through the library linked into the tests and
 // keeps what it is given to play.
 struct Heard {
-    std::vector<formats::WavInfo> played;
+    std::vector<Bytes> played;
     std::vector<std::string> complaints;
     converter::Session session;
     Heard()
@@ -91,9 +91,13 @@ struct Heard {
         session.stop = &never;
         session.say = [](const std::string&) {};
         session.complain = [this](const std::string& line) { complaints.push_back(line); };
-        session.play = [this](const formats::WavInfo& w, const std::atomic<bool>&, std::string&,
+        session.play = [this](converter::SampleStream& samples, const std::atomic<bool>&, std::string&,
                               const converter::PlayProgress&) {
-            played.push_back(w);
+            Bytes all;
+            std::uint8_t block[1000];
+            while (!samples.Drained() && !samples.Failed())
+                all.insert(all.end(), block, block + samples.Take(block, sizeof block, std::chrono::milliseconds(10)));
+            played.push_back(all);
             return true;
         };
     }
@@ -116,8 +120,7 @@ TEST(HearingPlayFrom, PlaysTheSamplesFromTheNoteOnAndSaysFromWhere)
     const Bytes all = Samples(ReadFile(dir / "s.wav"));
     const std::size_t last = static_cast<std::size_t>(pelmo::SampleCount(11025, 625));
     EXPECT_EQ(all.size(), 7 * last);
-    EXPECT_EQ(h.played[0].samples, Bytes(all.end() - static_cast<std::ptrdiff_t>(last), all.end()));
-    EXPECT_EQ(h.played[0].dataBytes, last);
+    EXPECT_EQ(h.played[0], Bytes(all.end() - static_cast<std::ptrdiff_t>(last), all.end()));
     EXPECT_EQ(status.Get().playingFrom, "2行目・0:04から");  // 3.75 s, to the nearest second
 }
 
@@ -138,7 +141,7 @@ TEST(HearingTone, SoundsTheNoteAndLeavesNothingBehind)
     ASSERT_EQ(h.played.size(), 1u);
     // A quarter second of G in octave 5 (98 x 16 = 1568 Hz), as the library
     // makes it.
-    const Bytes& tone = h.played[0].samples;
+    const Bytes& tone = h.played[0];
     EXPECT_EQ(tone, SynthesizeVoice("m050t020v100o5g"));
     EXPECT_EQ(tone.size(), static_cast<std::size_t>(pelmo::SampleCount(11025, 250)));
     int upward = 0;

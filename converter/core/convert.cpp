@@ -20,6 +20,7 @@
 #include "mml_reader.h"
 #include "output.h"
 #include "pelmo_constants.h"
+#include "playing.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
@@ -27,6 +28,7 @@
 #include "platform/single_player.h"
 #include "roll.h"
 #include "text_names.h"
+#include "voice_samples.h"
 
 namespace converter {
 
@@ -153,16 +155,19 @@ public:
         if (auto end = CheckText()) return *end;
         if (auto end = ReadText()) return *end;
         if (auto end = TakePlayer()) return *end;
-        if (auto end = MakeWav()) return *end;
+        if (auto end = CheckLength()) return *end;
         OpenNoteFiles();
         if (auto end = ReadNotes()) return *end;
+        // Playing, when asked for, starts as soon as the library makes the
+        // WAV file's samples, and goes on while the files are finished.
+        if (auto end = MakeWav()) return *end;
         CheckWav();
         // The MLD and MIDI files hold every note whatever became of the WAV
         // file, but a stopped run writes none.
         if (StopRequested()) return Stopped();
         FinishNoteFiles();
         ReportMade();
-        if (auto end = Play()) return *end;
+        if (auto end = FinishPlaying()) return *end;
         return failed_ ? Outcome::Failed : Outcome::Converted;
     }
 
@@ -196,15 +201,17 @@ private:
     std::optional<Outcome> CheckText();
     std::optional<Outcome> ReadText();
     std::optional<Outcome> TakePlayer();
+    std::optional<Outcome> CheckLength();
     std::optional<Outcome> MakeWav();
-    Outcome RefuseTooLong();
+    Outcome RefuseTooLong(const pelmo::VoiceLengths& length, std::int64_t fits);
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
+    void StartPlaying();
     void CheckWav();
     Message LibraryReason() const;
     void FinishNoteFiles();
     void ReportMade();
-    std::optional<Outcome> Play();
+    std::optional<Outcome> FinishPlaying();
     bool WaitIsNamed();
 
     const Task& task_;
@@ -225,6 +232,8 @@ private:
     std::shared_ptr<roll::Score> score_;
     bool wavWhole_ = false;
     Made made_;
+    // The sound, from when the library starts making samples.
+    std::unique_ptr<Playing> playing_;
 };
 
 void Conversion::Start()
@@ -301,9 +310,19 @@ std::optional<Outcome> Conversion::ReadText()
     return std::nullopt;
 }
 
-// The WAV file, by the library, which tells how it ended.  A text too long
-// for a WAV file is refused before anything is made, and nothing else is
-// written of it.
+// A text too long for a WAV file is refused before anything is made, and
+// nothing else is written of it: the reading rules tell its length at once.
+std::optional<Outcome> Conversion::CheckLength()
+{
+    pelmo::BytesSource source(bytes_);
+    const pelmo::VoiceLengths length = pelmo::MeasureVoices(source);
+    if (length.DataBytes() <= kMaxWavDataBytes) return std::nullopt;
+    return RefuseTooLong(length, kMaxWavDataBytes / length.voices);
+}
+
+// The WAV file, by the library, which tells how it ended.  With play, the
+// sound starts once the library has begun to make the samples: after any
+// wait for another conversion in the folder, and never for a text it refuses.
 std::optional<Outcome> Conversion::MakeWav()
 {
     pelmo::ConversionRequest request;
@@ -311,6 +330,13 @@ std::optional<Outcome> Conversion::MakeWav()
     request.text = &bytes_;
     request.stopRequested = [this] { return StopRequested(); };
     request.refuseTooLong = true;
+    struct StartsPlaying final : pelmo::SampleReceiver {
+        Conversion* conversion;
+        explicit StartsPlaying(Conversion* c) : conversion(c) {}
+        void Begin(int, std::int64_t, std::int64_t) override { conversion->StartPlaying(); }
+        void Samples(int, const std::uint8_t*, std::size_t) override {}
+    } startsPlaying(this);
+    if (task_.play) request.receiver = &startsPlaying;
     // Another conversion of the user's in the folder goes first: the wait is
     // named, and a stop ends it.  The first share made ends the wait.
     bool waiting = WaitIsNamed();
@@ -328,9 +354,31 @@ std::optional<Outcome> Conversion::MakeWav()
         };
     if (session_.started) session_.started();
     result_ = pelmo::Convert(request);
+    // A failed conversion silences what it was playing.
+    if (playing_ && result_.end != pelmo::ConversionResult::End::Done) playing_->Fail(result_.reason);
     if (result_.end == pelmo::ConversionResult::End::Stopped) return Stopped();
-    if (result_.tooLong) return RefuseTooLong();
+    if (result_.tooLong) return RefuseTooLong(result_.length, result_.framesThatFit);
     return std::nullopt;
+}
+
+// The text's frames from where playing starts, made and played on threads of
+// their own while the library goes on.
+void Conversion::StartPlaying()
+{
+    PlayStart start;
+    if (task_.playFrom) start = FindPlayStart(bytes_, *task_.playFrom);
+    const PlayProgress progress = [this](double seconds, double) {
+        session_.Report([&](Snapshot& s) { s.playedSeconds = seconds; });
+    };
+    const Player play = session_.play ? Player(session_.play) : Player();
+    playing_ = std::make_unique<Playing>(bytes_, start.frame, stop_, play, session_.status ? progress : PlayProgress());
+    session_.Report([&](Snapshot& s) {
+        s.playingFrom = task_.playFrom ? FromWhere(start) : "";
+        s.playingFromFrame = start.frame;
+        s.phase = Phase::Playing;
+        s.playedSeconds = 0;
+        s.totalSeconds = playing_->Seconds();
+    });
 }
 
 // Tells, when another conversion holds the folder now, that this one waits
@@ -443,10 +491,8 @@ Message Conversion::LibraryReason() const
 }
 
 // A text whose WAV file would pass the size limit: nothing is made of it.
-Outcome Conversion::RefuseTooLong()
+Outcome Conversion::RefuseTooLong(const pelmo::VoiceLengths& length, std::int64_t fits)
 {
-    const pelmo::VoiceLengths& length = result_.length;
-    const std::int64_t fits = result_.framesThatFit;
     const Message reason =
         Tr(length.voices == 2 ? N_("the piece is %s long in two voices; a WAV file holds %s at most")
                               : N_("the piece is %s long; a WAV file holds %s at most"),
@@ -484,43 +530,19 @@ void Conversion::ReportMade()
 {
     if (!wavWhole_) return;
     session_.Report([&](Snapshot& s) {
-        s.phase = Phase::Made;
+        // While it plays, the window goes on showing the time played.
+        if (!playing_ || s.phase != Phase::Playing) s.phase = Phase::Made;
         s.converted = 1;
         s.made = made_;
     });
 }
 
-std::optional<Outcome> Conversion::Play()
+// Playing goes on to its end (or a stop) once the files are made.
+std::optional<Outcome> Conversion::FinishPlaying()
 {
-    if (!task_.play || !wavWhole_) return std::nullopt;
-    std::optional<WavInfo> withSamples;
-    try {
-        withSamples = ReadWav(wav_, true);
-    } catch (const std::bad_alloc&) {
-        // Up to 2 GiB of samples may not fit in memory (a 32-bit build).
-        return Fail(Problem::NoAudio, wav_, Tr(N_("too long to hold in memory")),
-                    Tr(N_("cannot play %s: too long to hold in memory"), {wav_}));
-    }
-    if (!withSamples)
-        return Fail(Problem::NotWav, wav_, {}, Tr(N_("the written file is no complete WAV file: %s"), {wav_}));
-    PlayFrom from;
-    try {
-        if (task_.playFrom) from = StartFrom(bytes_, *task_.playFrom, *withSamples);
-    } catch (const platform::EInOutError& e) {
-        return FailOnFile(e);
-    }
-    session_.Report([&](Snapshot& s) {
-        s.playingFrom = from.where;
-        s.playingFromFrame = from.frame;
-        s.phase = Phase::Playing;
-        s.playedSeconds = 0;
-        s.totalSeconds = withSamples->Seconds();
-    });
-    PlayProgress played;
-    if (session_.status)
-        played = [&](double seconds, double) { session_.Report([&](Snapshot& s) { s.playedSeconds = seconds; }); };
-    std::string error = "no audio output";
-    if (!session_.play || !session_.play(*withSamples, stop_, error, played)) {
+    if (!playing_) return std::nullopt;
+    std::string error = session_.play ? "no audio output" : "no audio output: none was given";
+    if (!playing_->Wait(error)) {
         // The window's headline says that there is no audio output.
         const std::string prefix = "no audio output: ";
         Fail(Problem::NoAudio, wav_, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,

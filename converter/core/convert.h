@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "play.h"
 #include "status.h"
 #include "wavinfo.h"
 
@@ -36,17 +37,14 @@ struct Task {
     std::optional<std::size_t> playFrom;
 };
 
-// How far playing has got, in seconds.
-using PlayProgress = std::function<void(double played, double total)>;
-
 struct Session {
     // Told once a conversion has started making samples (the toolkits load
     // meanwhile).
     std::function<void()> started;
-    // Plays a WAV file to its end or until stop, handing the time played to
-    // progress as it goes; false with a reason when it cannot.  Empty: there
-    // is no audio output.
-    std::function<bool(const WavInfo&, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)>
+    // Plays samples as they come, to their end or until stop, handing the
+    // time played to progress as it goes; false with a reason when it
+    // cannot.  Empty: there is no audio output.
+    std::function<bool(SampleStream&, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)>
         play;
     const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
     std::function<void(const std::string&)> say;       // a line of the report (standard output)

@@ -58,12 +58,12 @@ void PrepareSound(const std::function<void()>& first)
     });
 }
 
-bool PlayThroughModule(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
                        const std::function<void(double played, double total)>& progress)
 {
     if (soundPrepared.valid()) soundPrepared.get();
     auto play = reinterpret_cast<PlayEntry>(FrontEnd(kSoundModule, kPlayEntry, error));
-    return play && play(w, stop, error, progress);
+    return play && play(samples, stop, error, progress);
 }
 
 }  // namespace converter

@@ -9,15 +9,13 @@
 #include <functional>
 #include <string>
 
+#include "sample_stream.h"
 #include "status.h"
-#include "wavinfo.h"
 
 namespace converter {
 
-using formats::WavInfo;
-
 // What the sound module exports as kPlayEntry: plays as Play does (play.h).
-using PlayEntry = bool (*)(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+using PlayEntry = bool (*)(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
                            const std::function<void(double played, double total)>& progress);
 // What the window module exports as kWindowEntry: shows the player window
 // while job runs, as RunWithWindow does (the window's header).
@@ -45,7 +43,7 @@ void PrepareSound(const std::function<void()>& first);
 
 // Plays through the sound module; false with the reason in error when the
 // module cannot be loaded or no audio output can be opened.
-bool PlayThroughModule(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
+bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
                        const std::function<void(double played, double total)>& progress);
 
 }  // namespace converter

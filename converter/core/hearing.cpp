@@ -81,14 +81,9 @@ Outcome PlayTone(const std::string& mml, const Session& session)
         if (made.end == pelmo::ConversionResult::End::Stopped) return Outcome::Stopped;
         if (made.end != pelmo::ConversionResult::End::Done)
             return fail(Tr(N_("the library made no tone of \"%s\": %s"), {mml, made.reason}));
-        WavInfo w;
-        w.channels = 1;
-        w.rate = pelmo::kSampleRate;
-        w.bits = pelmo::kSampleBits;
-        w.samples = std::move(collected.samples);
-        w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
+        SampleStream samples = SampleStream::Holding(1, std::move(collected.samples), pelmo::kSampleRate);
         std::string error = "no audio output";
-        if (!session.play || !session.play(w, stop, error, {})) return fail(Tr(N_("cannot play the tone: %s"), {error}));
+        if (!session.play || !session.play(samples, stop, error, {})) return fail(Tr(N_("cannot play the tone: %s"), {error}));
         return stop.load() ? Outcome::Stopped : Outcome::Converted;
     } catch (const platform::EInOutError& e) {
         return fail(FailureOf(e));
@@ -115,21 +110,6 @@ PlayStart FindPlayStart(const std::vector<std::uint8_t>& text, std::size_t offse
     if (!start.found) letter = std::min(offset, text.size());
     start.line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(letter), '\n'));
     return start;
-}
-
-void DropFrames(WavInfo& w, std::int64_t frames)
-{
-    const std::size_t frameBytes = static_cast<std::size_t>(std::max(1, w.channels * w.bits / 8));
-    const std::size_t bytes = std::min(w.samples.size(), static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)) * frameBytes);
-    w.samples.erase(w.samples.begin(), w.samples.begin() + static_cast<std::ptrdiff_t>(bytes));
-    w.dataBytes = static_cast<std::uint32_t>(w.samples.size());
-}
-
-PlayFrom StartFrom(const std::vector<std::uint8_t>& text, std::size_t offset, WavInfo& w)
-{
-    const PlayStart start = FindPlayStart(text, offset);
-    DropFrames(w, start.frame);
-    return {FromWhere(start), start.frame};
 }
 
 std::string FromWhere(const PlayStart& start)

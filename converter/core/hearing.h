@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "convert.h"
-#include "wavinfo.h"
 
 namespace converter {
 
@@ -30,17 +29,6 @@ struct PlayStart {
     bool found = false;      // false: no note or rest follows; frame is the voice's end
 };
 PlayStart FindPlayStart(const std::vector<std::uint8_t>& text, std::size_t offset);
-
-// Drops the samples of the first frames of w.
-void DropFrames(WavInfo& w, std::int64_t frames);
-
-// Drops the samples of w before the note at or behind byte offset of the
-// text, and tells from where it plays (FromWhere).
-struct PlayFrom {
-    std::string where;        // the line and time, for the window
-    std::int64_t frame = 0;  // the first sample kept
-};
-PlayFrom StartFrom(const std::vector<std::uint8_t>& text, std::size_t offset, WavInfo& w);
 
 // How the player window tells where playing starts: "12行目・0:05から".
 std::string FromWhere(const PlayStart& start);

@@ -1,62 +1,115 @@
 #include "play.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace converter {
 
-bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
-          const std::function<void(double played, double total)>& progress)
+namespace {
+
+// The samples queued with the device ahead of what it plays: enough to ride
+// over a late block, little enough to follow a stop at once (a stop drops
+// them anyway).
+constexpr double kAheadSeconds = 0.25;
+
+// SDL's audio, initialised for one player and given back when it ends.
+class Output {
+public:
+    ~Output()
+    {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (initialised_) SDL_Quit();
+    }
+    bool Open(const SampleStream& samples, std::string& error)
+    {
+        if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no audio output: ") + SDL_GetError();
+            return false;
+        }
+        initialised_ = true;
+        SDL_AudioSpec want{};
+        want.freq = samples.Rate();
+        want.format = AUDIO_U8;
+        want.channels = static_cast<Uint8>(samples.Channels());
+        // 46 ms a buffer: a stop is heard (and the device closed) that soon.
+        want.samples = 512;
+        // No changes allowed: SDL converts to whatever the device takes.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
+        if (device_ == 0) {
+            error = std::string("no audio output: ") + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+    SDL_AudioDeviceID Device() const { return device_; }
+    // How long the device's own buffer lasts.
+    Uint32 BufferMs() const
+    {
+        return static_cast<Uint32>(1000.0 * have_.samples / (have_.freq > 0 ? have_.freq : 11025)) + 20;
+    }
+
+private:
+    bool initialised_ = false;
+    SDL_AudioDeviceID device_ = 0;
+    SDL_AudioSpec have_{};
+};
+
+}  // namespace
+
+bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)
 {
-    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-        error = std::string("no audio output: ") + SDL_GetError();
-        return false;
-    }
-    SDL_AudioSpec want{};
-    want.freq = w.rate;
-    want.format = w.bits == 16 ? AUDIO_S16LSB : AUDIO_U8;
-    want.channels = static_cast<Uint8>(w.channels);
-    // 46 ms a buffer: a stop is heard (and the device closed) that soon.
-    want.samples = 512;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device takes.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-        error = std::string("no audio output: ") + SDL_GetError();
-        SDL_Quit();
-        return false;
-    }
-    // A device that takes no samples plays nothing: the run fails with its reason.
-    if (SDL_QueueAudio(device, w.samples.data(), static_cast<Uint32>(w.samples.size())) != 0) {
-        error = std::string("the sound device took no samples: ") + SDL_GetError();
-        SDL_CloseAudioDevice(device);
-        SDL_Quit();
-        return false;
-    }
-    SDL_PauseAudioDevice(device, 0);
+    Output output;
+    if (!output.Open(samples, error)) return false;
+    const SDL_AudioDeviceID device = output.Device();
+    const std::size_t frameBytes = static_cast<std::size_t>(samples.Channels());
+    const double bytesPerSecond = static_cast<double>(samples.Rate()) * static_cast<double>(frameBytes);
+    const auto ahead = static_cast<std::size_t>(kAheadSeconds * bytesPerSecond);
+    std::vector<std::uint8_t> block(ahead - ahead % frameBytes + frameBytes);
     const bool showTime = isatty(STDERR_FILENO);
-    const double total = w.Seconds();
-    const double bytesPerSecond = total > 0 ? w.samples.size() / total : 1;
+    const double total = samples.Seconds();
+    std::uint64_t handed = 0;  // bytes handed to the device
+    bool started = false;
     int tick = 0;
-    while (!stop.load() && SDL_GetQueuedAudioSize(device) > 0) {
-        const double played = (w.samples.size() - SDL_GetQueuedAudioSize(device)) / bytesPerSecond;
+    double played = 0;
+    while (!stop.load() && !samples.Failed()) {
+        const Uint32 queued = SDL_GetQueuedAudioSize(device);
+        played = static_cast<double>(handed - queued) / bytesPerSecond;
+        if (samples.Drained() && queued == 0) break;
         if (progress) progress(played, total);
-        if (showTime && tick % 5 == 0) std::fprintf(stderr, "\r%6.1f s / %.1f s", played, total);
-        ++tick;
-        SDL_Delay(10);
+        if (showTime && tick++ % 5 == 0) std::fprintf(stderr, "\r%6.1f s / %.1f s", played, total);
+        // Topped up to a quarter second ahead; while the samples are late the
+        // device plays silence and the time stands.
+        const std::size_t room = queued < ahead ? ahead - queued : 0;
+        const std::size_t got = room >= frameBytes ? samples.Take(block.data(), room, std::chrono::milliseconds(10)) : 0;
+        if (got > 0) {
+            // A device that takes no samples plays nothing: the run fails with its reason.
+            if (SDL_QueueAudio(device, block.data(), static_cast<Uint32>(got)) != 0) {
+                error = std::string("the sound device took no samples: ") + SDL_GetError();
+                return false;
+            }
+            handed += got;
+            if (!started) SDL_PauseAudioDevice(device, 0);
+            started = true;
+        } else if (room < frameBytes) {
+            SDL_Delay(10);
+        }
     }
-    if (stop.load()) {
+    const bool cut = stop.load() || samples.Failed();
+    samples.Close();
+    if (cut) {
         // Nothing more is heard: what is queued is dropped with the device.
         SDL_PauseAudioDevice(device, 1);
         SDL_ClearQueuedAudio(device);
+    } else {
+        // Let the device's own buffer run out before it is closed.
+        SDL_Delay(output.BufferMs());
+        played = total;
     }
-    // Let the device's own buffer run out before it is closed.
-    if (!stop.load()) SDL_Delay(static_cast<Uint32>(1000.0 * have.samples / (have.freq > 0 ? have.freq : 11025)) + 20);
-    if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s\n", stop.load() ? 0.0 : total, total);
-    if (progress && !stop.load()) progress(total, total);
-    SDL_CloseAudioDevice(device);
-    SDL_Quit();
+    if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s\n", played, total);
+    if (progress && !cut) progress(total, total);
     return true;
 }
 

@@ -15,10 +15,10 @@ PELMO_FRONT_END_ENTRY bool pelmo_prepare_sound()
     return ready;
 }
 
-PELMO_FRONT_END_ENTRY bool pelmo_play(const formats::WavInfo& w, const std::atomic<bool>& stop, std::string& error,
-                                      const std::function<void(double played, double total)>& progress)
+PELMO_FRONT_END_ENTRY bool pelmo_play(converter::SampleStream& samples, const std::atomic<bool>& stop,
+                                      std::string& error, const converter::PlayProgress& progress)
 {
-    return converter::Play(w, stop, error, progress);
+    return converter::Play(samples, stop, error, progress);
 }
 
 // The entries' types are the ones the converter calls through.

@@ -1,6 +1,6 @@
 // Playing on Windows, through the system's waveform audio output (waveOut of
-// winmm.dll).  The samples go out in blocks of a quarter second, a few of
-// them queued at a time, straight from the WAV file's data.
+// winmm.dll).  The samples go out as they come, in blocks of up to a quarter
+// second, a few of them queued at a time.
 #include "play.h"
 
 #include <windows.h>
@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace converter {
 
@@ -33,20 +35,15 @@ bool StderrIsConsole()
 
 }  // namespace
 
-bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
-          const std::function<void(double played, double total)>& progress)
+bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)
 {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<WORD>(w.channels);
-    format.nSamplesPerSec = static_cast<DWORD>(w.rate);
-    format.wBitsPerSample = static_cast<WORD>(w.bits);
-    format.nBlockAlign = static_cast<WORD>(w.channels * w.bits / 8);
+    format.nChannels = static_cast<WORD>(samples.Channels());
+    format.nSamplesPerSec = static_cast<DWORD>(samples.Rate());
+    format.wBitsPerSample = static_cast<WORD>(samples.Bits());
+    format.nBlockAlign = static_cast<WORD>(samples.Channels() * samples.Bits() / 8);
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-    if (format.nBlockAlign == 0 || format.nSamplesPerSec == 0) {
-        error = "the WAV file's format cannot be played";
-        return false;
-    }
 
     // The device sets the event whenever it is done with a block.
     HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -66,16 +63,18 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
     // Whole frames in every block.
     const std::size_t blockBytes = std::max<std::size_t>(format.nAvgBytesPerSec / 4 / format.nBlockAlign, 1) *
                                    format.nBlockAlign;
-    const std::size_t total = w.samples.size() - w.samples.size() % format.nBlockAlign;
     std::array<WAVEHDR, kQueued> headers{};
-    std::size_t next = 0;  // the first byte not yet handed over
+    std::array<std::vector<std::uint8_t>, kQueued> blocks;
+    for (auto& b : blocks) b.resize(blockBytes);
     std::size_t busy = 0;  // blocks with the device
-    auto handOver = [&](WAVEHDR& h) {
-        if (next >= total) return true;
-        const std::size_t n = std::min(blockBytes, total - next);
+    // Hands the next samples to the device in the free block i, waiting
+    // briefly for them; false when the device refuses them.
+    auto handOver = [&](std::size_t i, std::chrono::milliseconds wait) {
+        const std::size_t n = samples.Take(blocks[i].data(), blockBytes, wait);
+        if (n == 0) return true;
+        WAVEHDR& h = headers[i];
         h = WAVEHDR{};
-        // The device only reads the samples.
-        h.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(w.samples.data() + next));
+        h.lpData = reinterpret_cast<LPSTR>(blocks[i].data());
         h.dwBufferLength = static_cast<DWORD>(n);
         if (waveOutPrepareHeader(device, &h, sizeof h) != MMSYSERR_NOERROR) return false;
         if (waveOutWrite(device, &h, sizeof h) != MMSYSERR_NOERROR) {
@@ -83,13 +82,12 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
             h.dwFlags = 0;
             return false;
         }
-        next += n;
         ++busy;
         return true;
     };
 
     const bool showTime = StderrIsConsole();
-    const double seconds = w.Seconds();
+    const double seconds = samples.Seconds();
     auto played = [&] {
         MMTIME position{};
         position.wType = TIME_BYTES;
@@ -100,18 +98,25 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
 
     bool ok = true;
     long shownTenths = -1;
-    for (auto& h : headers) ok = ok && handOver(h);
-    while (ok && busy > 0 && !stop.load()) {
-        // Woken by each block the device is done with, and often enough to
-        // hear a stop well within 0.2 s.
-        WaitForSingleObject(done, 10);
-        for (auto& h : headers) {
-            if (!(h.dwFlags & WHDR_DONE)) continue;
-            waveOutUnprepareHeader(device, &h, sizeof h);
-            h.dwFlags = 0;
-            --busy;
-            ok = ok && handOver(h);
+    while (ok && !stop.load() && !samples.Failed() && (busy > 0 || !samples.Drained())) {
+        // Free blocks are filled as samples come; with none to fill, woken by
+        // each block the device is done with, and often enough to hear a stop
+        // well within 0.2 s.  While the samples are late the device runs dry
+        // and the time stands.
+        bool waited = false;
+        for (std::size_t i = 0; ok && i < kQueued; ++i) {
+            WAVEHDR& h = headers[i];
+            if (h.dwFlags & WHDR_DONE) {
+                waveOutUnprepareHeader(device, &h, sizeof h);
+                h.dwFlags = 0;
+                --busy;
+            }
+            if (h.dwFlags == 0 && !samples.Drained()) {
+                ok = handOver(i, std::chrono::milliseconds(waited ? 0 : 10));
+                waited = true;
+            }
         }
+        if (!waited) WaitForSingleObject(done, 10);
         const double at = played();
         if (progress) progress(at, seconds);
         // The time shows tenths of a second: it is written when they change.
@@ -120,13 +125,15 @@ bool Play(const WavInfo& w, const std::atomic<bool>& stop, std::string& error,
             std::fprintf(stderr, "\r%6.1f s / %.1f s", at, seconds);
         }
     }
-    const double end = stop.load() ? played() : seconds;
+    const bool cut = stop.load() || samples.Failed();
+    samples.Close();
+    const double end = cut || !ok ? played() : seconds;
     // A stop silences the output at once; the blocks come back as done.
     waveOutReset(device);
     for (auto& h : headers)
         if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &h, sizeof h);
     if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s\n", end, seconds);
-    if (progress && ok && !stop.load()) progress(seconds, seconds);
+    if (progress && ok && !cut) progress(seconds, seconds);
     waveOutClose(device);
     CloseHandle(done);
     if (!ok) {

@@ -1,0 +1,68 @@
+#include "playing.h"
+
+#include <exception>
+
+#include "pelmo_constants.h"
+#include "platform/stop.h"
+#include "voice_samples.h"
+
+namespace converter {
+
+namespace {
+
+// Frames are made and handed on in blocks of this many.
+constexpr std::size_t kBlockFrames = 2048;
+
+}  // namespace
+
+Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame, const std::atomic<bool>& stop,
+                 Player play, PlayProgress progress)
+    : stop_(stop),
+      frames_(std::make_unique<pelmo::FrameSamples>(text, startFrame, [&stop] { return stop.load(); })),
+      stream_(frames_->Channels(), frames_->Frames(), pelmo::kSampleRate)
+{
+    const platform::NewThreadsLeaveStops stopsStayWithTheProgram;
+    maker_ = std::thread([this] { Make(); });
+    player_ = std::thread([this, play = std::move(play), progress = std::move(progress)] {
+        try {
+            played_ = play && play(stream_, stop_, error_, progress);
+        } catch (const std::exception& e) {
+            played_ = false;
+            error_ = e.what();
+        }
+        // However it ended, nobody takes samples any more.
+        stream_.Close();
+    });
+}
+
+Playing::~Playing()
+{
+    stream_.Fail("stopped");
+    if (maker_.joinable()) maker_.join();
+    if (player_.joinable()) player_.join();
+}
+
+void Playing::Make()
+{
+    try {
+        const std::size_t frameBytes = static_cast<std::size_t>(frames_->Channels());
+        std::vector<std::uint8_t> block(kBlockFrames * frameBytes);
+        while (const std::size_t made = frames_->Make(block.data(), kBlockFrames))
+            if (!stream_.Put(block.data(), made * frameBytes)) return;
+        if (stop_.load())
+            stream_.Fail("stopped");
+        else
+            stream_.Finish();
+    } catch (const std::exception& e) {
+        stream_.Fail(e.what());
+    }
+}
+
+bool Playing::Wait(std::string& error)
+{
+    if (player_.joinable()) player_.join();
+    if (!played_) error = error_;
+    return played_;
+}
+
+}  // namespace converter

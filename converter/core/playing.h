@@ -1,0 +1,60 @@
+// A text played while its files are made: its frames, from a start frame
+// on, made on a thread of their own by the very tone generator the WAV file
+// is made by, and played on another as they come.  The two voices are
+// brought to the start frame without making the samples before it, so that
+// playing from the middle of a long text starts as fast as from its start.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "play.h"
+#include "sample_stream.h"
+
+namespace pelmo {
+class FrameSamples;
+}
+
+namespace converter {
+
+// Plays a stream as Play does (play.h).
+using Player = std::function<bool(SampleStream&, const std::atomic<bool>& stop, std::string& error, const PlayProgress&)>;
+
+class Playing {
+public:
+    // Starts playing text's frames from startFrame on.  text must outlive
+    // the object; stop ends making and playing.
+    Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame, const std::atomic<bool>& stop,
+            Player play, PlayProgress progress);
+    // Stops the sound and waits for both threads.
+    ~Playing();
+    Playing(const Playing&) = delete;
+    Playing& operator=(const Playing&) = delete;
+
+    // The length played, from the start frame to the end.
+    double Seconds() const { return stream_.Seconds(); }
+    // What is being made for the ear can no longer be had (the conversion
+    // failed): the sound stops at once.
+    void Fail(const std::string& reason) { stream_.Fail(reason); }
+    // Waits for playing to end: played out, stopped, or failed.  False, with
+    // the reason in error, when the audio output could not play.
+    bool Wait(std::string& error);
+
+private:
+    void Make();
+
+    const std::atomic<bool>& stop_;
+    std::unique_ptr<pelmo::FrameSamples> frames_;
+    SampleStream stream_;
+    std::thread maker_;
+    std::thread player_;
+    bool played_ = true;
+    std::string error_;
+};
+
+}  // namespace converter
