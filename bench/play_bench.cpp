@@ -214,13 +214,13 @@ int main(int argc, char** argv)
     }
     const fs::path huge = dir / "huge" / "sixty.txt";
     fs::create_directories(huge.parent_path());
-    Write(huge, "m001 t100 " + std::string(2000, 'c'));  // 2000 notes of 125 s: 69 hours
+    Write(huge, "m001 t100 " + std::string(3500, 'c'));  // 3500 notes of 62.5 s: 61 hours
     const std::int64_t start = Now();
     const int status = Wait(Spawn({pelmo.string(), huge.string()}, {"DISPLAY=", "WAYLAND_DISPLAY="}));
     const double refusedMs = Ms(start, Now());
     std::size_t left = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(huge.parent_path())) ++left;
-    std::printf("a 69-hour text: exit %d after %.1f ms, %zu file%s in its folder afterwards (the text)\n", status,
+    std::printf("a 61-hour text: exit %d after %.1f ms, %zu file%s in its folder afterwards (the text)\n", status,
                 refusedMs, left, left == 1 ? "" : "s");
     fs::remove_all(dir);
     return 0;

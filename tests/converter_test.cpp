@@ -321,6 +321,10 @@ TEST(ConverterProgram, FailureWhileMakingStopsTheSound)
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("no WAV file was made"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
-    EXPECT_LT(ReadFile(dir / "played.raw").size(), 2u * 11025 * 60);
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"played.raw", "song.mld", "song.txt"}));
+    // The failure may come before the device has opened.
+    if (Exists(dir / "played.raw")) {
+        EXPECT_LT(ReadFile(dir / "played.raw").size(), 2u * 11025 * 60);
+    }
+    std::filesystem::remove(dir / "played.raw");
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"song.mld", "song.txt"}));
 }

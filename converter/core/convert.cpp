@@ -156,6 +156,7 @@ public:
         if (auto end = ReadText()) return *end;
         if (auto end = TakePlayer()) return *end;
         if (auto end = CheckLength()) return *end;
+        if (task_.play) StartMakingForTheEar();
         OpenNoteFiles();
         if (auto end = ReadNotes()) return *end;
         // Playing, when asked for, starts as soon as the library makes the
@@ -206,6 +207,7 @@ private:
     Outcome RefuseTooLong(const pelmo::VoiceLengths& length, std::int64_t fits);
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
+    void StartMakingForTheEar();
     void StartPlaying();
     void CheckWav();
     Message LibraryReason() const;
@@ -232,8 +234,10 @@ private:
     std::shared_ptr<roll::Score> score_;
     bool wavWhole_ = false;
     Made made_;
-    // The sound, from when the library starts making samples.
+    // The sound, from when the library starts making samples, and where in
+    // the text it starts.
     std::unique_ptr<Playing> playing_;
+    PlayStart start_;
 };
 
 void Conversion::Start()
@@ -336,7 +340,7 @@ std::optional<Outcome> Conversion::MakeWav()
         void Begin(int, std::int64_t, std::int64_t) override { conversion->StartPlaying(); }
         void Samples(int, const std::uint8_t*, std::size_t) override {}
     } startsPlaying(this);
-    if (task_.play) request.receiver = &startsPlaying;
+    if (playing_) request.receiver = &startsPlaying;
     // Another conversion of the user's in the folder goes first: the wait is
     // named, and a stop ends it.  The first share made ends the wait.
     bool waiting = WaitIsNamed();
@@ -352,7 +356,7 @@ std::optional<Outcome> Conversion::MakeWav()
                 s.waitingFor.clear();
             });
         };
-    if (session_.started) session_.started();
+    if (session_.started && !playing_) session_.started();
     result_ = pelmo::Convert(request);
     // A failed conversion silences what it was playing.
     if (playing_ && result_.end != pelmo::ConversionResult::End::Done) playing_->Fail(result_.reason);
@@ -361,20 +365,28 @@ std::optional<Outcome> Conversion::MakeWav()
     return std::nullopt;
 }
 
-// The text's frames from where playing starts, made and played on threads of
-// their own while the library goes on.
-void Conversion::StartPlaying()
+// The text's frames from where playing starts, made on a thread of their
+// own and played on another once the library has begun.  The sound output
+// gets ready meanwhile.
+void Conversion::StartMakingForTheEar()
 {
-    PlayStart start;
-    if (task_.playFrom) start = FindPlayStart(bytes_, *task_.playFrom);
+    if (task_.playFrom) start_ = FindPlayStart(bytes_, *task_.playFrom);
     const PlayProgress progress = [this](double seconds, double) {
         session_.Report([&](Snapshot& s) { s.playedSeconds = seconds; });
     };
     const Player play = session_.play ? Player(session_.play) : Player();
-    playing_ = std::make_unique<Playing>(bytes_, start.frame, stop_, play, session_.status ? progress : PlayProgress());
+    playing_ = std::make_unique<Playing>(bytes_, start_.frame, stop_, play, session_.status ? progress : PlayProgress());
+    if (session_.started) session_.started();
+}
+
+// The library has begun to make the WAV file: the sound starts.
+void Conversion::StartPlaying()
+{
+    if (!playing_) return;
+    playing_->Go();
     session_.Report([&](Snapshot& s) {
-        s.playingFrom = task_.playFrom ? FromWhere(start) : "";
-        s.playingFromFrame = start.frame;
+        s.playingFrom = task_.playFrom ? FromWhere(start_) : "";
+        s.playingFromFrame = start_.frame;
         s.phase = Phase::Playing;
         s.playedSeconds = 0;
         s.totalSeconds = playing_->Seconds();

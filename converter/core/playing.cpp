@@ -25,7 +25,7 @@ Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
     maker_ = std::thread([this] { Make(); });
     player_ = std::thread([this, play = std::move(play), progress = std::move(progress)] {
         try {
-            played_ = play && play(stream_, stop_, error_, progress);
+            if (WaitForGo()) played_ = play && play(stream_, stop_, error_, progress);
         } catch (const std::exception& e) {
             played_ = false;
             error_ = e.what();
@@ -37,7 +37,7 @@ Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
 
 Playing::~Playing()
 {
-    stream_.Fail("stopped");
+    Fail("stopped");
     if (maker_.joinable()) maker_.join();
     if (player_.joinable()) player_.join();
 }
@@ -56,6 +56,29 @@ void Playing::Make()
     } catch (const std::exception& e) {
         stream_.Fail(e.what());
     }
+}
+
+void Playing::Go()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    go_ = true;
+    went_.notify_all();
+}
+
+void Playing::Fail(const std::string& reason)
+{
+    stream_.Fail(reason);
+    std::lock_guard<std::mutex> hold(mutex_);
+    failed_ = true;
+    went_.notify_all();
+}
+
+bool Playing::WaitForGo()
+{
+    std::unique_lock<std::mutex> hold(mutex_);
+    // A stop is looked at now and then: nobody tells of it.
+    while (!go_ && !failed_ && !stop_.load()) went_.wait_for(hold, std::chrono::milliseconds(20));
+    return go_ && !failed_ && !stop_.load();
 }
 
 bool Playing::Wait(std::string& error)

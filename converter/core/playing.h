@@ -6,9 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +29,10 @@ using Player = std::function<bool(SampleStream&, const std::atomic<bool>& stop, 
 
 class Playing {
 public:
-    // Starts playing text's frames from startFrame on.  text must outlive
-    // the object; stop ends making and playing.
+    // Starts making text's frames from startFrame on; they are played from
+    // Go on.  text must outlive the object; stop ends making and playing.
+    // Its threads are made here: made while a module loads they would wait
+    // for it.
     Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame, const std::atomic<bool>& stop,
             Player play, PlayProgress progress);
     // Stops the sound and waits for both threads.
@@ -38,21 +42,29 @@ public:
 
     // The length played, from the start frame to the end.
     double Seconds() const { return stream_.Seconds(); }
+    // The sound starts.
+    void Go();
     // What is being made for the ear can no longer be had (the conversion
-    // failed): the sound stops at once.
-    void Fail(const std::string& reason) { stream_.Fail(reason); }
+    // failed): the sound stops at once, or never starts.
+    void Fail(const std::string& reason);
     // Waits for playing to end: played out, stopped, or failed.  False, with
     // the reason in error, when the audio output could not play.
     bool Wait(std::string& error);
 
 private:
     void Make();
+    // Waits for Go; false when the sound is not to start.
+    bool WaitForGo();
 
     const std::atomic<bool>& stop_;
     std::unique_ptr<pelmo::FrameSamples> frames_;
     SampleStream stream_;
     std::thread maker_;
     std::thread player_;
+    std::mutex mutex_;
+    std::condition_variable went_;
+    bool go_ = false;
+    bool failed_ = false;
     bool played_ = true;
     std::string error_;
 };
