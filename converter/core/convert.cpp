@@ -553,7 +553,7 @@ void Conversion::ReportMade()
 std::optional<Outcome> Conversion::FinishPlaying()
 {
     if (!playing_) return std::nullopt;
-    std::string error = session_.play ? "no audio output" : "no audio output: none was given";
+    std::string error;
     if (!playing_->Wait(error)) {
         // The window's headline says that there is no audio output.
         const std::string prefix = "no audio output: ";

@@ -25,7 +25,10 @@ Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
     maker_ = std::thread([this] { Make(); });
     player_ = std::thread([this, play = std::move(play), progress = std::move(progress)] {
         try {
-            if (WaitForGo()) played_ = play && play(stream_, stop_, error_, progress);
+            if (WaitForGo()) {
+                error_ = "no audio output";
+                played_ = play && play(stream_, stop_, error_, progress);
+            }
         } catch (const std::exception& e) {
             played_ = false;
             error_ = e.what();

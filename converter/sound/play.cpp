@@ -10,10 +10,10 @@ namespace converter {
 
 namespace {
 
-// The samples queued with the device ahead of what it plays: enough to ride
-// over a late block, little enough to follow a stop at once (a stop drops
-// them anyway).
-constexpr double kAheadSeconds = 0.25;
+// The samples queued with the device ahead of what it plays, and queued
+// before it starts (or all of them, when there are fewer): enough to ride
+// over late blocks and a busy machine; a stop drops them at once.
+constexpr double kAheadSeconds = 2;
 
 // SDL's audio, initialised for one player and given back when it ends.
 class Output {
@@ -71,6 +71,8 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
     const bool showTime = isatty(STDERR_FILENO);
     const double total = samples.Seconds();
     std::uint64_t handed = 0;  // bytes handed to the device
+    const std::uint64_t firstBytes = std::min<std::uint64_t>(
+        ahead, static_cast<std::uint64_t>(samples.Frames()) * static_cast<std::uint64_t>(frameBytes));
     bool started = false;
     int tick = 0;
     double played = 0;
@@ -80,7 +82,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
         if (samples.Drained() && queued == 0) break;
         if (progress) progress(played, total);
         if (showTime && tick++ % 5 == 0) std::fprintf(stderr, "\r%6.1f s / %.1f s", played, total);
-        // Topped up to a quarter second ahead; while the samples are late the
+        // Topped up to two seconds ahead; while the samples are late the
         // device plays silence and the time stands.
         const std::size_t room = queued < ahead ? ahead - queued : 0;
         const std::size_t got = room >= frameBytes ? samples.Take(block.data(), room, std::chrono::milliseconds(10)) : 0;
@@ -91,10 +93,12 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
                 return false;
             }
             handed += got;
-            if (!started) SDL_PauseAudioDevice(device, 0);
-            started = true;
         } else if (room < frameBytes) {
             SDL_Delay(10);
+        }
+        if (!started && (handed >= firstBytes || samples.Drained())) {
+            SDL_PauseAudioDevice(device, 0);
+            started = true;
         }
     }
     const bool cut = stop.load() || samples.Failed();

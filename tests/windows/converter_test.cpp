@@ -131,14 +131,15 @@ TEST(CommandLine, WordsNamingFiles)
 // Whether what the sound system received since the last look is the WAV
 // file's samples, in order and all of them, where Wine may have put silence
 // (0x80) between them when the player fell behind, as under a slow
-// emulator.  The record is started afresh for the next look.
-::testing::AssertionResult PlayedAre(const std::string& wavPath)
+// emulator; from is the first sample byte played.  The record is started
+// afresh for the next look.
+::testing::AssertionResult PlayedAre(const std::string& wavPath, std::size_t from = 0)
 {
     const std::string wav = Read(wavPath);
     const std::string played = Read(winfiles::PlayedFile());
     DeleteFileA(winfiles::PlayedFile().c_str());
-    if (wav.size() <= 44) return ::testing::AssertionFailure() << wavPath << " holds no samples";
-    const std::string samples = wav.substr(44);  // after the canonical header
+    if (wav.size() <= 44 + from) return ::testing::AssertionFailure() << wavPath << " holds no samples from " << from;
+    const std::string samples = wav.substr(44 + from);  // after the canonical header
     std::size_t next = 0, silence = 0;
     for (std::size_t at = 0; at < played.size(); ++at) {
         const auto byte = static_cast<unsigned char>(played[at]);
@@ -212,6 +213,18 @@ TEST_F(Converter, PlaysTheEditorsLine)
     EXPECT_EQ(r.status, 0u) << r.output;
     EXPECT_TRUE(Exists(folder + "pelmo.wav") && Exists(folder + "pelmo.mld"));
     EXPECT_TRUE(PlayedAre(folder + "pelmo.wav"));
+}
+
+// Played from a note (Shift+F1's line): the WAV file holds the whole text,
+// the sound its tail from that note on.
+TEST_F(Converter, PlaysFromANote)
+{
+    Write(folder + "pelmo.txt", "m080 t024 cdefgab\r\n");
+    DeleteFileA((folder + "pelmo.wav").c_str());
+    const Ran r = Start(converter, converter + " " + folder + "pelmo.txt " + kTitle + " " + kAuthor + " /p:14");
+    EXPECT_EQ(r.status, 0u) << r.output;
+    // From the g: four notes of 187.5 ms (2067 samples) before it.
+    EXPECT_TRUE(PlayedAre(folder + "pelmo.wav", 4 * 2067));
 }
 
 TEST_F(Converter, FindsItsFiles)
