@@ -33,10 +33,10 @@ TEST(Messages, FillInTakesTheArgumentsInTheTranslationsOrder)
 TEST(Messages, MessagesInsideMessagesEachInTheirLanguage)
 {
     using converter::Tr;
-    const converter::Message m = Tr(N_("%s: %s"), {"a.wav", Tr(N_("too long to hold in memory"))});
-    EXPECT_EQ(m.Japanese(), "a.wav: 長すぎてメモリーに入りません");
+    const converter::Message m = Tr(N_("%s: %s"), {"a.wav", Tr(N_("too large to hold in memory"))});
+    EXPECT_EQ(m.Japanese(), "a.wav: 大きすぎてメモリーに入りません");
     // The tests' own locale is C: the user's language is English.
-    EXPECT_EQ(m.Said(), "a.wav: too long to hold in memory");
+    EXPECT_EQ(m.Said(), "a.wav: too large to hold in memory");
     EXPECT_EQ(converter::TrN("%s voice", "%s voices", 2, {"2"}).Japanese(), "2声");
     EXPECT_EQ(converter::TrN("%s voice", "%s voices", 1, {"1"}).Said(), "1 voice");
 }
