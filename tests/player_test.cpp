@@ -398,15 +398,21 @@ TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
     ASSERT_FALSE(reports.empty());
     const std::int64_t frameBytes = 2;
     const std::int64_t slack = 512 + 4096 / frameBytes;
+    // The first report ahead of the device, and the first that goes back.
+    std::size_t ahead = reports.size(), back = reports.size();
     bool between = false;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const Report& r = reports[i];
-        EXPECT_LE(r.played, r.fileBytes / frameBytes + slack) << "report " << i << " runs ahead of the device";
-        if (i > 0) {
-            EXPECT_GE(r.played, reports[i - 1].played) << "report " << i;
-        }
+        if (ahead == reports.size() && r.played > r.fileBytes / frameBytes + slack) ahead = i;
+        if (back == reports.size() && i > 0 && r.played < reports[i - 1].played) back = i;
         between = between || (r.played > 0 && r.played < frames);
     }
+    if (ahead < reports.size()) {
+        ADD_FAILURE() << "report " << ahead << " of " << reports.size() << " runs ahead of the device: "
+                      << reports[ahead].played << " frames played, " << reports[ahead].fileBytes
+                      << " bytes in the driver's file";
+    }
+    EXPECT_EQ(back, reports.size()) << "a report goes back";
     EXPECT_TRUE(between) << "a count between the start and the end";
     EXPECT_EQ(reports.back().played, frames);
 
