@@ -223,8 +223,9 @@ TEST_F(Converter, PlaysFromANote)
     DeleteFileA((folder + "pelmo.wav").c_str());
     const Ran r = Start(converter, converter + " " + folder + "pelmo.txt " + kTitle + " " + kAuthor + " /p:14");
     EXPECT_EQ(r.status, 0u) << r.output;
-    // From the g: four notes of 187.5 ms (2067 samples) before it.
-    EXPECT_TRUE(PlayedAre(folder + "pelmo.wav", 4 * 2067));
+    // From the g: four notes of 188 ms (187.5 to the even neighbour), 2073
+    // samples each, before it.
+    EXPECT_TRUE(PlayedAre(folder + "pelmo.wav", 4 * 2073));
 }
 
 TEST_F(Converter, FindsItsFiles)
