@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/channel.h"
 #include "platform/io.h"
 #include "platform/stop.h"
 
@@ -7,7 +8,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;
@@ -27,9 +30,29 @@ std::string ProgramFile()
 
 namespace {
 
+// The environment of a started program: this program's, with the channel's
+// variable naming channel when there is one (and never an inherited one).
+std::vector<char*> ChildEnvironment(int channel, std::string& own)
+{
+    std::vector<char*> env;
+    const std::string prefix = std::string(kChannelVariable) + "=";
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+    if (channel >= 0) {
+        own = prefix + std::to_string(channel);
+        env.push_back(own.data());
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
 // Starts program with args; the system's error code when it cannot be
-// started, else 0 and its process id in pid.
-int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid)
+// started, else 0 and its process id in pid.  With channel (a descriptor of
+// this program's) the program gets it as descriptor kChildChannel, named
+// by the channel's variable.
+constexpr int kChildChannel = 3;
+
+int Spawn(const std::string& program, const std::vector<std::string>& args, pid_t& pid, int channel = -1)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -45,9 +68,17 @@ int Spawn(const std::string& program, const std::vector<std::string>& args, pid_
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    // Every descriptor of ours is closed on exec but the channel's copy:
+    // only this program gets it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (channel >= 0) posix_spawn_file_actions_adddup2(&actions, channel, kChildChannel);
+    std::string own;
+    std::vector<char*> env = ChildEnvironment(channel >= 0 ? kChildChannel : -1, own);
     const bool search = program.find('/') == std::string::npos;
-    const int rc = search ? posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ)
-                          : posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    const int rc = search ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), env.data())
+                          : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return rc;
 }
@@ -88,6 +119,30 @@ void StartProgram(const std::string& program, const std::vector<std::string>& ar
         return;
     }
     Reap(pid, ended);
+}
+
+ChannelReader StartProgramWithChannel(const std::string& program, const std::vector<std::string>& args)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw EInOutError(errno, program, "cannot start");
+    ChannelReader reader(ends[0]);
+    // The channel's copy in the program must be a new descriptor, or dup2
+    // would leave it closed on exec.
+    int writeEnd = ends[1];
+    if (writeEnd == kChildChannel) {
+        writeEnd = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kChildChannel + 1);
+        const int code = errno;
+        ::close(ends[1]);
+        if (writeEnd < 0) throw EInOutError(code, program, "cannot start");
+    }
+    pid_t pid = 0;
+    const int code = Spawn(program, args, pid, writeEnd);
+    ::close(writeEnd);
+    if (code) throw EInOutError(code, program, "cannot start");
+    // The editor reads without waiting.
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    Reap(pid, {});
+    return reader;
 }
 
 void OpenWithViewer(const std::string& path)
