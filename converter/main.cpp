@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "editor_link.h"
 #include "messages.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -133,6 +134,9 @@ int main(int argc, char** argv)
 {
     platform::CatchStopRequests(OnSignal);
     converter::SetUpLanguage();
+    // The editor that started this run is told what sounds; nothing this
+    // program starts inherits the channel.
+    const std::unique_ptr<converter::EditorLink> editor = converter::EditorLink::FromStarter();
 
     converter::Session session;
     session.started = [] { LibraryStarted->Open(); };
@@ -142,6 +146,7 @@ int main(int argc, char** argv)
 #else
     session.play = converter::PlayThroughModule;
 #endif
+    if (editor) session.play = editor->Following(session.play);
     session.stop = &StopRequested;
     session.say = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -170,16 +175,26 @@ int main(int argc, char** argv)
         converter::PrepareSound([gate = LibraryStarted] { gate->Wait(); });
 #endif
     int status;
+    // Without a window the editor that started the run follows it still.
+    converter::Status followed(true);
+    auto followWithoutWindow = [&] {
+        if (!editor) return;
+        session.status = &followed;
+        editor->Watch(followed);
+    };
 #ifdef PELMO_HAS_WINDOW
     if (!args.empty() && converter::ShowsWindow(command, platform::HasTerminal(), platform::HasDisplay())) {
         converter::Status shown(true);
         converter::Describe(command, shown);
         session.status = &shown;
+        if (editor) editor->Watch(shown);
         status = RunWithWindow(argv[0], shown, run);
     } else {
+        followWithoutWindow();
         status = run();
     }
 #else
+    followWithoutWindow();
     status = run();
 #endif
     LibraryStarted->Open();

@@ -201,8 +201,8 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         const std::uint8_t b = LowerByte(ReadByte());
         ByteRole role = ByteRole::Ignored;
         switch (b) {
-        case '+': accidental_ = 1; role = ByteRole::Accidental; break;
-        case '-': accidental_ = -1; role = ByteRole::Accidental; break;
+        case '+': accidental_ = 1; accidentalAt_ = at; role = ByteRole::Accidental; break;
+        case '-': accidental_ = -1; accidentalAt_ = at; role = ByteRole::Accidental; break;
         case 't': {
             CommandReading c = ReadCommand(at, b, "050", 50);
             length_ = Set(c, Clamp(c.number, 1, 100));
@@ -231,6 +231,7 @@ VoiceReader::Step VoiceReader::Next(Tone& tone)
         const int p = static_cast<int>(letter - kNoteLetters) + 1;
         tone.offset = at;
         tone.isNote = p <= 7;
+        tone.from = tone.isNote && accidental_ != 0 ? accidentalAt_ : at;
         if (tone.isNote) {
             const std::int32_t h = (neighbourTable_[p + accidental_] - neighbourTable_[p]) / 2;
             pitchTable_[8] = pitchTable_[p] + h;

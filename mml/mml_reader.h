@@ -42,6 +42,7 @@ private:
 // One note or rest of a voice.
 struct Tone {
     std::size_t offset = 0;     // of its letter in the text
+    std::size_t from = 0;       // where its bytes begin: at the "+" or "-" that raised or lowered it, else offset
     bool isNote = false;        // false for a rest
     std::int32_t frequency = 0; // hertz
     std::int32_t length = 50;   // note length, 1 to 100 (48 is a beat)
@@ -175,6 +176,7 @@ private:
     std::int32_t volume_ = 100;
     std::int32_t multiplier_ = 4;
     std::int32_t accidental_ = 0;
+    std::size_t accidentalAt_ = 0;  // of the "+" or "-" that set accidental_
     std::int32_t durationOf_ = -1;  // the note length durationMs_ is for
     std::int32_t durationMs_ = 0;
     std::int32_t pitchTable_[9] = {};     // positions 1 to 8 of "cdefgabr"

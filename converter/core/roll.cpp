@@ -144,7 +144,7 @@ void Score::Add(int voice, const pelmo::Tone& tone)
     const std::int32_t samples = std::max(pelmo::SampleCount(kRate, tone.lengthMs), 0);
     if (tone.isNote && samples > 0) {
         const int key = formats::MidiKey(tone.frequency);
-        notes_[v].push_back({ends_[v], samples, key});
+        notes_[v].push_back({ends_[v], samples, key, tone.offset, std::min(tone.from, tone.offset)});
         low_ = high_ < low_ ? key : std::min(low_, key);
         high_ = std::max(high_, key);
     }
@@ -204,6 +204,44 @@ Moment MomentOf(const Snapshot& s)
     const double played = std::max(s.playedSeconds, 0.0) * kRate + static_cast<double>(s.playingFromFrame);
     m.played = std::min(static_cast<std::int64_t>(std::llround(played)), m.score->Samples());
     return m;
+}
+
+// The pixels either side of a point within which a narrow note is still
+// hit.
+constexpr int kHitSlack = 3;
+
+std::optional<NoteHit> NoteAt(const Moment& m, const Area& area, int x, int y)
+{
+    const Rect notes{kLabelWidth, 0, std::max(area.width - kLabelWidth, 0), std::max(area.height, 0)};
+    if (!m.score || !notes.Contains(x, y)) return std::nullopt;
+    const Score& score = *m.score;
+    const Rows rows(score, notes);
+    const View v(m, notes);
+    if (!(v.pixelsPerSample > 0) || !(rows.height > 0)) return std::nullopt;
+    const int key = rows.high - static_cast<int>(std::floor((y - rows.top) / rows.height));
+    auto sampleAt = [&](double px) {
+        return static_cast<std::int64_t>(std::floor((px - notes.x + v.scroll) / v.pixelsPerSample));
+    };
+    const std::int64_t first = sampleAt(x - kHitSlack), last = sampleAt(x + kHitSlack + 1);
+    const std::int64_t at = sampleAt(x);
+    for (int voice = 0; voice < score.Voices(); ++voice) {
+        const std::vector<Note>& list = score.Notes(voice);
+        auto it = std::partition_point(list.begin(), list.end(),
+                                       [&](const Note& n) { return n.start + n.length <= first; });
+        const Note* best = nullptr;
+        std::int64_t bestDistance = 0;
+        for (; it != list.end() && it->start < last; ++it) {
+            if (it->key != key) continue;
+            const std::int64_t distance =
+                at < it->start ? it->start - at : at >= it->start + it->length ? at - (it->start + it->length) + 1 : 0;
+            if (!best || distance < bestDistance) {
+                best = &*it;
+                bestDistance = distance;
+            }
+        }
+        if (best) return NoteHit{voice, best};
+    }
+    return std::nullopt;
 }
 
 Frame Layout(const Moment& m, const Area& area)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Note {
     std::int64_t start = 0;   // the first sample
     std::int32_t length = 0;  // samples
     std::int32_t key = 0;     // the nearest equal-tempered key (MIDI numbering, 60 is c in "o3")
+    // Where the text holds it: its letter, and the first of its bytes (the
+    // accidental that raised or lowered it, else the letter).
+    std::size_t letter = 0, from = 0;
 };
 
 // The notes of a text, made from the tones in the order the reading rules
@@ -141,6 +145,15 @@ struct Frame {
 inline constexpr double kReadableBeat = 10;
 // The column of the note names.
 inline constexpr int kLabelWidth = 40;
+
+// The note under a point of the picture of a moment in an area: a bar's
+// note, or one within a few pixels of the point in time in the point's row
+// of keys; the first voice's before the second's.
+struct NoteHit {
+    int voice = 0;
+    const Note* note = nullptr;
+};
+std::optional<NoteHit> NoteAt(const Moment& moment, const Area& area, int x, int y);
 
 // The picture of a moment in an area.  Only what is visible is made, and
 // notes that fall into the same pixels are made one bar, so that a frame

@@ -109,10 +109,30 @@ public:
         });
     }
 
+    // Where a note the user chooses in the roll goes (to the editor that
+    // started the player): by the byte of its letter, to put the caret on
+    // or, with play, to play from.  Set before the window shows; none: a
+    // choice does nothing.
+    void OnNoteChosen(std::function<void(std::size_t letter, bool play)> chosen)
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        chosen_ = std::move(chosen);
+    }
+    void ChooseNote(std::size_t letter, bool play) const
+    {
+        std::function<void(std::size_t, bool)> chosen;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            chosen = chosen_;
+        }
+        if (chosen) chosen(letter, play);
+    }
+
 private:
     const bool watched_;
     mutable std::mutex mutex_;
     Snapshot s_;
+    std::function<void(std::size_t letter, bool play)> chosen_;
 };
 
 // Runs job on a thread of its own while a window shows status: what escapes

@@ -54,6 +54,7 @@ PlayerWindow::PlayerWindow(const Status& status, std::atomic<bool>& stop, QWidge
     };
 
     Roll = new RollView(this);
+    Roll->Chosen = [this](std::size_t letter, bool play) { status_.ChooseNote(letter, play); };
     Headline = new QLabel(this);
     Headline->setObjectName(QStringLiteral("Headline"));
     QFont bold = Headline->font();

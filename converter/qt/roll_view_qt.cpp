@@ -1,5 +1,6 @@
 #include "roll_view_qt.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace converter {
@@ -42,6 +43,24 @@ void RollView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PaintRoll(painter, CurrentFrame(), width(), height());
+}
+
+void RollView::mousePressEvent(QMouseEvent* event)
+{
+    Choose(event, false);
+}
+
+void RollView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Choose(event, true);
+}
+
+void RollView::Choose(QMouseEvent* event, bool play)
+{
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    const auto hit = roll::NoteAt(moment_, {width(), height(), fontMetrics().height()}, at.x(), at.y());
+    if (hit && Chosen) Chosen(hit->note->letter, play);
 }
 
 void PaintRoll(QPainter& p, const roll::Frame& f, int width, int height)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
+#include <functional>
 
 #include "roll.h"
 
@@ -23,10 +25,19 @@ public:
 
     QSize sizeHint() const override { return {600, 200}; }
 
+    // Told of a note the user clicks (play false) or double-clicks (play
+    // true), by the byte of its letter in the text.
+    std::function<void(std::size_t letter, bool play)> Chosen;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Tells Chosen of the note under a left click, if any.
+    void Choose(QMouseEvent* event, bool play);
+
     roll::Moment moment_;
 };
 
