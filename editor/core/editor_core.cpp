@@ -245,7 +245,7 @@ void EditorCore::StartConverter(const std::function<std::vector<std::string>(con
 #endif
         WriteWorkingText(workFolder_, bytes, written_);
         // Each word one argument, as it stands: nothing split or joined.
-        view_.Launch(Converter(), words(workFolder_));
+        view_.LaunchPlayer(Converter(), words(workFolder_));
     });
 }
 

@@ -84,6 +84,13 @@ public:
 
     // Starts program with words, each one argument as it stands.
     virtual void Launch(const std::string& program, const std::vector<std::string>& words) = 0;
+    // The same for a player of the text as it is now: a window that
+    // follows its players (their sounding notes, the notes chosen in their
+    // rolls) starts it so.
+    virtual void LaunchPlayer(const std::string& program, const std::vector<std::string>& words)
+    {
+        Launch(program, words);
+    }
     // Shows readme.txt of the program folder.
     virtual void ShowHelp(const std::string& programFolder) = 0;
 

@@ -28,7 +28,9 @@
 #include "editor/qt/appearance.h"
 #include "editor/qt/helpwindow.h"
 #include "editor/qt/longlines.h"
+#include "editor/qt/playerlinks.h"
 #include "editor/qt/readingview.h"
+#include "platform/channel.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -90,8 +92,10 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
         QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok, this);
         box.exec();
     };
-    StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
-        platform::StartProgram(program, args);
+    StartProgram = [this](const std::string& program, const std::vector<std::string>& args) {
+        if (!playedText_) return platform::StartProgram(program, args);
+        // A player tells what sounds and what is chosen in its roll.
+        Players->Follow(platform::StartProgramWithChannel(program, args), std::move(*playedText_));
     };
     OpenWithViewer = [this](const std::string& path, std::function<void(bool shown)> answer) {
         editor::OpenWithDesktopViewer(this, path, std::move(answer));
@@ -127,6 +131,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
                                       {{'M', NumberBox(editor::Control::TempoBox)},
                                        {'T', NumberBox(editor::Control::LengthBox)},
                                        {'O', NumberBox(editor::Control::OctaveBox)}});
+    FollowPlayers();
     // The client area is 519 x 387 below the menu bar and the status line
     // under it, and cannot be resized.
     const int height = editor::kClientHeight + editor::kStatusHeight;
@@ -462,6 +467,67 @@ void EditorWindow::PlaceCaret(std::size_t offset)
     cursor.setPosition(std::min(position, static_cast<int>(text.size())));
     TextBox->setTextCursor(cursor);
     TextBox->ensureCursorVisible();
+}
+
+const std::vector<std::uint32_t>& EditorWindow::Starts() const
+{
+    if (!startsKnown_) {
+        starts_.clear();
+        editor::EncodeMmlText(TextBox->document()->toRawText(), form_, starts_);
+        startsKnown_ = true;
+    }
+    return starts_;
+}
+
+void EditorWindow::FollowPlayers()
+{
+    // Known again once asked for after a change: before the players hear
+    // of it.
+    connect(TextBox->document(), &QTextDocument::contentsChange, this, [this] { startsKnown_ = false; });
+    auto byteOf = [this](std::size_t unit) { return Starts()[std::min(unit, Starts().size() - 1)]; };
+    editor::PlayerRequests requests;
+    requests.light = [this, byteOf](const std::vector<editor::UnitRange>& notes) {
+        std::vector<editor::ByteRange> parts;
+        for (const editor::UnitRange& n : notes) parts.push_back({byteOf(n.begin), byteOf(n.end)});
+        Core.Light(parts);
+    };
+    requests.caret = [this, byteOf](std::size_t unit) {
+        Core.GoTo(byteOf(unit));
+        if (isMinimized()) showNormal();
+        raise();
+        activateWindow();
+        TextBox->setFocus();
+    };
+    requests.playFrom = [this, byteOf](std::size_t unit) {
+        Core.GoTo(byteOf(unit));
+        Core.PlayFrom(byteOf(unit));
+    };
+    Players = new editor::PlayerLinks(TextBox, requests);
+}
+
+void EditorWindow::LaunchPlayer(const std::string& program, const std::vector<std::string>& words)
+{
+    playedText_ = Starts();
+    struct Started {
+        std::optional<std::vector<std::uint32_t>>& text;
+        ~Started() { text.reset(); }
+    } started{playedText_};
+    StartProgram(program, words);
+}
+
+void EditorWindow::LightText(const std::vector<editor::ByteRange>& parts)
+{
+    const std::vector<std::uint32_t>& starts = Starts();
+    // The unit whose character holds a byte.
+    auto unitOf = [&](std::size_t byte) {
+        const auto at = std::upper_bound(starts.begin(), starts.end(), static_cast<std::uint32_t>(byte));
+        return static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - starts.begin() - 1, 0));
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> units;
+    for (const editor::ByteRange& p : parts)
+        if (p.end > p.begin) units.emplace_back(unitOf(p.begin), unitOf(p.end - 1) + 1);
+    Reading->Light(units);
+    if (!units.empty()) editor::BringIntoView(TextBox, units.front().first);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 namespace editor {
+class PlayerLinks;
 class ReadingView;
 }
 
@@ -90,6 +92,9 @@ public:
     QLineEdit* Field(editor::Control control) const;
     // How the text will be read: its colours and the status line.
     editor::ReadingView* Reading = nullptr;
+    // The players started by F1 and Shift+F1: their sounding notes lit, the
+    // notes chosen in their rolls.
+    editor::PlayerLinks* Players = nullptr;
     QMenuBar* MenuBar = nullptr;
     QMenu* FileMenu = nullptr;
     // The menu's item for a command.
@@ -142,9 +147,21 @@ private:
     void Launch(const std::string& program, const std::vector<std::string>& words) override;
     void ShowHelp(const std::string& programFolder) override;
     void PlaceCaret(std::size_t offset) override;
+    void LaunchPlayer(const std::string& program, const std::vector<std::string>& words) override;
+    void LightText(const std::vector<editor::ByteRange>& parts) override;
+    // Where the character of each UTF-16 unit of the text begins among its
+    // bytes, the bytes' size last; made again once the text changes.
+    const std::vector<std::uint32_t>& Starts() const;
+    // A player's requests, in units of the text.
+    void FollowPlayers();
 
     std::array<QWidget*, editor::kControlCount> controls_{};
     std::array<QAction*, editor::kCommandCount> actions_{};
     // How the text is written to its file.
     editor::TextForm form_;
+    mutable std::vector<std::uint32_t> starts_;
+    mutable bool startsKnown_ = false;
+    // While a player is being started: where each unit of the text it
+    // plays begins among its bytes.
+    std::optional<std::vector<std::uint32_t>> playedText_;
 };

@@ -29,6 +29,8 @@ QString Utf8(const std::string& text)
 // Characters beyond the visible part that are coloured too, so that a
 // small scroll shows them coloured at once.
 constexpr int kColouredMargin = 64;
+// The background of a note a player sounds.
+constexpr std::uint32_t kLitRgb = 0xFFD21E;
 
 }  // namespace
 
@@ -145,7 +147,28 @@ void ReadingView::Colour()
         look.format.setBackground(run.mark != Mark::None ? QBrush(Rgb(MarkRgb(run.mark))) : QBrush(Qt::transparent));
         looks.push_back(look);
     }
-    box_->setExtraSelections(looks);
+    looks_ = looks;
+    ShowLooks();
+}
+
+void ReadingView::ShowLooks()
+{
+    box_->setExtraSelections(looks_ + lit_);
+}
+
+void ReadingView::Light(const std::vector<std::pair<std::size_t, std::size_t>>& ranges)
+{
+    lit_.clear();
+    const int size = box_->document()->characterCount() - 1;
+    for (const auto& [from, to] : ranges) {
+        QTextEdit::ExtraSelection look;
+        look.cursor = QTextCursor(box_->document());
+        look.cursor.setPosition(std::min(static_cast<int>(from), size));
+        look.cursor.setPosition(std::min(static_cast<int>(to), size), QTextCursor::KeepAnchor);
+        look.format.setBackground(Rgb(kLitRgb));
+        lit_.push_back(look);
+    }
+    ShowLooks();
 }
 
 std::size_t ReadingView::CharacterAt(const QPoint& point) const

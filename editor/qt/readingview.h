@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -40,6 +41,10 @@ public:
     // Shows the file's name with its changed mark (editor::FileLabel).
     void ShowFile(const QString& label);
 
+    // Lights ranges of the text (from, to in UTF-16 units: the notes a
+    // player sounds) over its colours; none puts the light out.
+    void Light(const std::vector<std::pair<std::size_t, std::size_t>>& ranges);
+
     QLabel* StatusText;   // the whole text's figures
     QLabel* StatusCaret;  // those in force at the caret
     QLabel* StatusFile;   // the file's name and the changed mark
@@ -62,6 +67,10 @@ private:
     TextView view_;
     QTimer pending_;
     bool stale_ = true;
+    // The colours of the visible part (their cursors move with the text)
+    // and the lit notes drawn over them.
+    QList<QTextEdit::ExtraSelection> looks_, lit_;
+    void ShowLooks();
 };
 
 }  // namespace editor
