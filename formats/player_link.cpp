@@ -76,9 +76,16 @@ std::string Format(const Message& m)
     switch (m.kind) {
     case Message::Kind::Notes: {
         std::string line = "notes";
-        for (const auto& note : m.notes)
-            line += note ? " " + std::to_string(note->begin) + "-" + std::to_string(note->end) : std::string(" none");
-        return line + "\n";
+        for (const auto& note : m.notes) {
+            line += ' ';
+            if (!note) {
+                line.append("none");
+                continue;
+            }
+            line.append(std::to_string(note->begin)).append(1, '-').append(std::to_string(note->end));
+        }
+        line += '\n';
+        return line;
     }
     case Message::Kind::Ended: return "ended\n";
     case Message::Kind::Caret: return "caret " + std::to_string(m.offset) + "\n";
