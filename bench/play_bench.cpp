@@ -146,6 +146,14 @@ double WallMs(const std::vector<std::string>& argv)
     return Ms(start, Now());
 }
 
+// So many samples at 11025 Hz, in seconds, as SoX reads a length.
+std::string Length(std::uintmax_t samples)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(samples) / 11025);
+    return text;
+}
+
 bool Installed(const char* program)
 {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
@@ -187,14 +195,14 @@ int main(int argc, char** argv)
         ours.push_back(WallMs({pelmo.string(), (dir / "150.txt").string()}));
         if (haveSox)
             sox.push_back(WallMs({"/bin/sh", "-c", "exec sox -n -r 11025 -b 8 -c 1 " + (dir / "sox.wav").string() +
-                                                       " synth " + std::to_string(fs::file_size(dir / "150.wav") - 44) +
-                                                       "s sine 440"}));
+                                                       " synth " + Length(fs::file_size(dir / "150.wav") - 44) +
+                                                       " sine 440"}));
     }
     std::printf("\na whole conversion of %.0f s of one voice (WAV and MLD files), %d runs\n",
                 static_cast<double>(fs::file_size(dir / "150.wav") - 44) / 11025, runs);
     std::printf("  pelmo  median %7.1f ms\n", Median(ours));
     if (haveSox)
-        std::printf("  sox    median %7.1f ms (8-bit 11025 Hz sine of the same length): sox / pelmo = %.1f\n",
+        std::printf("  sox    median %7.1f ms (one 8-bit 11025 Hz sine of the same length): sox / pelmo = %.1f\n",
                     Median(sox), Median(sox) / Median(ours));
     else
         std::printf("  sox not installed: no comparison\n");

@@ -383,7 +383,6 @@ void Conversion::StartMakingForTheEar()
 void Conversion::StartPlaying()
 {
     if (!playing_) return;
-    playing_->Go();
     session_.Report([&](Snapshot& s) {
         s.playingFrom = task_.playFrom ? FromWhere(start_) : "";
         s.playingFromFrame = start_.frame;
@@ -391,6 +390,9 @@ void Conversion::StartPlaying()
         s.playedSeconds = 0;
         s.totalSeconds = playing_->Seconds();
     });
+    // The library goes on once the sound has started, or has kept it
+    // waiting long enough (a sound output that is slow to get ready).
+    playing_->Go(std::chrono::milliseconds(200));
 }
 
 // Tells, when another conversion holds the folder now, that this one waits

@@ -61,11 +61,14 @@ void Playing::Make()
     }
 }
 
-void Playing::Go()
+void Playing::Go(std::chrono::milliseconds wait)
 {
-    std::lock_guard<std::mutex> hold(mutex_);
-    go_ = true;
-    went_.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        go_ = true;
+        went_.notify_all();
+    }
+    stream_.WaitUntilTaken(wait);
 }
 
 void Playing::Fail(const std::string& reason)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -42,8 +43,10 @@ public:
 
     // The length played, from the start frame to the end.
     double Seconds() const { return stream_.Seconds(); }
-    // The sound starts.
-    void Go();
+    // The sound starts.  Waits up to wait for the sound output to take its
+    // first samples: the library's work waits meanwhile, so that the two do
+    // not share the processor while the output gets ready.
+    void Go(std::chrono::milliseconds wait);
     // What is being made for the ear can no longer be had (the conversion
     // failed): the sound stops at once, or never starts.
     void Fail(const std::string& reason);

@@ -26,7 +26,7 @@ SampleStream SampleStream::Holding(int channels, std::vector<std::uint8_t> sampl
 
 SampleStream::SampleStream(SampleStream&& other) noexcept
     : channels_(other.channels_), rate_(other.rate_), frames_(other.frames_), ring_(std::move(other.ring_)),
-      head_(other.head_), size_(other.size_), finished_(other.finished_), closed_(other.closed_),
+      head_(other.head_), size_(other.size_), taken_(other.taken_), finished_(other.finished_), closed_(other.closed_),
       failed_(other.failed_), failure_(std::move(other.failure_))
 {
 }
@@ -82,8 +82,17 @@ std::size_t SampleStream::Take(std::uint8_t* out, std::size_t max, std::chrono::
         size_ -= n;
         taken += n;
     }
-    if (taken > 0) changed_.notify_all();
+    if (taken > 0) {
+        taken_ = true;
+        changed_.notify_all();
+    }
     return taken;
+}
+
+bool SampleStream::WaitUntilTaken(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> hold(mutex_);
+    return changed_.wait_for(hold, wait, [&] { return taken_ || failed_ || closed_; }) && taken_;
 }
 
 bool SampleStream::Drained() const

@@ -42,6 +42,9 @@ public:
     // to wait for the first of them; 0 when none came in that time, or when
     // the stream has ended (Drained, Failed).
     std::size_t Take(std::uint8_t* out, std::size_t max, std::chrono::milliseconds wait);
+    // Waits up to wait until the player has taken its first samples; false
+    // when it has not (or never will: the stream has ended or is closed).
+    bool WaitUntilTaken(std::chrono::milliseconds wait);
     // Every sample has been taken and no more come.
     bool Drained() const;
     bool Failed() const;
@@ -58,6 +61,7 @@ private:
     std::vector<std::uint8_t> ring_;
     std::size_t head_ = 0;  // the first byte waiting
     std::size_t size_ = 0;  // the bytes waiting
+    bool taken_ = false;  // some samples have been taken
     bool finished_ = false;
     bool closed_ = false;
     bool failed_ = false;
