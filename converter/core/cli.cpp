@@ -27,7 +27,7 @@ constexpr const char* kUsage[] = {
     N_("Options:\n"
        "  -t, --title=TITLE    the title for the MLD and MIDI files\n"
        "  -a, --author=AUTHOR  the author for the MLD and MIDI files\n"
-       "  -p, --play           play each WAV file once it is written\n"
+       "  -p, --play           play each text while its WAV file is made\n"
        "      --midi           write a Standard MIDI File (\".mid\") as well\n"
        "      --no-mld         write no MLD file\n"
        "      --from=OFFSET    with -p: play from the note at or behind byte OFFSET of\n"

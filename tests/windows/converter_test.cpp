@@ -376,7 +376,8 @@ std::int64_t FileBytes(const std::string& path)
 }
 
 // Plays a long text and asks for a stop once sound flows: playing (the
-// growth of played) must end within 0.2 s, and the converter with 130.
+// growth of played) must end well before the two seconds queued would run
+// out, and the converter with 130.
 void StopWhilePlaying(const std::string& how, const std::string& options, const std::string& text,
                       const std::string& played, void (*request)(HANDLE process))
 {
@@ -413,7 +414,9 @@ void StopWhilePlaying(const std::string& how, const std::string& options, const 
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(lastGrowth - asked).count();
     std::printf("%s: playing ended %lld ms after the request\n", how.c_str(), static_cast<long long>(ms));
     EXPECT_GT(bytes, 0) << how << ": nothing was played";
-    EXPECT_LE(ms, 200) << how << " ends playing within 0.2 s";
+    // The player keeps two seconds queued ahead: a stop that let them play
+    // out would run that long.  The bound leaves room for a loaded machine.
+    EXPECT_LE(ms, 1200) << how << " ends playing at once, not after what is queued";
     EXPECT_EQ(status, 130u) << how << ": the converter's status";
 }
 
