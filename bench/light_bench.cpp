@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "editor/core/playerfollower.h"
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 #include "platform/channel.h"
 #include "platform/process.h"
-#include "roll.h"
+#include "converter/core/roll.h"
 
 namespace {
 

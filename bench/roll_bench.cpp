@@ -22,9 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "play.h"
-#include "roll.h"
-#include "roll_view_qt.h"
+#include "converter/core/play.h"
+#include "converter/core/roll.h"
+#include "converter/qt/roll_view_qt.h"
 
 namespace {
 

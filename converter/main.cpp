@@ -19,21 +19,21 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "editor_link.h"
-#include "messages.h"
+#include "converter/core/cli.h"
+#include "converter/core/editor_link.h"
+#include "converter/core/messages.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
 #include "platform/stop.h"
-#include "status.h"
+#include "converter/core/status.h"
 #if defined(_WIN32)
-#include "play.h"
-#include "window_win32.h"
+#include "converter/core/play.h"
+#include "converter/win32/window_win32.h"
 #define PELMO_HAS_WINDOW
 #else
-#include "front_ends.h"
+#include "converter/core/front_ends.h"
 #if defined(PELMO_CONVERTER_WINDOW)
 #define PELMO_HAS_WINDOW
 #endif

@@ -1,4 +1,4 @@
-#include "midi.h"
+#include "formats/midi.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "byte_order.h"
+#include "formats/byte_order.h"
 
 namespace formats {
 

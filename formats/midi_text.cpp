@@ -1,11 +1,11 @@
-#include "midi_text.h"
+#include "formats/midi_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 namespace formats {
 

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "midi.h"
+#include "formats/midi.h"
 
 namespace formats {
 

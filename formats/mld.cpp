@@ -1,11 +1,11 @@
-#include "mld.h"
+#include "formats/mld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "byte_order.h"
-#include "midi.h"
+#include "formats/byte_order.h"
+#include "formats/midi.h"
 #include "platform/paths.h"
 
 namespace formats {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mml_reader.h"
-#include "output.h"
-#include "tone_sink.h"
+#include "mml/mml_reader.h"
+#include "formats/output.h"
+#include "formats/tone_sink.h"
 
 namespace formats {
 

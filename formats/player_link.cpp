@@ -1,4 +1,4 @@
-#include "player_link.h"
+#include "formats/player_link.h"
 
 #include <algorithm>
 #include <charconv>

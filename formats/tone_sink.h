@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 namespace formats {
 

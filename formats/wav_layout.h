@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_order.h"
+#include "formats/byte_order.h"
 
 namespace formats::wav {
 

@@ -1,8 +1,8 @@
-#include "wavinfo.h"
+#include "formats/wavinfo.h"
 
-#include "pelmo_constants.h"
+#include "mml/pelmo_constants.h"
 #include "platform/io.h"
-#include "wav_layout.h"
+#include "formats/wav_layout.h"
 
 namespace formats {
 

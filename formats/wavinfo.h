@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tone_sink.h"
+#include "formats/tone_sink.h"
 
 namespace formats {
 

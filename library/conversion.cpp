@@ -1,18 +1,18 @@
-#include "conversion.h"
+#include "library/conversion.h"
 
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <optional>
 
-#include "pelmo_constants.h"
+#include "mml/pelmo_constants.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
-#include "stereo_merge.h"
-#include "text_names.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "library/stereo_merge.h"
+#include "mml/text_names.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 namespace pelmo {
 

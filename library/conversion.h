@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 #include "platform/io.h"
 
 namespace pelmo {

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include "conversion.h"
-#include "job.h"
+#include "library/conversion.h"
+#include "library/job.h"
 #include "pelmo.h"
 #include "platform/module.h"
 #include "platform/thread.h"

@@ -1,5 +1,5 @@
 // Load-time code of the library: no job runs when it is loaded.
-#include "job.h"
+#include "library/job.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stereo_merge.h"
+#include "library/stereo_merge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "platform/io.h"
 #include "platform/paths.h"
-#include "text_names.h"
-#include "wav_layout.h"
+#include "mml/text_names.h"
+#include "formats/wav_layout.h"
 
 namespace pelmo {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wav_writer.h"
+#include "library/wav_writer.h"
 
 namespace pelmo {
 

@@ -1,10 +1,10 @@
-#include "tone_generator.h"
+#include "library/tone_generator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "xfloat.h"
+#include "mml/xfloat.h"
 
 namespace pelmo {
 

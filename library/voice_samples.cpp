@@ -1,10 +1,10 @@
-#include "voice_samples.h"
+#include "library/voice_samples.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "platform/io.h"
-#include "wav_writer.h"
+#include "library/wav_writer.h"
 
 namespace pelmo {
 

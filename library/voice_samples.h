@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "mml_reader.h"
-#include "tone_generator.h"
+#include "mml/mml_reader.h"
+#include "library/tone_generator.h"
 
 namespace pelmo {
 

@@ -1,4 +1,4 @@
-#include "wav_writer.h"
+#include "library/wav_writer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "pelmo_constants.h"
+#include "mml/pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
-#include "wav_layout.h"
+#include "formats/wav_layout.h"
 
 namespace pelmo {
 

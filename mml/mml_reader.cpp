@@ -1,4 +1,4 @@
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "xfloat.h"
+#include "mml/xfloat.h"
 
 namespace pelmo {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pelmo_constants.h"
+#include "mml/pelmo_constants.h"
 
 namespace pelmo {
 

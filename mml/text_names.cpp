@@ -1,4 +1,4 @@
-#include "text_names.h"
+#include "mml/text_names.h"
 
 #include "platform/paths.h"
 

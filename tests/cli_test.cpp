@@ -10,16 +10,16 @@
 #include <set>
 #include <thread>
 
-#include "cli.h"
-#include "convert.h"
-#include "mfi_reader.h"
-#include "mml_reader.h"
-#include "program_run.h"
-#include "test_util.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "converter/core/cli.h"
+#include "converter/core/convert.h"
+#include "tests/mfi_reader.h"
+#include "mml/mml_reader.h"
+#include "tests/program_run.h"
+#include "tests/test_util.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 namespace {
 

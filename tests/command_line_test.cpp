@@ -2,7 +2,7 @@
 // as one text (the rules are plain text work, tested here too).
 #include <gtest/gtest.h>
 
-#include "command_line_cases.h"
+#include "tests/command_line_cases.h"
 #include "platform/process.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion.h"
-#include "voice_samples.h"
-#include "mml_reader.h"
-#include "test_util.h"
-#include "wav_writer.h"
+#include "library/conversion.h"
+#include "library/voice_samples.h"
+#include "mml/mml_reader.h"
+#include "tests/test_util.h"
+#include "library/wav_writer.h"
 
 using namespace testutil;
 

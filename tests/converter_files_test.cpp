@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "output.h"
+#include "formats/output.h"
 #include "platform/folder_lock.h"
 #include "platform/working_files.h"
-#include "program_run.h"
-#include "test_util.h"
+#include "tests/program_run.h"
+#include "tests/test_util.h"
 
 namespace {
 

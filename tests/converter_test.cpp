@@ -12,8 +12,8 @@
 #include "platform/folders.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
-#include "test_util.h"
-#include "words.h"
+#include "tests/test_util.h"
+#include "converter/core/words.h"
 
 namespace {
 

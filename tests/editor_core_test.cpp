@@ -11,7 +11,7 @@
 #include "editor/core/editor_core.h"
 #include "editor/core/launch.h"
 #include "editor/core/textbytes.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "platform/folders.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 #include "editor/core/textbytes.h"
 #include "editor/core/workfolder.h"
 

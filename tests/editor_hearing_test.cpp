@@ -12,7 +12,7 @@
 #include "editor/core/launch.h"
 #include "editor/qt/editor_window.h"
 #include "platform/io.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "editor/core/textbytes.h"
 #include "editor/core/midiopen.h"
 #include "editor/core/workfiles.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "test_util.h"
+#include "tests/test_util.h"
 
 #ifndef PELMO_LIBRARY_FILE
 #error "PELMO_LIBRARY_FILE names the built library"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "cli.h"
-#include "convert.h"
-#include "hearing.h"
-#include "mml_reader.h"
-#include "test_util.h"
+#include "converter/core/cli.h"
+#include "converter/core/convert.h"
+#include "converter/core/hearing.h"
+#include "mml/mml_reader.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "editor/qt/mmlfile.h"
 #include "editor/qt/editor_window.h"
 #include "platform/channel.h"
-#include "player_window.h"
+#include "converter/qt/player_window.h"
 #include "editor/qt/playerlinks.h"
-#include "roll.h"
-#include "roll_view_qt.h"
-#include "test_util.h"
+#include "converter/core/roll.h"
+#include "converter/qt/roll_view_qt.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "io_error_cases.h"
+#include "tests/io_error_cases.h"
 #include "platform/io.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <new>
 #include <thread>
 
-#include "mml_reader.h"
-#include "test_util.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "mml/mml_reader.h"
+#include "tests/test_util.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 // Freed blocks kept for a look after a test: while keeping is on, a small
 // block given back is filled with a pattern and kept instead of freed, so a

@@ -6,9 +6,9 @@
 #include <clocale>
 #include <locale.h>
 
-#include "messages.h"
-#include "program_run.h"
-#include "test_util.h"
+#include "converter/core/messages.h"
+#include "tests/program_run.h"
+#include "tests/test_util.h"
 
 namespace {
 

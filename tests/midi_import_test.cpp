@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "midi.h"
-#include "midi_import.h"
+#include "formats/midi.h"
+#include "converter/core/midi_import.h"
 #include "editor/core/midiopen.h"
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 #include "platform/io.h"
-#include "program_run.h"
-#include "test_util.h"
+#include "tests/program_run.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "midi.h"
-#include "mml_reader.h"
+#include "formats/midi.h"
+#include "mml/mml_reader.h"
 #include "platform/codepage.h"
-#include "program_run.h"
-#include "test_util.h"
-#include "wavinfo.h"
+#include "tests/program_run.h"
+#include "tests/test_util.h"
+#include "formats/wavinfo.h"
 
 namespace {
 

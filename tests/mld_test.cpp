@@ -4,11 +4,11 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "mfi_reader.h"
-#include "mld.h"
+#include "tests/mfi_reader.h"
+#include "formats/mld.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "path_cases.h"
+#include "tests/path_cases.h"
 
 namespace path = platform::path;
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "editor_link.h"
+#include "converter/core/editor_link.h"
 #include "platform/channel.h"
 #include "platform/process.h"
-#include "player_link.h"
+#include "formats/player_link.h"
 #include "editor/core/playerfollower.h"
-#include "roll.h"
-#include "test_util.h"
+#include "converter/core/roll.h"
+#include "tests/test_util.h"
 
 namespace {
 

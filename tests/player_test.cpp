@@ -21,12 +21,12 @@
 
 #include "editor/qt/editor_window.h"
 #include "platform/io.h"
-#include "play.h"
-#include "player_window.h"
-#include "roll.h"
-#include "roll_view_qt.h"
-#include "mml_reader.h"
-#include "test_util.h"
+#include "converter/core/play.h"
+#include "converter/qt/player_window.h"
+#include "converter/core/roll.h"
+#include "converter/qt/roll_view_qt.h"
+#include "mml/mml_reader.h"
+#include "tests/test_util.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "presenter.h"
-#include "status_texts.h"
+#include "converter/core/presenter.h"
+#include "converter/core/status_texts.h"
 
 namespace {
 

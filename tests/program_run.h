@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace testutil {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "editor/core/questions.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 #include "editor/core/workfiles.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/io.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

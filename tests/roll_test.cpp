@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "roll.h"
-#include "status.h"
+#include "converter/core/roll.h"
+#include "converter/core/status.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/process.h"
 #include "platform/stop.h"
 #include "platform/thread.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 #ifndef PELMO_SAFETY_HOST_FILE
 #error "PELMO_SAFETY_HOST_FILE names the host program"

@@ -7,10 +7,10 @@
 #include <future>
 #include <thread>
 
-#include "sample_stream.h"
-#include "test_util.h"
+#include "converter/core/sample_stream.h"
+#include "tests/test_util.h"
 #ifdef PELMO_TEST_SDL_PLAYER
-#include "play.h"
+#include "converter/core/play.h"
 #endif
 
 namespace {

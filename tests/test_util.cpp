@@ -1,11 +1,11 @@
-#include "test_util.h"
+#include "tests/test_util.h"
 
-#include "byte_order.h"
-#include "mml_reader.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "formats/byte_order.h"
+#include "mml/mml_reader.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pelmo.h"
-#include "wav_check.h"
+#include "tests/wav_check.h"
 
 namespace testutil {
 

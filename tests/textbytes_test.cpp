@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/io.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 #include "editor/core/textbytes.h"
 
 namespace {

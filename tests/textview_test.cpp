@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_util.h"
+#include "tests/test_util.h"
 #include "editor/core/textview.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 
 #include "platform/io.h"
-#include "test_util.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "tests/test_util.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
-#include "wav_layout.h"
+#include "formats/byte_order.h"
+#include "formats/wav_layout.h"
 
 namespace testutil {
 

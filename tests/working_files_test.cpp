@@ -11,7 +11,7 @@
 
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "test_util.h"
+#include "tests/test_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "messages.h"
+#include "converter/core/messages.h"
 
 namespace converter {
 

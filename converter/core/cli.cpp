@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "converter/core/cli.h"
 
 #include <getopt.h>
 
@@ -8,8 +8,8 @@
 
 #include "platform/codepage.h"
 #include "platform/io.h"
-#include "hearing.h"
-#include "words.h"
+#include "converter/core/hearing.h"
+#include "converter/core/words.h"
 
 namespace converter {
 

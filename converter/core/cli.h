@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "messages.h"
-#include "midi_import.h"
+#include "converter/core/convert.h"
+#include "converter/core/messages.h"
+#include "converter/core/midi_import.h"
 
 namespace converter {
 

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "converter/core/convert.h"
 
 #include <algorithm>
 #include <array>
@@ -12,23 +12,23 @@
 #include <thread>
 #include <vector>
 
-#include "conversion.h"
-#include "file_checks.h"
-#include "hearing.h"
-#include "midi.h"
-#include "mld.h"
-#include "mml_reader.h"
-#include "output.h"
-#include "pelmo_constants.h"
-#include "playing.h"
+#include "library/conversion.h"
+#include "converter/core/file_checks.h"
+#include "converter/core/hearing.h"
+#include "formats/midi.h"
+#include "formats/mld.h"
+#include "mml/mml_reader.h"
+#include "formats/output.h"
+#include "mml/pelmo_constants.h"
+#include "converter/core/playing.h"
 #include "platform/codepage.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/single_player.h"
-#include "roll.h"
-#include "text_names.h"
-#include "voice_samples.h"
+#include "converter/core/roll.h"
+#include "mml/text_names.h"
+#include "library/voice_samples.h"
 
 namespace converter {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "play.h"
-#include "status.h"
-#include "wavinfo.h"
+#include "converter/core/play.h"
+#include "converter/core/status.h"
+#include "formats/wavinfo.h"
 
 namespace platform {
 class PlayerLock;

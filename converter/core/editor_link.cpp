@@ -1,4 +1,4 @@
-#include "editor_link.h"
+#include "converter/core/editor_link.h"
 
 #include "platform/channel.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "convert.h"
-#include "player_link.h"
-#include "roll.h"
+#include "converter/core/convert.h"
+#include "formats/player_link.h"
+#include "converter/core/roll.h"
 
 namespace platform {
 class ChannelWriter;

@@ -1,11 +1,11 @@
-#include "file_checks.h"
+#include "converter/core/file_checks.h"
 
 #include <vector>
 
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
-#include "text_names.h"
+#include "mml/text_names.h"
 
 namespace converter {
 

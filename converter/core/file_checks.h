@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "status.h"
+#include "converter/core/status.h"
 
 namespace converter {
 

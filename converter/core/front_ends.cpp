@@ -1,4 +1,4 @@
-#include "front_ends.h"
+#include "converter/core/front_ends.h"
 
 #include <future>
 #include <map>

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "sample_stream.h"
-#include "status.h"
+#include "converter/core/sample_stream.h"
+#include "converter/core/status.h"
 
 namespace converter {
 

@@ -1,20 +1,20 @@
-#include "hearing.h"
+#include "converter/core/hearing.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "conversion.h"
-#include "mml_reader.h"
-#include "text_names.h"
-#include "pelmo_constants.h"
+#include "library/conversion.h"
+#include "mml/mml_reader.h"
+#include "mml/text_names.h"
+#include "mml/pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
-#include "status_texts.h"
-#include "text_names.h"
+#include "converter/core/status_texts.h"
+#include "mml/text_names.h"
 
 namespace converter {
 

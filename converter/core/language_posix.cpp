@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "messages.h"
+#include "converter/core/messages.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"

@@ -1,6 +1,6 @@
 // The user's language on Windows: the Japanese catalogue is built into the
 // program, and speaks when the user's display language is Japanese.
-#include "messages.h"
+#include "converter/core/messages.h"
 #include "platform/session.h"
 
 namespace converter {

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "converter/core/messages.h"
 
 #include "platform/codepage.h"
 

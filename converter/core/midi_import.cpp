@@ -1,6 +1,6 @@
-#include "midi_import.h"
+#include "converter/core/midi_import.h"
 
-#include "file_checks.h"
+#include "converter/core/file_checks.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "convert.h"
-#include "midi_text.h"
+#include "converter/core/convert.h"
+#include "formats/midi_text.h"
 
 namespace converter {
 

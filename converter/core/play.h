@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "sample_stream.h"
-#include "wavinfo.h"
+#include "converter/core/sample_stream.h"
+#include "formats/wavinfo.h"
 
 namespace converter {
 

@@ -1,10 +1,10 @@
-#include "playing.h"
+#include "converter/core/playing.h"
 
 #include <exception>
 
-#include "pelmo_constants.h"
+#include "mml/pelmo_constants.h"
 #include "platform/stop.h"
-#include "voice_samples.h"
+#include "library/voice_samples.h"
 
 namespace converter {
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "play.h"
-#include "sample_stream.h"
+#include "converter/core/play.h"
+#include "converter/core/sample_stream.h"
 
 namespace pelmo {
 class FrameSamples;

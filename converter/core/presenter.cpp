@@ -1,4 +1,4 @@
-#include "presenter.h"
+#include "converter/core/presenter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "status_texts.h"
+#include "converter/core/status_texts.h"
 
 namespace converter {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "status.h"
+#include "converter/core/status.h"
 
 namespace converter {
 

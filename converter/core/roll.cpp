@@ -1,11 +1,11 @@
-#include "roll.h"
+#include "converter/core/roll.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "midi.h"
-#include "status.h"
+#include "formats/midi.h"
+#include "converter/core/status.h"
 
 namespace converter::roll {
 

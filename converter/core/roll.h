@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mml_reader.h"
-#include "pelmo_constants.h"
+#include "mml/mml_reader.h"
+#include "mml/pelmo_constants.h"
 
 namespace converter {
 

@@ -1,4 +1,4 @@
-#include "sample_stream.h"
+#include "converter/core/sample_stream.h"
 
 #include <algorithm>
 #include <cstring>

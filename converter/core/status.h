@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "messages.h"
+#include "converter/core/messages.h"
 #include "platform/stop.h"
 
 namespace converter {

@@ -1,4 +1,4 @@
-#include "status_texts.h"
+#include "converter/core/status_texts.h"
 
 namespace converter {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "messages.h"
-#include "status.h"
+#include "converter/core/messages.h"
+#include "converter/core/status.h"
 
 namespace converter {
 

@@ -1,4 +1,4 @@
-#include "words.h"
+#include "converter/core/words.h"
 
 namespace converter {
 

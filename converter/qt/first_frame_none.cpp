@@ -1,4 +1,4 @@
-#include "first_frame.h"
+#include "converter/qt/first_frame.h"
 
 namespace converter {
 

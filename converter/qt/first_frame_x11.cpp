@@ -1,7 +1,7 @@
 // The player window's first frame as its X window's background, so that the
 // server fills the window with it the moment the window manager maps it,
 // before the toolkit has painted anything.
-#include "first_frame.h"
+#include "converter/qt/first_frame.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "player_window.h"
+#include "converter/qt/player_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <utility>
 
-#include "first_frame.h"
-#include "roll_view_qt.h"
+#include "converter/qt/first_frame.h"
+#include "converter/qt/roll_view_qt.h"
 
 namespace converter {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "presenter.h"
-#include "status.h"
+#include "converter/core/presenter.h"
+#include "converter/core/status.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,4 +1,4 @@
-#include "roll_view_qt.h"
+#include "converter/qt/roll_view_qt.h"
 
 #include <QMouseEvent>
 #include <QPainter>

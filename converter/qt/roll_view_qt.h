@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "roll.h"
+#include "converter/core/roll.h"
 
 class QPainter;
 

@@ -1,7 +1,7 @@
 // The window module: the Qt player window behind the one entry the
 // converter loads.
-#include "front_ends.h"
-#include "player_window.h"
+#include "converter/core/front_ends.h"
+#include "converter/qt/player_window.h"
 
 PELMO_FRONT_END_ENTRY int pelmo_run_with_window(const char* program, converter::Status& status,
                                                 std::atomic<bool>& stop, const std::function<int()>& job)

@@ -1,4 +1,4 @@
-#include "play.h"
+#include "converter/core/play.h"
 
 #include <SDL.h>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The sound module: SDL's output behind the entries the converter loads.
 #include <SDL.h>
 
-#include "front_ends.h"
-#include "play.h"
+#include "converter/core/front_ends.h"
+#include "converter/core/play.h"
 
 // SDL's audio stays initialised from here to the player's end: the player's
 // own initialisation then finds it done.

@@ -1,7 +1,7 @@
 // Playing on Windows, through the system's waveform audio output (waveOut of
 // winmm.dll).  The samples go out as they come, in blocks of up to a quarter
 // second, a few of them queued at a time.
-#include "play.h"
+#include "converter/core/play.h"
 
 #include <windows.h>
 #include <mmsystem.h>

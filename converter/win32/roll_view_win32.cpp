@@ -1,4 +1,4 @@
-#include "roll_view_win32.h"
+#include "converter/win32/roll_view_win32.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "roll.h"
+#include "converter/core/roll.h"
 
 namespace converter::win32 {
 // Registers a window class of this program's own, with the arrow cursor and

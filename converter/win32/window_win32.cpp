@@ -1,4 +1,4 @@
-#include "window_win32.h"
+#include "converter/win32/window_win32.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -10,9 +10,9 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "presenter.h"
-#include "roll.h"
-#include "roll_view_win32.h"
+#include "converter/core/presenter.h"
+#include "converter/core/roll.h"
+#include "converter/win32/roll_view_win32.h"
 
 namespace converter {
 

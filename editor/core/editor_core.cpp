@@ -6,7 +6,7 @@
 #include "editor/core/midiopen.h"
 #include "editor/core/sounding.h"
 #include "platform/session.h"
-#include "text_names.h"
+#include "mml/text_names.h"
 #ifdef _WIN32
 #include "platform/process.h"
 #else

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "midi_text.h"
+#include "formats/midi_text.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 

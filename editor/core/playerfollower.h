@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "player_link.h"
+#include "formats/player_link.h"
 
 namespace editor {
 

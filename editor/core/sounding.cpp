@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "mml_reader.h"
-#include "pelmo_constants.h"
+#include "mml/mml_reader.h"
+#include "mml/pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
 #include "editor/core/textbytes.h"

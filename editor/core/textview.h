@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 namespace editor {
 

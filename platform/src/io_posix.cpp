@@ -1,7 +1,7 @@
 // File services on POSIX systems.
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "working_mark.h"
+#include "platform/src/working_mark.h"
 
 #include <atomic>
 #include <cerrno>

@@ -8,7 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/working_files.h"
-#include "working_mark.h"
+#include "platform/src/working_mark.h"
 
 namespace platform {
 

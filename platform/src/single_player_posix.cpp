@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "fnv1a.h"
+#include "platform/src/fnv1a.h"
 #include "platform/io.h"
 #include "platform/session.h"
 

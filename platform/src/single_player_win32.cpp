@@ -16,7 +16,7 @@
 #include <system_error>
 #include <thread>
 
-#include "fnv1a.h"
+#include "platform/src/fnv1a.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
-#include "working_mark.h"
+#include "platform/src/working_mark.h"
 
 namespace platform {
 

@@ -24,11 +24,11 @@
 #include <memory>
 #include <vector>
 
-#include "fnv1a.h"
+#include "platform/src/fnv1a.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"
-#include "working_mark.h"
+#include "platform/src/working_mark.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mml_reader.h"
+#include "mml/mml_reader.h"
 
 namespace {
 

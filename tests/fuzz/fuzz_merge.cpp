@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/io.h"
-#include "wav_check.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "tests/wav_check.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "midi.h"
-#include "midi_text.h"
-#include "mml_reader.h"
+#include "formats/midi.h"
+#include "formats/midi_text.h"
+#include "mml/mml_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

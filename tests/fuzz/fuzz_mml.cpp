@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mfi_reader.h"
-#include "mld.h"
-#include "mml_reader.h"
-#include "stereo_merge.h"
-#include "tone_generator.h"
-#include "voice_samples.h"
-#include "wav_writer.h"
+#include "tests/mfi_reader.h"
+#include "formats/mld.h"
+#include "mml/mml_reader.h"
+#include "library/stereo_merge.h"
+#include "library/tone_generator.h"
+#include "library/voice_samples.h"
+#include "library/wav_writer.h"
 
 namespace {
 

@@ -23,15 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include "command_line_cases.h"
+#include "tests/command_line_cases.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/process.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
 #include "platform/stop.h"
-#include "win_files.h"
-#include "words.h"
+#include "tests/windows/win_files.h"
+#include "converter/core/words.h"
 
 namespace {
 

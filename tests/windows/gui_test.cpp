@@ -33,7 +33,7 @@
 #include "editor/win32/editor_window_win32.h"
 #include "platform/io.h"
 #include "editor/core/textbytes.h"
-#include "win_files.h"
+#include "tests/windows/win_files.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "roll.h"
-#include "roll_view_win32.h"
+#include "converter/core/roll.h"
+#include "converter/win32/roll_view_win32.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "io_error_cases.h"
-#include "path_cases.h"
+#include "tests/io_error_cases.h"
+#include "tests/path_cases.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
-#include "win_files.h"
+#include "tests/windows/win_files.h"
 
 namespace {
 
