@@ -72,10 +72,11 @@ void PlayerLinks::Drop(Link* link)
     auto it = std::find_if(links_.begin(), links_.end(), [&](const auto& l) { return l.get() == link; });
     if (it == links_.end()) return;
     const bool newest = it + 1 == links_.end();
-    // Deleted once the notifier's signal has returned.
-    Link* gone = it->release();
+    // Deleted once the notifier's signal has returned, or with this object
+    // when it goes first.
+    retired_.push_back(std::move(*it));
     links_.erase(it);
-    QMetaObject::invokeMethod(this, [gone] { delete gone; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
     if (newest) ShowLit();
 }
 

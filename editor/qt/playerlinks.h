@@ -45,6 +45,8 @@ private:
 
     PlayerRequests requests_;
     std::vector<std::unique_ptr<Link>> links_;
+    // Links whose player has ended, kept until their notifier's signal has returned.
+    std::vector<std::unique_ptr<Link>> retired_;
 };
 
 // Scrolls box so that position is in view; the caret and the selection
