@@ -35,6 +35,7 @@
 #include "editor/core/sounding.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
+#include "platform/process.h"
 #include "platform/single_player.h"
 #include "editor/core/textbytes.h"
 #include "editor/core/midiopen.h"
@@ -986,7 +987,11 @@ TEST_F(Editor, PlayWritesTheWorkingTextAndStartsTheConverter)
 // the error box, by each door that starts it; the text stays.
 TEST_F(Editor, AConverterThatCannotStartIsNamed)
 {
-    form->StartProgram = EditorWindow().StartProgram;  // the real start
+    // The real start (a window's own start refers to that window: none is
+    // borrowed from another).
+    form->StartProgram = [](const std::string& program, const std::vector<std::string>& args) {
+        platform::StartProgram(program, args);
+    };
     const QString expected = EditorWindow::kApplicationTitle + "|「" + Path("pelmo") + "」を起動できません。\n" +
                              QString::fromLocal8Bit(platform::EInOutError(ENOENT, "", "").Reason());
     SetText("o5c");
