@@ -684,3 +684,15 @@ void EditorWindow::PlaceCaret(std::size_t offset)
     SendMessageA(TextBox, EM_SETSEL, offset, offset);
     SendMessageA(TextBox, EM_SCROLLCARET, 0, 0);
 }
+
+void EditorWindow::ShowLitNotes(const std::vector<editor::UnitRange>& ranges)
+{
+    lit_ = ranges;
+}
+
+void EditorWindow::PutCaretAt(std::size_t unit)
+{
+    PlaceCaret(unit);
+    SetForegroundWindow(Handle);
+    SetFocus(TextBox);
+}

@@ -17,6 +17,7 @@
 
 #include "editor/core/controls.h"
 #include "editor/core/editor_core.h"
+#include "editor/core/playerfollower.h"
 #include "editor/core/questions.h"
 #include "editor/win32/status_line_win32.h"
 #include "editor/core/workfiles.h"
@@ -112,6 +113,19 @@ public:
     // would open them.
     void OpenCommandLine(int argc, char** argv);
 
+    // The notes a player sounds, lit over the text's colours (ranges of
+    // the box's UTF-16 units) and scrolled into view, the caret and the
+    // selection left where they are; the notes lit before go out.  None
+    // puts the light out.
+    void ShowLitNotes(const std::vector<editor::UnitRange>& ranges);
+    // Puts the caret before unit (of the box's UTF-16 units) and brings the
+    // window to the front.
+    void PutCaretAt(std::size_t unit);
+    // Told of every change of the box's text: at position (of the text
+    // before the change) removed units were taken away and added ones put
+    // in.  Empty: nobody is told.
+    std::function<void(std::size_t position, std::size_t removed, std::size_t added)> OnTextEdited;
+
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -154,4 +168,5 @@ private:
     HWND lastFocus_ = nullptr;
     // Whether the text changed since it was opened or saved.
     bool changed_ = false;
+    std::vector<editor::UnitRange> lit_;
 };
