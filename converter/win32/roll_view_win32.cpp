@@ -1,5 +1,7 @@
 #include "converter/win32/roll_view_win32.h"
 
+#include <windowsx.h>
+
 #include <string>
 
 namespace converter::win32 {
@@ -50,9 +52,37 @@ int TextHeight(HWND view)
     return m.tmHeight > 0 ? static_cast<int>(m.tmHeight) : 13;
 }
 
+// What a view holds: the moment it shows, and whom it tells of chosen notes.
+struct Held {
+    roll::Moment moment;
+    std::function<void(std::size_t letter, bool play)> chosen;
+};
+
+Held* HeldBy(HWND view)
+{
+    return reinterpret_cast<Held*>(GetWindowLongPtrW(view, GWLP_USERDATA));
+}
+
 roll::Moment* MomentOf(HWND view)
 {
-    return reinterpret_cast<roll::Moment*>(GetWindowLongPtrW(view, GWLP_USERDATA));
+    Held* held = HeldBy(view);
+    return held ? &held->moment : nullptr;
+}
+
+roll::Area AreaOf(HWND view)
+{
+    RECT client;
+    GetClientRect(view, &client);
+    return {client.right, client.bottom, TextHeight(view)};
+}
+
+void Choose(HWND view, LPARAM at, bool play)
+{
+    Held* held = HeldBy(view);
+    if (!held || !held->chosen) return;
+    const auto hit = roll::NoteAt(held->moment, AreaOf(view), GET_X_LPARAM(at), GET_Y_LPARAM(at));
+    // Called through a copy: whoever is told may choose another listener.
+    if (hit) std::function<void(std::size_t, bool)>(held->chosen)(hit->note->letter, play);
 }
 
 // Paints through a bitmap: the view does not flicker while it follows the
@@ -80,14 +110,16 @@ void Paint(HWND view)
 LRESULT CALLBACK Procedure(HWND view, UINT message, WPARAM w, LPARAM l)
 {
     switch (message) {
-    case WM_NCCREATE: SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new roll::Moment)); break;
+    case WM_NCCREATE: SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Held)); break;
     case WM_NCDESTROY:
-        delete MomentOf(view);
+        delete HeldBy(view);
         SetWindowLongPtrW(view, GWLP_USERDATA, 0);
         break;
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: InvalidateRect(view, nullptr, FALSE); return 0;
     case WM_PAINT: Paint(view); return 0;
+    case WM_LBUTTONDOWN: Choose(view, l, false); return 0;
+    case WM_LBUTTONDBLCLK: Choose(view, l, true); return 0;
     default: break;
     }
     return DefWindowProcW(view, message, w, l);
@@ -95,10 +127,11 @@ LRESULT CALLBACK Procedure(HWND view, UINT message, WPARAM w, LPARAM l)
 
 }  // namespace
 
-void RegisterOwnClass(const wchar_t* name, WNDPROC procedure, HBRUSH background)
+void RegisterOwnClass(const wchar_t* name, WNDPROC procedure, HBRUSH background, UINT style)
 {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
+    wc.style = style;
     wc.lpfnWndProc = procedure;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -110,7 +143,8 @@ void RegisterOwnClass(const wchar_t* name, WNDPROC procedure, HBRUSH background)
 HWND CreateRollView(HWND parent, int x, int y, int width, int height)
 {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterOwnClass(kClassName, Procedure, nullptr);
+    // A double click is told as one, after the click it began with.
+    RegisterOwnClass(kClassName, Procedure, nullptr, CS_DBLCLKS);
     return CreateWindowExW(0, kClassName, L"", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP, x, y, width, height, parent,
                            nullptr, instance, nullptr);
 }
@@ -124,12 +158,15 @@ void ShowRoll(HWND view, const roll::Moment& moment)
     InvalidateRect(view, nullptr, FALSE);
 }
 
+void OnNoteChosen(HWND view, std::function<void(std::size_t letter, bool play)> chosen)
+{
+    if (Held* held = HeldBy(view)) held->chosen = std::move(chosen);
+}
+
 roll::Frame RollFrame(HWND view)
 {
-    RECT client;
-    GetClientRect(view, &client);
     const roll::Moment* shown = MomentOf(view);
-    return roll::Layout(shown ? *shown : roll::Moment{}, {client.right, client.bottom, TextHeight(view)});
+    return roll::Layout(shown ? *shown : roll::Moment{}, AreaOf(view));
 }
 
 void PaintRoll(HDC dc, const roll::Frame& f, int width, int height)

@@ -90,6 +90,9 @@ bool Window::Create()
                                window_, nullptr, instance, nullptr);
     };
     roll_ = win32::CreateRollView(window_, 0, 0, 0, 0);
+    // A note clicked in the roll takes the editor's caret to it; a double
+    // click plays from it.  Without an editor nobody hears of it.
+    win32::OnNoteChosen(roll_, [this](std::size_t letter, bool play) { status_.ChooseNote(letter, play); });
     headline_ = label(0, 0, 0, 0, 0);
     detail_ = label(0, 0, 0, 0, 0);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};

@@ -1,7 +1,9 @@
 // The Win32 player window's piano roll under Wine: a roll view of a
 // two-voice melody, painted as the window paints it, holds each voice's
 // colour where its notes are, nothing of either where the rests are, and
-// while playing the line and the sounding notes lit.
+// while playing the line and the sounding notes lit.  A click on a note tells
+// the editor's channel to put the caret on its letter, a double click to play
+// from it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,8 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "converter/core/editor_link.h"
 #include "converter/core/roll.h"
+#include "converter/core/status.h"
 #include "converter/win32/roll_view_win32.h"
+#include "platform/channel.h"
 
 namespace {
 
@@ -105,6 +110,50 @@ TEST_F(RollView, PlayingShowsTheLineAndLightsTheSoundingNotes)
         }
         EXPECT_EQ(lit, 2) << "both voices' sounding notes lit";
     });
+}
+
+// What the channel holds now, without waiting: the pipe is peeked first.
+std::string Pending(platform::ChannelReader& reader)
+{
+    DWORD ready = 0;
+    std::string got;
+    if (PeekNamedPipe(reinterpret_cast<HANDLE>(reader.Native()), nullptr, 0, nullptr, &ready, nullptr) && ready)
+        reader.ReadSome(got);
+    return got;
+}
+
+LPARAM Point(const roll::Rect& r)
+{
+    return MAKELPARAM(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+// The roll as the player window binds it: the note chosen goes through the
+// status to the editor's channel, by the byte of its letter.  The fifth note
+// is the "+g" whose letter is byte 10; a click beside every note says
+// nothing, and without an editor a click harms nothing.
+TEST_F(RollView, AClickedNoteTakesTheCaretADoubleClickPlaysFromIt)
+{
+    const auto melody = ScoreOf("m050 cdef+gab");
+    converter::win32::ShowRoll(view, {melody});
+    converter::Status status(true);
+    converter::win32::OnNoteChosen(view, [&](std::size_t letter, bool play) { status.ChooseNote(letter, play); });
+    const roll::Frame f = converter::win32::RollFrame(view);
+    ASSERT_EQ(f.bars.size(), 7u) << "a bar a note";
+    const LPARAM fifth = Point(f.bars[4].rect);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, fifth);  // nobody listens yet
+
+    platform::TestPipe pipe = platform::MakeTestPipe();
+    converter::EditorLink editor(platform::ChannelWriter::Adopt(pipe.writeEnd));
+    editor.Watch(status);
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, fifth);
+    EXPECT_EQ(Pending(pipe.reader), "caret 10\n");
+    SendMessageW(view, WM_LBUTTONDBLCLK, MK_LBUTTON, fifth);
+    EXPECT_EQ(Pending(pipe.reader), "play from 10\n");
+    // The b's row at the time of the c, and the column of the names.
+    const roll::Rect &first = f.bars.front().rect, &last = f.bars.back().rect;
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x + first.width / 2, last.y + last.height / 2));
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(f.notes.x / 2, last.y + last.height / 2));
+    EXPECT_EQ(Pending(pipe.reader), "") << "a click beside the notes";
 }
 
 }  // namespace
