@@ -9,18 +9,15 @@ namespace editor {
 
 struct PlayerLinks::Link {
     platform::ChannelReader reader;
-    PlayerFollower follower;
+    FollowedPlayers::Id player;
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-PlayerLinks::PlayerLinks(QPlainTextEdit* box, PlayerRequests requests) : QObject(box), requests_(std::move(requests))
+PlayerLinks::PlayerLinks(QPlainTextEdit* box, PlayerRequests requests) : QObject(box), players_(std::move(requests))
 {
     connect(box->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (links_.empty()) return;
-        for (auto& link : links_)
-            link->follower.Edited(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
-                                  static_cast<std::size_t>(added));
-        ShowLit();
+        players_.Edited(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                        static_cast<std::size_t>(added));
     });
 }
 
@@ -28,13 +25,12 @@ PlayerLinks::~PlayerLinks() = default;
 
 void PlayerLinks::Follow(platform::ChannelReader reader, std::vector<std::uint32_t> starts)
 {
-    auto link = std::make_unique<Link>(Link{std::move(reader), PlayerFollower(std::move(starts)), nullptr});
+    // What an older player lit goes out.
+    auto link = std::make_unique<Link>(Link{std::move(reader), players_.Add(std::move(starts)), nullptr});
     Link* l = link.get();
     l->notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(l->reader.Native()), QSocketNotifier::Read);
     connect(l->notifier.get(), &QSocketNotifier::activated, this, [this, l] { Read(l); });
     links_.push_back(std::move(link));
-    // What an older player lit goes out.
-    ShowLit();
 }
 
 void PlayerLinks::Read(Link* link)
@@ -44,26 +40,9 @@ void PlayerLinks::Read(Link* link)
     while ((read = link->reader.ReadSome(bytes)) == platform::ChannelReader::Read::Data) {
     }
     // Requests are done in order; one may start a new player (play from).
-    for (const PlayerRequest& r : link->follower.Add(bytes)) Do(link, r);
-    if (read == platform::ChannelReader::Read::Ended) {
-        link->follower.Ended();
-        Drop(link);
-    }
-}
-
-void PlayerLinks::Do(Link* link, const PlayerRequest& r)
-{
-    switch (r.kind) {
-    case PlayerRequest::Kind::Light:
-        if (links_.back().get() == link) ShowLit();
-        break;
-    case PlayerRequest::Kind::Caret:
-        if (requests_.caret) requests_.caret(r.position);
-        break;
-    case PlayerRequest::Kind::PlayFrom:
-        if (requests_.playFrom) requests_.playFrom(r.position);
-        break;
-    }
+    const FollowedPlayers::Id player = link->player;
+    players_.Heard(player, bytes);
+    if (read == platform::ChannelReader::Read::Ended) Drop(link);
 }
 
 void PlayerLinks::Drop(Link* link)
@@ -71,18 +50,13 @@ void PlayerLinks::Drop(Link* link)
     link->notifier->setEnabled(false);
     auto it = std::find_if(links_.begin(), links_.end(), [&](const auto& l) { return l.get() == link; });
     if (it == links_.end()) return;
-    const bool newest = it + 1 == links_.end();
+    const FollowedPlayers::Id player = link->player;
     // Deleted once the notifier's signal has returned, or with this object
     // when it goes first.
     retired_.push_back(std::move(*it));
     links_.erase(it);
     QMetaObject::invokeMethod(this, [this] { retired_.clear(); }, Qt::QueuedConnection);
-    if (newest) ShowLit();
-}
-
-void PlayerLinks::ShowLit()
-{
-    if (requests_.light) requests_.light(links_.empty() ? std::vector<UnitRange>{} : links_.back()->follower.Lit());
+    players_.Ended(player);
 }
 
 void BringIntoView(QPlainTextEdit* box, std::size_t position)

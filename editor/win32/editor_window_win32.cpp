@@ -452,6 +452,7 @@ LRESULT CALLBACK EditorWindow::WindowProc(HWND window, UINT message, WPARAM wPar
 
 LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (Players && Players->Handle(message)) return 0;
     switch (message) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -509,6 +510,7 @@ void EditorWindow::Setup()
     // The folder of the running program file as the system names its module
     // (not the command line's first word), with one backslash appended.
     Core.Setup(platform::path::FolderWithSeparator(ModuleFileName()), platform::SettingsFolder(false));
+    Players = FollowPlayersOf(*this);
 }
 
 void EditorWindow::Run(editor::Command command)
@@ -659,13 +661,29 @@ void EditorWindow::ShowSoundChoice(bool on)
     CheckMenuItem(FileMenu, CommandId(editor::Command::Sound), on ? MF_CHECKED : MF_UNCHECKED);
 }
 
-void EditorWindow::Launch(const std::string& program, const std::vector<std::string>& words)
+namespace {
+
+// The command line names the program as its path, then the words, each
+// after one blank, as they stand: nothing quoted.
+std::string CommandLine(const std::string& program, const std::vector<std::string>& words)
 {
-    // The command line names the program as its path, then the words, each
-    // after one blank, as they stand: nothing quoted.
     std::string line = program;
     for (const std::string& word : words) line.append(" ").append(word);
-    StartProgram(program, line);
+    return line;
+}
+
+}  // namespace
+
+void EditorWindow::Launch(const std::string& program, const std::vector<std::string>& words)
+{
+    StartProgram(program, CommandLine(program, words));
+}
+
+void EditorWindow::LaunchPlayer(const std::string& program, const std::vector<std::string>& words)
+{
+    // The player tells what sounds and which note is chosen in its roll.
+    std::vector<std::uint32_t> starts = AnsiStarts(UnitsOf(TextBox));
+    Players->Follow(StartPlayer(program, CommandLine(program, words)), std::move(starts));
 }
 
 void EditorWindow::ShowHelp(const std::string& programFolder)

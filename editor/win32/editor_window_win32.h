@@ -19,8 +19,10 @@
 #include "editor/core/editor_core.h"
 #include "editor/core/playerfollower.h"
 #include "editor/core/questions.h"
+#include "editor/win32/player_links_win32.h"
 #include "editor/win32/status_line_win32.h"
 #include "editor/core/workfiles.h"
+#include "platform/channel.h"
 
 // The one file dialog, used for opening and for every kind of saving.  It
 // keeps the current file name and the filter last chosen.
@@ -68,6 +70,9 @@ public:
     // Services of the system, replaceable in tests.
     std::function<int(HWND owner, const char* text, const char* caption, UINT style)> ErrorBox = MessageBoxA;
     std::function<void(const std::string& program, const std::string& commandLine)> StartProgram;
+    // A player is started with a channel back to the window.
+    std::function<platform::ChannelReader(const std::string& program, const std::string& commandLine)> StartPlayer =
+        platform::StartCommandLineWithChannel;
     // The question before unsaved text is thrown away (保存する, 保存しない,
     // キャンセル), and the one before an existing file is replaced (true
     // for yes).
@@ -125,6 +130,8 @@ public:
     // before the change) removed units were taken away and added ones put
     // in.  Empty: nobody is told.
     std::function<void(std::size_t position, std::size_t removed, std::size_t added)> OnTextEdited;
+    // The players started from here, followed.
+    std::unique_ptr<PlayerLinksWin32> Players;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -156,6 +163,7 @@ private:
     void ShowFileLine(const std::string& line) override;
     void ShowSoundChoice(bool on) override;
     void Launch(const std::string& program, const std::vector<std::string>& words) override;
+    void LaunchPlayer(const std::string& program, const std::vector<std::string>& words) override;
     void ShowHelp(const std::string& programFolder) override;
     void PlaceCaret(std::size_t offset) override;
     // Shows text in the text box; raises naming path when it cannot.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/io.h"
 
@@ -61,6 +62,74 @@ ChannelReader::Read ChannelReader::ReadSome(std::string& out)
         return Read::Ended;
     out.append(buffer, n);
     return Read::Data;
+}
+
+struct ChannelThread::Shared {
+    ChannelReader reader;
+    Heard heard;
+    std::mutex mutex;
+    bool stopping = false;
+
+    // Reads until the writer has gone or the owner stops the reading.
+    void Read()
+    {
+        for (;;) {
+            std::string bytes;
+            const ChannelReader::Read read = reader.ReadSome(bytes);
+            std::lock_guard<std::mutex> hold(mutex);
+            if (stopping) return;
+            if (read != ChannelReader::Read::Data) {
+                heard({}, true);
+                return;
+            }
+            heard(std::move(bytes), false);
+        }
+    }
+};
+
+namespace {
+
+DWORD WINAPI RunTask(LPVOID parameter)
+{
+    const std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(parameter));
+    try {
+        (*task)();
+    } catch (...) {
+        // A lack of memory ends the reading quietly.
+    }
+    return 0;
+}
+
+}  // namespace
+
+ChannelThread::ChannelThread(ChannelReader reader, Heard heard)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->reader = std::move(reader);
+    shared_->heard = std::move(heard);
+    // The thread holds what it reads: should it outlive this object, it
+    // still reads into something of its own.
+    auto task = std::make_unique<std::function<void()>>([shared = shared_] { shared->Read(); });
+    thread_ = CreateThread(nullptr, 0, RunTask, task.get(), 0, nullptr);
+    if (!thread_) throw EInOutError(static_cast<int>(GetLastError()), "channel", "cannot read");
+    task.release();
+}
+
+ChannelThread::~ChannelThread()
+{
+    {
+        std::lock_guard<std::mutex> hold(shared_->mutex);
+        shared_->stopping = true;
+    }
+    const HANDLE thread = thread_;
+    // A read that waits is cancelled; one just about to begin is caught by
+    // the next try.  Where reads cannot be cancelled the thread is left to
+    // end with its channel, telling nobody.
+    while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) {
+        if (!CancelSynchronousIo(thread) && GetLastError() != ERROR_NOT_FOUND) break;
+        if (WaitForSingleObject(thread, 20) != WAIT_TIMEOUT) break;
+    }
+    CloseHandle(thread);
 }
 
 std::unique_ptr<ChannelWriter> ChannelWriter::TakeInherited()

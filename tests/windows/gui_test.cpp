@@ -868,6 +868,10 @@ void UsersFilesInTheProgramFolder(const std::string& folder, DialogAnswers& dial
         Questions questions;
         questions.Attach(form);
         form.StartProgram = [&](const std::string&, const std::string& l) { line = l; };
+        form.StartPlayer = [&](const std::string&, const std::string& l) {
+            line = l;
+            return platform::ChannelReader();
+        };
         dialog.answers = {folder + "pelmo.txt"};
         Menu(form, EditorWindow::CommandId(editor::Command::Open));
         SendMessageA(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("cde"));

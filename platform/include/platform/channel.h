@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,26 @@ private:
 #ifdef _WIN32
 // The same with a whole command line, as StartCommandLine starts it.
 ChannelReader StartCommandLineWithChannel(const std::string& program, const std::string& commandLine);
+
+// A channel read on a thread of its own, since its reads wait: heard is
+// called on that thread with each piece of bytes that comes, then once
+// with ended set (no bytes) when the writer has gone.  Destroying it ends
+// the reading at once, a read that waits cancelled, and waits for the
+// thread: heard is never called once the destructor has begun.
+class ChannelThread {
+public:
+    using Heard = std::function<void(std::string bytes, bool ended)>;
+    // Raises EInOutError ("cannot read") when no thread can be made.
+    ChannelThread(ChannelReader reader, Heard heard);
+    ~ChannelThread();
+    ChannelThread(const ChannelThread&) = delete;
+    ChannelThread& operator=(const ChannelThread&) = delete;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    void* thread_ = nullptr;
+};
 #else
 ChannelReader StartProgramWithChannel(const std::string& program, const std::vector<std::string>& args);
 #endif
