@@ -68,6 +68,7 @@ TEST(TextView, FullWidthCharacters)
         EXPECT_EQ(view.StatusAt(0).text.find("全角" + std::to_string(count) + "字") != std::string::npos, count > 0);
     }
     EXPECT_EQ(ViewOf("ｃ").ToolTip(0).rfind("全角の文字は読まれません", 0), 0u);
+    EXPECT_EQ(editor::ToHalfWidth(std::u16string_view(u"ｏ４　ドＡ＋🎵")), u"o4　ドA+🎵");
 }
 
 // The tempo pre-scan reads the whole text: an "m" behind the second "=" or
@@ -132,6 +133,24 @@ TEST(TextView, RunsJoinLikeCharactersAndKeepToTheirRange)
     EXPECT_EQ(runs[1], (editor::Run{3, 4, Colour::Plain, Mark::None}));  // a blank
     EXPECT_EQ(runs[2], (editor::Run{4, 8, Colour::Length, Mark::None}));
     EXPECT_TRUE(view.Runs(20, 30).empty());
+}
+
+// What both windows draw: the looks with the sounding notes lit over them.
+TEST(TextView, LooksPutTheLitNotesOverTheColours)
+{
+    using editor::Look;
+    using L = std::vector<Look>;
+    const auto view = ViewOf("c d Ma");  // "M" with no number is marked
+    const auto note = editor::ColourRgb(Colour::Note), tempo = editor::ColourRgb(Colour::Tempo);
+    const auto adjusted = editor::MarkRgb(Mark::Adjusted), lit = editor::kLitRgb;
+    EXPECT_EQ(view.Looks(0, 6, {}), (L{{0, 1, note, {}}, {1, 2, {}, {}}, {2, 3, note, {}}, {3, 4, {}, {}},
+                                         {4, 5, tempo, adjusted}, {5, 6, note, adjusted}}));
+    // A lit note keeps its colour; a lit range may cross looks and the
+    // range asked for, and may come in any order; one past the text is left.
+    EXPECT_EQ(view.Looks(0, 5, {{4, 9}, {2, 3}}),
+              (L{{0, 1, note, {}}, {1, 2, {}, {}}, {2, 3, note, lit}, {3, 4, {}, {}}, {4, 5, tempo, lit}}));
+    EXPECT_EQ(view.Looks(1, 3, {{0, 2}}), (L{{1, 2, {}, lit}, {2, 3, note, {}}}));
+    EXPECT_TRUE(view.Looks(7, 9, {{7, 8}}).empty());
 }
 
 TEST(TextView, ToolTipsSayWhy)

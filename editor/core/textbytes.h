@@ -2,9 +2,11 @@
 // file is read, and a file replaced in one step when a text is written.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace editor {
 
@@ -18,6 +20,26 @@ enum class Charset {
 // lone LF each become one.  Under Shift-JIS the byte after a lead byte is part
 // of its character and never taken for a line break.
 std::string ToCrLf(std::string_view bytes, Charset charset);
+
+// A byte that stands for no character of the text's encoding is held in an
+// edit box of UTF-16 text as the private-use character kRawByteBase + byte,
+// and written back as that byte.
+inline constexpr char16_t kRawByteBase = 0xF700;
+
+// Shift-JIS bytes as the UTF-16 text of a box whose line break is one CR
+// (the system's rich edit box): CR LF, a lone CR and a lone LF each become
+// one CR.  Bytes that are no character of the code page, or a character
+// that does not convert back to the same bytes, are held as raw-byte
+// characters, and so are a zero byte and 0x0B, which the box would take for
+// the text's end and for a line break.
+std::u16string SjisToUnits(std::string_view bytes);
+// The box's text as Shift-JIS bytes: each CR (and 0x0B, the box's line
+// break within a paragraph) as CR LF, raw-byte characters as their bytes, a
+// character that Shift-JIS cannot hold as "?".  Text that SjisToUnits made
+// comes back as its bytes, line breaks aside.  With starts, where among the
+// bytes the character of each unit begins, the bytes' size last (the second
+// unit of a surrogate pair begins where its character ends).
+std::string UnitsToSjis(std::u16string_view units, std::vector<std::uint32_t>* starts = nullptr);
 
 // The largest text the edit box takes: 64 MiB.  A larger file, or one that
 // cannot be held in memory, is refused with EInOutError naming it.

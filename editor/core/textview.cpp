@@ -335,6 +335,44 @@ std::vector<Run> TextView::Runs(std::size_t from, std::size_t to) const
     return runs;
 }
 
+std::u16string ToHalfWidth(std::u16string_view units)
+{
+    std::u16string out(units);
+    for (char16_t& u : out)
+        if (const char half = HalfWidthOf(static_cast<char32_t>(u))) u = static_cast<char16_t>(half);
+    return out;
+}
+
+std::vector<Look> TextView::Looks(std::size_t from, std::size_t to, const std::vector<UnitRange>& lit) const
+{
+    std::vector<UnitRange> light = lit;
+    std::sort(light.begin(), light.end(), [](const UnitRange& a, const UnitRange& b) { return a.begin < b.begin; });
+    std::vector<Look> looks;
+    auto add = [&](std::size_t a, std::size_t b, std::optional<std::uint32_t> text, std::optional<std::uint32_t> background) {
+        if (a >= b) return;
+        if (!looks.empty() && looks.back().to == a && looks.back().text == text && looks.back().background == background) {
+            looks.back().to = b;
+        } else {
+            looks.push_back({a, b, text, background});
+        }
+    };
+    for (const Run& run : Runs(from, to)) {
+        std::optional<std::uint32_t> text, background;
+        if (run.colour != Colour::Plain) text = ColourRgb(run.colour);
+        if (run.mark != Mark::None) background = MarkRgb(run.mark);
+        std::size_t at = run.from;
+        for (const UnitRange& r : light) {
+            if (r.end <= at || r.begin >= run.to) continue;
+            add(at, r.begin, text, background);
+            at = std::max(at, r.begin);
+            add(at, std::min(r.end, run.to), text, kLitRgb);
+            at = std::min(r.end, run.to);
+        }
+        add(at, run.to, text, background);
+    }
+    return looks;
+}
+
 std::string TextView::HiddenReason(std::size_t character) const
 {
     const std::size_t from = starts_[character], to = starts_[character + 1];

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/core/playerfollower.h"
 #include "mml/mml_reader.h"
 
 namespace editor {
@@ -46,11 +48,27 @@ char HalfWidthOf(char32_t c);
 char HalfWidthOf(std::string_view character);
 // The text's bytes with every such character made its ASCII character.
 std::string ToHalfWidth(std::string_view bytes, bool shiftJis);
+// The same for the UTF-16 text of an edit box.
+std::u16string ToHalfWidth(std::u16string_view units);
 
 // The look of each colour and mark, 0xRRGGBB: the text colour of a Colour
 // (Plain draws in the box's own colour) and the background of a Mark.
 std::uint32_t ColourRgb(Colour colour);
 std::uint32_t MarkRgb(Mark mark);
+
+// The background of a note a player sounds, drawn over the text's looks.
+inline constexpr std::uint32_t kLitRgb = 0xFFD21E;
+// Characters beyond the visible part of the box that are coloured too, so
+// that a small scroll shows them coloured at once.
+inline constexpr std::size_t kColouredMargin = 64;
+
+// Characters [from, to) drawn alike: their text colour and background,
+// 0xRRGGBB; none for the box's own.
+struct Look {
+    std::size_t from = 0, to = 0;
+    std::optional<std::uint32_t> text, background;
+    bool operator==(const Look&) const = default;
+};
 
 // Characters [from, to) of one look.
 struct Run {
@@ -103,6 +121,10 @@ public:
     // The looks of characters [from, to), adjacent characters of one look
     // joined.
     std::vector<Run> Runs(std::size_t from, std::size_t to) const;
+    // How characters [from, to) are drawn, with the lit ranges (the notes a
+    // player sounds) over their looks; every character in one look, the
+    // box's own included, adjacent ones alike joined.
+    std::vector<Look> Looks(std::size_t from, std::size_t to, const std::vector<UnitRange>& lit) const;
     // Why a character looks as it does, where there is something to say;
     // empty otherwise.
     std::string ToolTip(std::size_t character) const;

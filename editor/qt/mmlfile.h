@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/textbytes.h"
+
 namespace editor {
 
 enum class TextEncoding { Utf8, ShiftJis };
@@ -24,8 +26,8 @@ struct TextForm {
 };
 
 // Byte b (0x80 to 0xFF) that stands for no character of the text's encoding
-// is held in the text as the private-use character kRawByteBase + b.
-inline constexpr char16_t kRawByteBase = 0xF700;
+// is held in the text as the private-use character kRawByteBase + b
+// (textbytes.h).
 
 struct MmlText {
     QString text;  // lines separated by "\n"

@@ -26,11 +26,6 @@ QString Utf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Characters beyond the visible part that are coloured too, so that a
-// small scroll shows them coloured at once.
-constexpr int kColouredMargin = 64;
-// The background of a note a player sounds.
-constexpr std::uint32_t kLitRgb = 0xFFD21E;
 
 }  // namespace
 
@@ -132,19 +127,20 @@ void ReadingView::Colour()
     // Only what can be seen is coloured: the characters from the top left
     // corner of the box to its bottom right one.
     const QRect area = box_->viewport()->rect();
-    const int first = std::max(box_->cursorForPosition(area.topLeft()).position() - kColouredMargin, 0);
-    const int last = box_->cursorForPosition(area.bottomRight()).position() + kColouredMargin;
+    constexpr int margin = static_cast<int>(kColouredMargin);
+    const int first = std::max(box_->cursorForPosition(area.topLeft()).position() - margin, 0);
+    const int last = box_->cursorForPosition(area.bottomRight()).position() + margin;
     QList<QTextEdit::ExtraSelection> looks;
-    for (const Run& run : view_.Runs(static_cast<std::size_t>(first), static_cast<std::size_t>(last))) {
-        if (run.colour == Colour::Plain && run.mark == Mark::None) continue;
+    for (const Look& drawn : view_.Looks(static_cast<std::size_t>(first), static_cast<std::size_t>(last), {})) {
+        if (!drawn.text && !drawn.background) continue;
         QTextEdit::ExtraSelection look;
         look.cursor = QTextCursor(box_->document());
-        look.cursor.setPosition(static_cast<int>(run.from));
-        look.cursor.setPosition(static_cast<int>(run.to), QTextCursor::KeepAnchor);
-        if (run.colour != Colour::Plain) look.format.setForeground(Rgb(ColourRgb(run.colour)));
+        look.cursor.setPosition(static_cast<int>(drawn.from));
+        look.cursor.setPosition(static_cast<int>(drawn.to), QTextCursor::KeepAnchor);
+        if (drawn.text) look.format.setForeground(Rgb(*drawn.text));
         // Every look has a background, if only a clear one: Qt skips a
         // coloured range without one that touches a range drawn before it.
-        look.format.setBackground(run.mark != Mark::None ? QBrush(Rgb(MarkRgb(run.mark))) : QBrush(Qt::transparent));
+        look.format.setBackground(drawn.background ? QBrush(Rgb(*drawn.background)) : QBrush(Qt::transparent));
         looks.push_back(look);
     }
     looks_ = looks;

@@ -1,17 +1,21 @@
 // The editor's window on Windows.
 //
-// Texts.  The window is an ANSI window: every text goes through the
-// A-functions (SetWindowTextA, AppendMenuA, GetOpenFileNameA, MessageBoxA,
-// DragQueryFileA, CreateProcessA) as bytes of the system's ANSI code page, and
-// the text box's bytes are written to files and read back unchanged.  The
-// Japanese texts are Shift-JIS (code page 932), which the window assumes: this
-// source is UTF-8 and the build turns its narrow string literals into code
-// page 932 bytes (-fexec-charset=CP932), so every literal below reaches the
-// system as the Shift-JIS bytes a Japanese Windows expects.
+// Texts.  The window is a wide window: every text reaches the system through
+// the W-functions (SetWindowTextW, AppendMenuW, GetOpenFileNameW,
+// MessageBoxW, DragQueryFileW) as UTF-16, so that it reads the same on a
+// Windows of any language.  The program's own texts are Shift-JIS (code page
+// 932): this source is UTF-8 and the build turns its narrow string literals
+// into code page 932 bytes (-fexec-charset=CP932), as it does the core's; they
+// are converted once, by that code page, where they are handed to the system
+// (wide_win32.h).  The text box holds the text's bytes decoded from
+// Shift-JIS, and saving writes exactly those bytes back (textbytes.h).
+// Paths stay in the system's ANSI code page, as the program opens files.
 #include "editor/win32/editor_window_win32.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "editor/core/launch.h"
 #include "editor/core/textbytes.h"
 #include "editor/core/textview.h"
+#include "editor/win32/wide_win32.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -26,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kClassName = "PelmoEditorWindow";
+constexpr const wchar_t* kClassName = L"PelmoEditorWindow";
 constexpr int kClientWidth = editor::kClientWidth;
 // The designed client area, and the status line under it.
 constexpr int kClientHeight = editor::kClientHeight + editor::kStatusHeight;
@@ -40,20 +45,20 @@ constexpr WORD kFirstCommandId = 201;
 constexpr char kFilter[] = "変換元ファイル(*.txt)\0*.txt\0すべてのファイル\0*.*\0";
 constexpr char kMidiFilter[] = "MIDIファイル(*.mid;*.midi)\0*.mid;*.midi\0すべてのファイル\0*.*\0";
 
-int CALLBACK FoundFont(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found)
+int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
 {
     *reinterpret_cast<bool*>(found) = true;
     return 0;
 }
 
-bool FontExists(const char* face)
+bool FontExists(const std::wstring& face)
 {
-    LOGFONTA wanted{};
+    LOGFONTW wanted{};
     wanted.lfCharSet = SHIFTJIS_CHARSET;
-    lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+    lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
     bool found = false;
     HDC screen = GetDC(nullptr);
-    EnumFontFamiliesExA(screen, &wanted, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(screen, &wanted, FoundFont, reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, screen);
     return found;
 }
@@ -63,25 +68,30 @@ bool FontExists(const char* face)
 HFONT MinchoFont(int pixelHeight)
 {
     static const char* const faces[] = {"ＭＳ 明朝", "MS Mincho", "IPAMincho", "IPA明朝"};
-    const char* face = faces[0];
+    std::wstring face = wide::FromProgram(faces[0]);
     for (const char* candidate : faces) {
-        if (FontExists(candidate)) {
-            face = candidate;
+        if (FontExists(wide::FromProgram(candidate))) {
+            face = wide::FromProgram(candidate);
             break;
         }
     }
     // A negative height asks for that character height in pixels.
-    return CreateFontA(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_ROMAN, face);
+    return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_ROMAN, face.c_str());
 }
 
+// A text the user typed into a control, as the program's texts are.
 std::string TextOf(HWND control)
 {
-    const int length = GetWindowTextLengthA(control);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = GetWindowTextA(control, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
+    return wide::ToProgram(wide::TextOf(control));
+}
+
+// A dialog's filter: zero-ended pairs, one more zero at the end.
+std::wstring WideFilter(const char* filter)
+{
+    std::wstring out;
+    for (const char* part = filter; *part; part += std::strlen(part) + 1) out += wide::FromProgram(part) + L'\0';
+    return out;
 }
 
 std::string ModuleFileName()
@@ -111,7 +121,7 @@ private:
 
 // The labels that the next message box's buttons take, and the hook that
 // gives them.
-thread_local std::vector<const char*> pendingLabels;
+thread_local std::vector<std::wstring> pendingLabels;
 thread_local HHOOK labelHook = nullptr;
 
 LRESULT CALLBACK LabelButtons(int code, WPARAM wParam, LPARAM lParam)
@@ -120,7 +130,7 @@ LRESULT CALLBACK LabelButtons(int code, WPARAM wParam, LPARAM lParam)
         const HWND box = reinterpret_cast<HWND>(wParam);
         // Yes, No, Cancel; a two-button box answers Yes and No.
         const int ids[] = {IDYES, IDNO, IDCANCEL};
-        for (std::size_t i = 0; i < pendingLabels.size() && i < 3; ++i) SetDlgItemTextA(box, ids[i], pendingLabels[i]);
+        for (std::size_t i = 0; i < pendingLabels.size() && i < 3; ++i) SetDlgItemTextW(box, ids[i], pendingLabels[i].c_str());
         UnhookWindowsHookEx(labelHook);
         labelHook = nullptr;
     }
@@ -131,9 +141,10 @@ LRESULT CALLBACK LabelButtons(int code, WPARAM wParam, LPARAM lParam)
 // buttons.
 int LabelledBox(HWND owner, const std::string& text, UINT style, std::vector<const char*> labels)
 {
-    pendingLabels = std::move(labels);
-    labelHook = SetWindowsHookExA(WH_CBT, LabelButtons, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(owner, text.c_str(), EditorWindow::kCaption, style);
+    pendingLabels.clear();
+    for (const char* label : labels) pendingLabels.push_back(wide::FromProgram(label));
+    labelHook = SetWindowsHookExW(WH_CBT, LabelButtons, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(owner, wide::FromProgram(text).c_str(), wide::FromProgram(EditorWindow::kCaption).c_str(), style);
     if (labelHook) UnhookWindowsHookEx(labelHook);
     labelHook = nullptr;
     return answer;
@@ -143,15 +154,17 @@ int LabelledBox(HWND owner, const std::string& text, UINT style, std::vector<con
 
 bool FileDialog::Execute(HWND owner)
 {
-    char file[MAX_PATH] = {};
-    lstrcpynA(file, FileName.c_str(), sizeof file);
-    OPENFILENAMEA dialog{};
+    // Room for a long path; the dialog says when a chosen one is longer.
+    std::wstring file = wide::FromPath(FileName);
+    file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
+    const std::wstring filter = WideFilter(Filter ? Filter : kFilter);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = Filter ? Filter : kFilter;
+    dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = FilterIndex;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof file;
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
     // The read-only box is hidden and the dialog can be resized.  No default
     // extension is added to a typed name, neither the file nor its folder
     // must exist, and nothing asks before an existing file is replaced.  The
@@ -160,13 +173,16 @@ bool FileDialog::Execute(HWND owner)
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (!Show(dialog)) return false;
     FilterIndex = dialog.nFilterIndex;
-    FileName = file;
+    FileName = wide::ToPath(file.c_str());
     return true;
 }
 
 EditorWindow::EditorWindow(HINSTANCE instance)
 {
     MidiDialog.Filter = kMidiFilter;
+    ErrorBox = [](HWND owner, const char* text, const char* caption, UINT style) {
+        return MessageBoxW(owner, wide::FromProgram(text).c_str(), wide::FromProgram(caption).c_str(), style);
+    };
     StartProgram = [](const std::string& program, const std::string& commandLine) {
         platform::StartCommandLine(program, commandLine);
     };
@@ -183,9 +199,9 @@ EditorWindow::EditorWindow(HINSTANCE instance)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
-    HICON icon = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, 32, 32, 0));
-    smallIcon_ = static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, 16, 16, 0));
-    WNDCLASSEXA windowClass{};
+    HICON icon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 32, 32, 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 16, 16, 0));
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
@@ -194,14 +210,14 @@ EditorWindow::EditorWindow(HINSTANCE instance)
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kClassName;
-    RegisterClassExA(&windowClass);  // fails harmlessly when a second form registers again
+    RegisterClassExW(&windowClass);  // fails harmlessly when a second form registers again
 
     BuildMenu();
     // A single border that cannot be resized; system menu and minimise only.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT frame{0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&frame, style, TRUE, 0);
-    CreateWindowExA(0, kClassName, kCaption, style, editor::kWindowLeft, editor::kWindowTop, frame.right - frame.left, frame.bottom - frame.top,
+    CreateWindowExW(0, kClassName, wide::FromProgram(kCaption).c_str(), style, editor::kWindowLeft, editor::kWindowTop, frame.right - frame.left, frame.bottom - frame.top,
                     nullptr, MenuBar, instance, this);
     if (!Handle) return;
     // The menu bar may be taller than the system's estimate: the client area
@@ -224,7 +240,7 @@ EditorWindow::EditorWindow(HINSTANCE instance)
 EditorWindow::~EditorWindow()
 {
     if (Handle && IsWindow(Handle)) {
-        SetWindowLongPtrA(Handle, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(Handle, GWLP_USERDATA, 0);
         DestroyWindow(Handle);
     }
     if (Hints && IsWindow(Hints)) DestroyWindow(Hints);
@@ -258,18 +274,19 @@ void EditorWindow::BuildMenu()
 {
     MenuBar = CreateMenu();
     FileMenu = CreatePopupMenu();
-    AppendMenuA(MenuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(FileMenu), editor::kFileMenuCaption);
+    AppendMenuW(MenuBar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(FileMenu),
+                wide::FromProgram(editor::kFileMenuCaption).c_str());
     std::vector<ACCEL> keys;
     for (const editor::CommandEntry& entry : editor::kCommands) {
         const WORD id = CommandId(entry.command);
         if (entry.onMenuBar) {
-            AppendMenuA(MenuBar, MF_STRING, id, entry.caption);
+            AppendMenuW(MenuBar, MF_STRING, id, wide::FromProgram(entry.caption).c_str());
             continue;
         }
-        if (entry.separatorBefore) AppendMenuA(FileMenu, MF_SEPARATOR, 0, nullptr);
+        if (entry.separatorBefore) AppendMenuW(FileMenu, MF_SEPARATOR, 0, nullptr);
         std::string caption = entry.caption;
         if (entry.key != editor::Key::None) caption += std::string("\t") + editor::KeyName(entry.key);
-        AppendMenuA(FileMenu, MF_STRING, id, caption.c_str());
+        AppendMenuW(FileMenu, MF_STRING, id, wide::FromProgram(caption).c_str());
         switch (entry.key) {
         case editor::Key::CtrlS: keys.push_back({FVIRTKEY | FCONTROL, 'S', id}); break;
         case editor::Key::F1: keys.push_back({FVIRTKEY, VK_F1, id}); break;
@@ -277,7 +294,7 @@ void EditorWindow::BuildMenu()
         case editor::Key::None: break;
         }
     }
-    Shortcuts = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
+    Shortcuts = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 namespace {
@@ -289,7 +306,7 @@ constexpr int kListItems = 8;
 
 void FitClosedHeight(HWND box, int closedHeight)
 {
-    SendMessageA(box, CB_SETITEMHEIGHT, 0, kListItemHeight);
+    SendMessageW(box, CB_SETITEMHEIGHT, 0, kListItemHeight);
     // The closed box's height follows its selection field; systems differ
     // in what they add to the field's height, so the field is set, the
     // box measured, and the field set once more if need be.
@@ -298,10 +315,10 @@ void FitClosedHeight(HWND box, int closedHeight)
         GetWindowRect(box, &r);
         return static_cast<int>(r.bottom - r.top);
     };
-    int field = static_cast<int>(SendMessageA(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    int field = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
     for (int attempt = 0; attempt < 2 && field > 0 && height() != closedHeight; ++attempt) {
         field += closedHeight - height();
-        SendMessageA(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+        SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     }
 }
 
@@ -309,78 +326,80 @@ void FitClosedHeight(HWND box, int closedHeight)
 
 void EditorWindow::BuildControls()
 {
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(Handle, GWLP_HINSTANCE));
-    Hints = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Handle, GWLP_HINSTANCE));
+    Hints = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle, nullptr, instance, nullptr);
 
     // Created in Tab order.
     for (std::size_t i = 0; i < editor::kControlCount; ++i) {
         const editor::ControlEntry& entry = editor::kControls[i];
-        const editor::Place& at = entry.place;
-        DWORD exStyle = 0;
-        const char* className = "BUTTON";
-        DWORD style = BS_PUSHBUTTON;
-        int height = at.height;
-        switch (entry.kind) {
-        case editor::ControlKind::TextBox:
-            // Long lines wrap (no horizontal scrolling).
-            exStyle = WS_EX_CLIENTEDGE;
-            className = "EDIT";
-            style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-            break;
-        case editor::ControlKind::Button: break;
-        case editor::ControlKind::NumberBox:
-            className = "COMBOBOX";
-            style = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
-            height = at.height + kListItems * kListItemHeight + 2;
-            break;
-        case editor::ControlKind::Field:
-            exStyle = WS_EX_CLIENTEDGE;
-            className = "EDIT";
-            style = ES_AUTOHSCROLL;
-            break;
-        }
-        const bool box = entry.kind == editor::ControlKind::NumberBox;
-        HWND control = CreateWindowExA(exStyle, className, box ? nullptr : entry.text,
-                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, at.left, at.top, at.width, height,
-                                       Handle, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstControlId + i)),
-                                       instance, nullptr);
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
-        if (box) {
-            if (entry.hundredItems) {
-                for (int n = 1; n <= 100; ++n) {
-                    char item[4];
-                    wsprintfA(item, "%03d", n);
-                    SendMessageA(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-                }
-            }
-            FitClosedHeight(control, at.height);
-            SetWindowTextA(control, entry.text);
-        }
-        if (entry.kind == editor::ControlKind::TextBox) {
-            SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(textFont_), FALSE);
-            // No length limit of the program's own.
-            SendMessageA(control, EM_SETLIMITTEXT, 0, 0);
-            TextBox = control;
-        }
-        controls_[i] = control;
+        const auto id = static_cast<WORD>(kFirstControlId + i);
+        controls_[i] = entry.kind == editor::ControlKind::TextBox ? BuildTextBox(id, entry.place)
+                                                                  : BuildControl(id, entry, instance);
     }
 
-    Status = std::make_unique<StatusLineView>(Handle, TextBox, windowFont_);
+    Status = std::make_unique<StatusLineView>(Handle, windowFont_);
+    Reading = std::make_unique<ReadingView>(Handle, TextBox, Hints, *Status);
+    Reading->OnEdited = [this](std::size_t position, std::size_t removed, std::size_t added) {
+        if (OnTextEdited) OnTextEdited(position, removed, added);
+    };
     for (std::size_t i = 0; i < editor::kControlCount; ++i)
         if (editor::kControls[i].hint) AddHint(controls_[i], editor::kControls[i].hint);
 }
 
+HWND EditorWindow::BuildTextBox(WORD id, const editor::Place& at)
+{
+    TextBox = CreateRichTextBox(Handle, id, RECT{at.left, at.top, at.left + at.width, at.top + at.height}, textFont_);
+    return TextBox;
+}
+
+HWND EditorWindow::BuildControl(WORD id, const editor::ControlEntry& entry, HINSTANCE instance)
+{
+    const editor::Place& at = entry.place;
+    DWORD exStyle = 0;
+    const wchar_t* className = L"BUTTON";
+    DWORD style = BS_PUSHBUTTON;
+    int height = at.height;
+    const bool box = entry.kind == editor::ControlKind::NumberBox;
+    if (box) {
+        className = L"COMBOBOX";
+        style = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+        height = at.height + kListItems * kListItemHeight + 2;
+    } else if (entry.kind == editor::ControlKind::Field) {
+        exStyle = WS_EX_CLIENTEDGE;
+        className = L"EDIT";
+        style = ES_AUTOHSCROLL;
+    }
+    const std::wstring text = wide::FromProgram(entry.text);
+    HWND control = CreateWindowExW(exStyle, className, box ? nullptr : text.c_str(),
+                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, at.left, at.top, at.width, height, Handle,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+    if (box) {
+        if (entry.hundredItems) {
+            for (int n = 1; n <= 100; ++n) {
+                wchar_t item[4];
+                wsprintfW(item, L"%03d", n);
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            }
+        }
+        FitClosedHeight(control, at.height);
+        SetWindowTextW(control, text.c_str());
+    }
+    return control;
+}
+
 void EditorWindow::AddHint(HWND control, const char* hint)
 {
+    std::wstring text = wide::FromProgram(hint);
     auto add = [&](HWND tool) {
-        TTTOOLINFOA info{};
-        info.cbSize = TTTOOLINFOA_V1_SIZE;
+        TTTOOLINFOW info{};
+        info.cbSize = TTTOOLINFOW_V1_SIZE;
         info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
         info.hwnd = Handle;
         info.uId = reinterpret_cast<UINT_PTR>(tool);
-        info.lpszText = const_cast<char*>(hint);
-        SendMessageA(Hints, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        info.lpszText = text.data();
+        SendMessageW(Hints, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     };
     add(control);
     // The pointer over a drop-down box rests on its edit field.
@@ -403,7 +422,7 @@ void EditorWindow::Show(int showCommand)
 bool EditorWindow::PreTranslateMessage(MSG& message)
 {
     if (!Handle || (message.hwnd != Handle && !IsChild(Handle, message.hwnd))) return false;
-    if (TranslateAcceleratorA(Handle, Shortcuts, &message)) return true;
+    if (TranslateAcceleratorW(Handle, Shortcuts, &message)) return true;
     if (message.hwnd == TextBox) {
         // Esc stops the playing this editor started.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
@@ -414,7 +433,7 @@ bool EditorWindow::PreTranslateMessage(MSG& message)
         const bool alt = message.message == WM_SYSCHAR || (message.message == WM_CHAR && GetKeyState(VK_MENU) < 0);
         if ((message.message == WM_SYSCHAR || message.message == WM_CHAR) &&
             !editor::TypesIntoText(alt, GetKeyState(VK_CONTROL) < 0)) {
-            if (message.message == WM_SYSCHAR) SendMessageA(Handle, WM_SYSCHAR, message.wParam, message.lParam);
+            if (message.message == WM_SYSCHAR) SendMessageW(Handle, WM_SYSCHAR, message.wParam, message.lParam);
             return true;
         }
     }
@@ -435,18 +454,18 @@ void EditorWindow::MoveFocus(bool backwards)
     const int n = static_cast<int>(order.size());
     const int next = at < 0 ? 0 : (at + (backwards ? n - 1 : 1)) % n;
     SetFocus(order[next]);  // a drop-down box selects its text itself
-    if (order[next] == Control(editor::Control::Title) || order[next] == Control(editor::Control::Author)) SendMessageA(order[next], EM_SETSEL, 0, -1);
+    if (order[next] == Control(editor::Control::Title) || order[next] == Control(editor::Control::Author)) SendMessageW(order[next], EM_SETSEL, 0, -1);
 }
 
 LRESULT CALLBACK EditorWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* form = static_cast<EditorWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* form = static_cast<EditorWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         form->Handle = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<EditorWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcA(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
     return form->HandleMessage(message, wParam, lParam);
 }
 
@@ -461,8 +480,8 @@ LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OpenDroppedFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_TIMER:
-        if (Status && Status->Timer(wParam)) return 0;
-        return DefWindowProcA(Handle, message, wParam, lParam);
+        if (Reading && Reading->Timer(wParam)) return 0;
+        return DefWindowProcW(Handle, message, wParam, lParam);
     case WM_ACTIVATE:
         // The focused control is kept while another window is active.
         if (LOWORD(wParam) == WA_INACTIVE) {
@@ -484,7 +503,7 @@ LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcA(Handle, message, wParam, lParam);
+        return DefWindowProcW(Handle, message, wParam, lParam);
     }
 }
 
@@ -493,8 +512,8 @@ void EditorWindow::OnCommand(WORD id, WORD code)
     if (id >= kFirstControlId && id < kFirstControlId + editor::kControlCount) {
         const editor::ControlEntry& entry = editor::kControls[id - kFirstControlId];
         if (entry.kind == editor::ControlKind::Button && code == BN_CLICKED) Core.Press(entry.control);
-        if (entry.kind == editor::ControlKind::TextBox && code == EN_CHANGE && Status) {
-            Status->TextChanged();
+        if (entry.kind == editor::ControlKind::TextBox && code == EN_CHANGE && Reading) {
+            Reading->TextChanged();
             changed_ = true;
             Core.ShowFile();
         }
@@ -522,14 +541,13 @@ void EditorWindow::OpenDroppedFiles(HDROP drop)
 {
     const DropRelease release(drop);
     std::vector<std::string> paths;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         // Read whole, however long: a path cut short would name another file.
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string path(length + 1, '\0');
-        DragQueryFileA(drop, i, path.data(), length + 1);
-        path.resize(std::strlen(path.c_str()));  // the bytes before the first zero byte
-        paths.push_back(path);
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        DragQueryFileW(drop, i, path.data(), length + 1);
+        paths.push_back(wide::ToPath(path.c_str()));  // the characters before the first zero
     }
     Core.OpenFiles(paths);
 }
@@ -539,24 +557,36 @@ void EditorWindow::OpenCommandLine(int argc, char** argv)
     if (argc > 1 && argv) Core.OpenFiles(std::vector<std::string>(argv + 1, argv + argc));
 }
 
+const std::string& EditorWindow::ReadBytes() const
+{
+    Reading->Refresh();
+    return Reading->Bytes();
+}
+
+const std::vector<std::uint32_t>& EditorWindow::Starts() const
+{
+    Reading->Refresh();
+    return Reading->Starts();
+}
+
 std::string EditorWindow::TextBytes() const
 {
-    return TextOf(TextBox);
+    return ReadBytes();
 }
 
 std::size_t EditorWindow::CaretOffset() const
 {
-    // The text box counts its ANSI text in bytes.
-    DWORD start = 0;
-    SendMessageA(TextBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-    return start;
+    CHARRANGE selection{};
+    SendMessageW(TextBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const auto& starts = Starts();
+    return starts[std::min(static_cast<std::size_t>(std::max<LONG>(selection.cpMin, 0)), starts.size() - 1)];
 }
 
 void EditorWindow::InsertAtCaret(const std::string& text)
 {
     // One step that the text box's undo does not record; the focus stays
     // where it is.
-    SendMessageA(TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(TextBox, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide::FromProgram(text).c_str()));
 }
 
 std::string EditorWindow::ControlText(editor::Control control) const
@@ -569,45 +599,48 @@ bool EditorWindow::Changed() const
     return changed_;
 }
 
-void EditorWindow::ShowText(const std::string& text, const std::string& path)
+void EditorWindow::ShowText(const std::u16string& text, const std::string& path)
 {
-    if (!SetWindowTextA(TextBox, text.c_str())) {
+    const std::wstring shown(text.begin(), text.end());
+    if (!SetWindowTextW(TextBox, shown.c_str())) {
         const DWORD code = GetLastError();
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
                                     "cannot show the text of");
     }
-    // A multi-line edit box tells no change of text set whole: the status
-    // line reads the new text all the same.
-    if (Status) Status->TextChanged();
+    // Undo takes back no further than the text shown, and the text is
+    // read at once.
+    SendMessageW(TextBox, EM_EMPTYUNDOBUFFER, 0, 0);
+    Reading->Refresh();
 }
 
 void EditorWindow::LoadFile(const std::string& path)
 {
-    ShowText(editor::ReadTextFile(path, editor::Charset::ShiftJis), path);
+    ShowText(editor::SjisToUnits(editor::ReadTextFile(path, editor::Charset::ShiftJis)), path);
     changed_ = false;
 }
 
 void EditorWindow::ShowNewText(const std::string& text, const std::string& madeFrom)
 {
-    ShowText(editor::ToCrLf(text, editor::Charset::ShiftJis), madeFrom);
+    ShowText(editor::SjisToUnits(text), madeFrom);
     changed_ = true;
 }
 
 void EditorWindow::SaveFile(const std::string& path)
 {
-    editor::ReplaceTextFile(path, TextOf(TextBox));
+    editor::ReplaceTextFile(path, ReadBytes());
     changed_ = false;
 }
 
 void EditorWindow::MakeHalfWidth()
 {
-    const std::string text = TextOf(TextBox);
-    const std::string half = editor::ToHalfWidth(text, true);
+    const std::u16string text = BoxUnits(TextBox);
+    const std::u16string half = editor::ToHalfWidth(text);
     if (half == text) return;
     // The whole text replaced in one step that Ctrl+Z takes back.
-    SendMessageA(TextBox, EM_SETSEL, 0, -1);
-    SendMessageA(TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(half.c_str()));
-    SendMessageA(TextBox, EM_SETSEL, 0, 0);
+    const std::wstring shown(half.begin(), half.end());
+    SendMessageW(TextBox, EM_SETSEL, 0, -1);
+    SendMessageW(TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(shown.c_str()));
+    SendMessageW(TextBox, EM_SETSEL, 0, 0);
 }
 
 std::string EditorWindow::CurrentFile() const
@@ -699,18 +732,27 @@ void EditorWindow::ShowHelp(const std::string& programFolder)
 
 void EditorWindow::PlaceCaret(std::size_t offset)
 {
-    SendMessageA(TextBox, EM_SETSEL, offset, offset);
-    SendMessageA(TextBox, EM_SCROLLCARET, 0, 0);
+    // The unit whose character begins at offset, or the first after it.
+    const auto& starts = Starts();
+    const auto unit = static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin());
+    const auto at = static_cast<WPARAM>(std::min(unit, starts.size() - 1));
+    SendMessageW(TextBox, EM_SETSEL, at, static_cast<LPARAM>(at));
+    SendMessageW(TextBox, EM_SCROLLCARET, 0, 0);
 }
 
 void EditorWindow::ShowLitNotes(const std::vector<editor::UnitRange>& ranges)
 {
-    lit_ = ranges;
+    Reading->Light(ranges);
 }
 
 void EditorWindow::PutCaretAt(std::size_t unit)
 {
-    PlaceCaret(unit);
+    // The box keeps a place past its text's end at its end.
+    CHARRANGE at{};
+    at.cpMin = at.cpMax = static_cast<LONG>(std::min<std::size_t>(unit, 0x7FFFFFFF));
+    SendMessageW(TextBox, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+    SendMessageW(TextBox, EM_SCROLLCARET, 0, 0);
     SetForegroundWindow(Handle);
     SetFocus(TextBox);
+    lastFocus_ = TextBox;
 }

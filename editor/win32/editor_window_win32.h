@@ -1,7 +1,9 @@
 // The editor's one window on Windows, made of the system's own controls: the
 // MML text box, the note and command buttons, the title and author fields,
-// the menu, the file dialog and file drops.  Texts are bytes of the system's
-// ANSI code page (Shift-JIS, code page 932, on Japanese Windows).
+// the menu, the file dialog and file drops.  The window's texts reach the
+// system as wide (UTF-16) texts; the program's own texts are Shift-JIS, the
+// text's bytes are as its file holds them, and paths are in the system's
+// ANSI code page.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +22,7 @@
 #include "editor/core/playerfollower.h"
 #include "editor/core/questions.h"
 #include "editor/win32/player_links_win32.h"
+#include "editor/win32/reading_view_win32.h"
 #include "editor/win32/status_line_win32.h"
 #include "editor/core/workfiles.h"
 #include "platform/channel.h"
@@ -33,12 +36,14 @@ public:
     // nothing changes.
     bool Execute(HWND owner);
 
+    // In the system's ANSI code page, as files are opened (wide::ToPath).
     std::string FileName;
     DWORD FilterIndex = 1;
-    // The dialog's filter, pairs of zero-ended texts; none for the text files'.
+    // The dialog's filter, pairs of zero-ended texts ended by one more zero
+    // (Shift-JIS); none for the text files'.
     const char* Filter = nullptr;
     // The system's dialog; tests answer in its place.
-    std::function<BOOL(OPENFILENAMEA&)> Show = [](OPENFILENAMEA& dialog) { return GetOpenFileNameA(&dialog); };
+    std::function<BOOL(OPENFILENAMEW&)> Show = [](OPENFILENAMEW& dialog) { return GetOpenFileNameW(&dialog); };
 };
 
 // The window draws and binds: what its controls, menu items, keys and drops
@@ -67,8 +72,9 @@ public:
     // the message has been handled.
     bool PreTranslateMessage(MSG& message);
 
-    // Services of the system, replaceable in tests.
-    std::function<int(HWND owner, const char* text, const char* caption, UINT style)> ErrorBox = MessageBoxA;
+    // Services of the system, replaceable in tests.  The error box is given
+    // the program's texts (Shift-JIS).
+    std::function<int(HWND owner, const char* text, const char* caption, UINT style)> ErrorBox;
     std::function<void(const std::string& program, const std::string& commandLine)> StartProgram;
     // A player is started with a channel back to the window.
     std::function<platform::ChannelReader(const std::string& program, const std::string& commandLine)> StartPlayer =
@@ -97,6 +103,9 @@ public:
     HWND Hints = nullptr;  // the tool tips
     // Under the text box: how the text will be read.
     std::unique_ptr<StatusLineView> Status;
+    // The text's colours, marks, tool tips and lit notes, and the status
+    // line's figures.
+    std::unique_ptr<ReadingView> Reading;
     HMENU MenuBar = nullptr, FileMenu = nullptr;
     HACCEL Shortcuts = nullptr;
     // The one file dialog for texts, opening and saving alike.
@@ -139,6 +148,8 @@ private:
     void Setup();
     void BuildControls();
     void BuildMenu();
+    HWND BuildTextBox(WORD id, const editor::Place& at);
+    HWND BuildControl(WORD id, const editor::ControlEntry& entry, HINSTANCE instance);
     void AddHint(HWND control, const char* hint);
     void OnCommand(WORD id, WORD code);
     void MoveFocus(bool backwards);
@@ -167,7 +178,11 @@ private:
     void ShowHelp(const std::string& programFolder) override;
     void PlaceCaret(std::size_t offset) override;
     // Shows text in the text box; raises naming path when it cannot.
-    void ShowText(const std::string& text, const std::string& path);
+    void ShowText(const std::u16string& text, const std::string& path);
+    // The box's text as its bytes, and where each unit's character begins
+    // among them.
+    const std::string& ReadBytes() const;
+    const std::vector<std::uint32_t>& Starts() const;
 
     std::array<HWND, editor::kControlCount> controls_{};
     HFONT windowFont_ = nullptr;
@@ -176,5 +191,4 @@ private:
     HWND lastFocus_ = nullptr;
     // Whether the text changed since it was opened or saved.
     bool changed_ = false;
-    std::vector<editor::UnitRange> lit_;
 };

@@ -1,24 +1,46 @@
 // pelmo_gui.exe: the MML editor on Windows.  One window; the program ends
 // when it closes.  pelmo_gui.exe FILE opens FILE as a drop would.
 #include <windows.h>
+#include <shellapi.h>
 
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "editor/win32/editor_window_win32.h"
+#include "editor/win32/wide_win32.h"
+
+namespace {
+
+// The words of the command line, quotes taken off, each as the program
+// opens files (wide::ToPath): a file name the system's code page cannot
+// hold is found all the same.
+std::vector<std::string> CommandLineWords()
+{
+    std::vector<std::string> words;
+    int count = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) words.push_back(wide::ToPath(argv[i]));
+        LocalFree(argv);
+    }
+    return words;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     EditorWindow window(instance);
     if (!window.Handle) return 1;
     window.Show(showCommand);
-    // The words of the command line in the ANSI code page, as the runtime
-    // split them (quotes taken off).
-    window.OpenCommandLine(__argc, __argv);
+    std::vector<std::string> words = CommandLineWords();
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    window.OpenCommandLine(static_cast<int>(argv.size()), argv.data());
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (window.PreTranslateMessage(message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
 }

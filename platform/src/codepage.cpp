@@ -138,4 +138,9 @@ std::string Utf8ToSystem(std::string_view text)
     return std::string(text);
 }
 
+std::optional<std::string> Utf8ToSystemExactly(std::string_view text)
+{
+    return std::string(text);
+}
+
 }  // namespace platform::codepage

@@ -111,4 +111,12 @@ std::string Utf8ToSystem(std::string_view text)
     return wide ? NarrowReplacing(CP_ACP, *wide) : std::string();
 }
 
+std::optional<std::string> Utf8ToSystemExactly(std::string_view text)
+{
+    const auto wide = Widen(CP_UTF8, text, true);
+    std::string out;
+    if (!wide || !Narrow(CP_ACP, *wide, out)) return std::nullopt;
+    return out;
+}
+
 }  // namespace platform::codepage

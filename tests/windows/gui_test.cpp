@@ -17,6 +17,7 @@
 // the Japanese code page (932) as the system's ANSI code page.
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -27,6 +28,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/core/midiopen.h"
@@ -74,6 +76,25 @@ void CheckEq(const T& got, const T& want, const std::string& what,
     if (!(got == want))
         ADD_FAILURE_AT(at.file_name(), static_cast<int>(at.line()))
             << what << "\n   got: [" << ToText(got) << "]\n  want: [" << ToText(want) << "]";
+}
+
+// Wide texts and those of the system's code page (932 here), both ways.
+std::string Narrow(std::wstring_view text)
+{
+    std::string out(text.size() * 2, '\0');
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return out;
+}
+
+std::wstring Wide(std::string_view text)
+{
+    std::wstring out(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                      static_cast<int>(out.size()));
+    out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return out;
 }
 
 std::string TextOf(HWND window)
@@ -138,13 +159,13 @@ struct DialogAnswers {
 
     void Attach(EditorWindow& form)
     {
-        form.TextDialog.Show = [this](OPENFILENAMEA& dialog) {
+        form.TextDialog.Show = [this](OPENFILENAMEW& dialog) {
             ++shown;
-            offered = dialog.lpstrFile;
-            const char* f = dialog.lpstrFilter;
+            offered = Narrow(dialog.lpstrFile);
+            const wchar_t* f = dialog.lpstrFilter;
             std::size_t n = 0;
             while (f[n] || f[n + 1]) ++n;
-            filter.assign(f, n + 2);
+            filter = Narrow(std::wstring_view(f, n + 2));
             flags = dialog.Flags;
             filterIndex = dialog.nFilterIndex;
             defaultExtension = dialog.lpstrDefExt != nullptr;
@@ -152,7 +173,7 @@ struct DialogAnswers {
             const std::optional<std::string> answer = answers.front();
             answers.erase(answers.begin());
             if (!answer) return FALSE;
-            lstrcpynA(dialog.lpstrFile, answer->c_str(), static_cast<int>(dialog.nMaxFile));
+            lstrcpynW(dialog.lpstrFile, Wide(*answer).c_str(), static_cast<int>(dialog.nMaxFile));
             dialog.nFilterIndex = 2;  // the user picked "all files"
             return TRUE;
         };
@@ -277,10 +298,19 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
         }
         seen.emplace_back(r, name);
         CheckEq(TextOf(control), std::string(entry.text), name + " text");
-        CheckEq(hints.count(control) ? hints[control] : std::string("(none)"),
-                std::string(entry.hint ? entry.hint : "(none)"), name + " hint");
+        // The text box's tip tells of the character under the pointer.
+        if (entry.kind != editor::ControlKind::TextBox)
+            CheckEq(hints.count(control) ? hints[control] : std::string("(none)"),
+                    std::string(entry.hint ? entry.hint : "(none)"), name + " hint");
         LOGFONTA font{};
         GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+        if (entry.kind == editor::ControlKind::TextBox) {
+            // The rich edit box's own character format.
+            CHARFORMAT2W format{};
+            format.cbSize = sizeof format;
+            SendMessageW(control, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+            font.lfCharSet = format.bCharSet;
+        }
         CheckEq(static_cast<int>(font.lfCharSet), static_cast<int>(SHIFTJIS_CHARSET), name + " character set");
     }
     // The status line under the text box, inside the window too.
@@ -642,8 +672,9 @@ void Launches(EditorWindow& form, const std::string& folder, DialogAnswers& dial
 
     // Shift+F1 plays from the caret: the play line ends in "/p:" and the
     // caret's byte offset in the working text.
+    // The box counts a line break as one character.
     SetWindowTextA(form.TextBox, "o4 cde\r\nfga");
-    SendMessageA(form.TextBox, EM_SETSEL, 8, 8);
+    SendMessageA(form.TextBox, EM_SETSEL, 7, 7);
     Check(PressKey(form, form.TextBox, VK_F1, false, true), "Shift+F1 is a shortcut");
     CheckEq(Read(folder + "pelmo.txt"), std::string("o4 cde\r\nfga"), "Shift+F1 writes pelmo.txt");
     lines = RecordedCommandLines(folder, 5);
@@ -724,8 +755,8 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
     errors.texts.clear();
     Questions questions;
     questions.Attach(form);
-    form.MidiDialog.Show = [&](OPENFILENAMEA& chosen) {
-        lstrcpynA(chosen.lpstrFile, tune.c_str(), static_cast<int>(chosen.nMaxFile));
+    form.MidiDialog.Show = [&](OPENFILENAMEW& chosen) {
+        lstrcpynW(chosen.lpstrFile, Wide(tune).c_str(), static_cast<int>(chosen.nMaxFile));
         return TRUE;
     };
     for (const bool drop : {false, true}) {

@@ -35,5 +35,13 @@ std::optional<std::string> Utf8ToSjis(std::string_view text, bool replace);
 // they are UTF-8 already.  A character the target cannot hold becomes "?".
 std::string SystemToUtf8(std::string_view text);
 std::string Utf8ToSystem(std::string_view text);
+// The same, none when a character has no place in the system's code page
+// (a file name that would name another file).
+std::optional<std::string> Utf8ToSystemExactly(std::string_view text);
+
+// UTF-8 and UTF-16 (the system's wide texts on Windows); a byte sequence or
+// a lone surrogate that is no character becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace platform::codepage
