@@ -1214,13 +1214,272 @@ TEST(RealConverter, F1MakesAndPlaysPelmoWav)
     RealConverter(form, OwnFolder(), dialog);
 }
 
+// The window on a system of another language (its ANSI code page holds no
+// Japanese): run with --gtest_filter=WideWindow.* under an English locale.
+class WideWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(form.Handle, nullptr) << "the window is created";
+        form.Show(SW_SHOW);
+        dialog.Attach(form);
+        errors.Attach(form);
+        questions.Attach(form);
+    }
+
+    std::wstring BoxText() const { return wide(form.TextBox); }
+    void ShowInBox(const wchar_t* text)
+    {
+        SetWindowTextW(form.TextBox, text);
+        form.Reading->Refresh();
+    }
+    // The box's character format at one unit.
+    CHARFORMAT2W FormatAt(LONG unit) const
+    {
+        CHARRANGE one{unit, unit + 1};
+        SendMessageW(form.TextBox, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof format;
+        SendMessageW(form.TextBox, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        return format;
+    }
+    static std::wstring wide(HWND window)
+    {
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+
+    EditorWindow form{GetModuleHandleW(nullptr)};
+    DialogAnswers dialog;
+    ErrorBoxes errors;
+    Questions questions;
+    const std::string folder = OwnFolder();
+};
+
+COLORREF ColorOf(std::uint32_t rgb)
+{
+    return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+}
+
+TEST_F(WideWindow, TheWindowsTextsAreJapaneseOnAnySystem)
+{
+    EXPECT_NE(GetACP(), 932u) << "run under a system of another language";
+    auto menuText = [](HMENU menu, UINT position) {
+        wchar_t text[80] = {};
+        GetMenuStringW(menu, position, text, 80, MF_BYPOSITION);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(wide(form.Handle), L"PELMO(Version1.1)");
+    EXPECT_EQ(menuText(GetMenu(form.Handle), 0), L"ファイル");
+    EXPECT_EQ(menuText(form.FileMenu, 4), L"保存＋MLD作成＋WAV作成");
+    EXPECT_EQ(wide(form.Control(editor::Control::NoteF)), L"ファ");
+    EXPECT_EQ(wide(form.Control(editor::Control::Title)), L"タイトル");
+    wchar_t item[8] = {};
+    SendMessageW(form.Control(editor::Control::TempoBox), CB_GETLBTEXT, 41, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, L"042");
+    wchar_t tip[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.hwnd = form.Handle;
+    tool.uId = reinterpret_cast<UINT_PTR>(form.Control(editor::Control::TempoButton));
+    tool.lpszText = tip;
+    SendMessageW(form.Hints, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(tip, L"曲の速さ");
+    ShowInBox(L"cde ドレミ");
+    EXPECT_NE(wide(form.Status->Text).find(L"音符3"), std::wstring::npos) << Narrow(wide(form.Status->Text));
+
+    std::wstring filter;
+    form.TextDialog.Show = [&](OPENFILENAMEW& shown) {
+        std::size_t n = 0;
+        while (shown.lpstrFilter[n] || shown.lpstrFilter[n + 1]) ++n;
+        filter.assign(shown.lpstrFilter, n + 2);
+        return FALSE;
+    };
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
+    const wchar_t shown[] = L"変換元ファイル(*.txt)\0*.txt\0すべてのファイル\0*.*\0";
+    EXPECT_EQ(filter, std::wstring(shown, std::size(shown)));
+}
+
+// The file's bytes come back exactly, whatever they hold: Japanese, a
+// character whose second byte is "\", bytes that are no character.
+TEST_F(WideWindow, AShiftJisFileIsSavedAsItsBytes)
+{
+    const std::string bytes = "t050 \x83\x68\x83\x8C\x83\x7E\r\n\x82\x83 \x83\x5C\x81\x7B\xFD\x80" "c";
+    const std::string source = folder + "sjis.txt", copy = folder + "sjis-copy.txt";
+    Write(source, bytes);
+    SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({source})), 0);
+    // 0xFD is no character of the code page, 0x80 the system's U+0080.
+    EXPECT_EQ(BoxText(), L"t050 ドレミ\r\nｃ ソ＋\xF7FD\x0080" "c");
+    dialog.answers = {copy};
+    Menu(form, EditorWindow::CommandId(editor::Command::SaveAs));
+    EXPECT_EQ(Read(copy), bytes);
+    EXPECT_TRUE(errors.texts.empty());
+    DeleteFileA(source.c_str());
+    DeleteFileA(copy.c_str());
+}
+
+// A file whose name this system's code page cannot hold is opened and saved
+// all the same, when dropped or named on the command line.
+TEST_F(WideWindow, AJapaneseFileNameOpensAndSaves)
+{
+    const std::wstring name = Wide(folder) + L"曲.txt";
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "o4 cde", 6, &written, nullptr);
+    CloseHandle(file);
+
+    // A drop of wide names, as the shell hands it over.
+    const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(BoxText(), L"o4 cde");
+    EXPECT_TRUE(errors.texts.empty()) << (errors.texts.empty() ? "" : errors.texts[0]);
+
+    ShowInBox(L"o5 fga");
+    Check(PressKey(form, form.TextBox, 'S', true), "Ctrl+S is a shortcut");
+    file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char back[16] = {};
+    DWORD got = 0;
+    ReadFile(file, back, sizeof back, &got, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(back, got), "o5 fga");
+    DeleteFileW(name.c_str());
+}
+
+// The reading view in the rich edit box: the core's colours and marks, the
+// lit notes over them, none of it in the undo record or moving the caret.
+TEST_F(WideWindow, TheBoxShowsTheReadingView)
+{
+    ShowInBox(L"cde Mabc ｃ");
+    SendMessageW(form.TextBox, EM_EMPTYUNDOBUFFER, 0, 0);
+    form.Reading->Refresh();
+    struct Case {
+        LONG unit;
+        std::optional<editor::Colour> colour;
+        std::optional<editor::Mark> mark;
+    };
+    const Case cases[] = {
+        {0, editor::Colour::Note, std::nullopt},
+        {2, editor::Colour::Note, std::nullopt},
+        {3, std::nullopt, std::nullopt},  // a blank in the box's own colour
+        {4, editor::Colour::Tempo, editor::Mark::Adjusted},
+        {7, editor::Colour::Note, editor::Mark::Adjusted},
+        {9, editor::Colour::Ignored, editor::Mark::FullWidth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const CHARFORMAT2W format = FormatAt(c.unit);
+        if (c.colour) {
+            EXPECT_FALSE(format.dwEffects & CFE_AUTOCOLOR);
+            EXPECT_EQ(format.crTextColor, ColorOf(editor::ColourRgb(*c.colour)));
+        } else {
+            EXPECT_TRUE(format.dwEffects & CFE_AUTOCOLOR);
+        }
+        if (c.mark) {
+            EXPECT_FALSE(format.dwEffects & CFE_AUTOBACKCOLOR);
+            EXPECT_EQ(format.crBackColor, ColorOf(editor::MarkRgb(*c.mark)));
+        } else {
+            EXPECT_TRUE(format.dwEffects & CFE_AUTOBACKCOLOR);
+        }
+    }
+
+    CHARRANGE selection{5, 7};
+    SendMessageW(form.TextBox, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    form.ShowLitNotes({{1, 2}, {4, 6}});
+    CHARRANGE after{};
+    SendMessageW(form.TextBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(std::make_pair(after.cpMin, after.cpMax), std::make_pair(5L, 7L)) << "the selection stays";
+    EXPECT_FALSE(SendMessageW(form.TextBox, EM_CANUNDO, 0, 0)) << "looks are not undone";
+    EXPECT_EQ(FormatAt(1).crBackColor, ColorOf(editor::kLitRgb));
+    EXPECT_EQ(FormatAt(1).crTextColor, ColorOf(editor::ColourRgb(editor::Colour::Note)));
+    EXPECT_EQ(FormatAt(5).crBackColor, ColorOf(editor::kLitRgb));
+    EXPECT_EQ(FormatAt(6).crBackColor, ColorOf(editor::MarkRgb(editor::Mark::Adjusted)));
+    form.ShowLitNotes({{2, 3}});
+    EXPECT_TRUE(FormatAt(1).dwEffects & CFE_AUTOBACKCOLOR) << "the notes lit before go out";
+    EXPECT_EQ(FormatAt(5).crBackColor, ColorOf(editor::MarkRgb(editor::Mark::Adjusted)));
+    EXPECT_EQ(FormatAt(2).crBackColor, ColorOf(editor::kLitRgb));
+    form.ShowLitNotes({});
+    EXPECT_TRUE(FormatAt(2).dwEffects & CFE_AUTOBACKCOLOR);
+
+    // The tool tip of the character under the pointer.
+    POINTL place{};
+    SendMessageW(form.TextBox, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&place), 5);
+    SendMessageW(form.TextBox, WM_MOUSEMOVE, 0, MAKELPARAM(place.x + 2, place.y + 2));
+    wchar_t tip[400] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.hwnd = form.Handle;
+    tool.uId = reinterpret_cast<UINT_PTR>(form.TextBox);
+    tool.lpszText = tip;
+    SendMessageW(form.Hints, TTM_GETTEXTW, 400, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_NE(std::wstring(tip), L"") << "a marked character tells why";
+}
+
+// Pasting takes plain text only; the full-width conversion is one step of
+// undo; every change is told as its place and size in units; the caret goes
+// where a player asks.
+TEST_F(WideWindow, EditsOfTheBox)
+{
+    ASSERT_TRUE(OpenClipboard(form.Handle));
+    EmptyClipboard();
+    auto put = [](UINT format, const void* data, std::size_t size) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+        std::memcpy(GlobalLock(memory), data, size);
+        GlobalUnlock(memory);
+        SetClipboardData(format, memory);
+    };
+    const char rtf[] = "{\\rtf1 {\\b rich}}";
+    put(RegisterClipboardFormatW(L"Rich Text Format"), rtf, sizeof rtf);
+    put(CF_UNICODETEXT, L"plain", sizeof L"plain");
+    CloseClipboard();
+    ShowInBox(L"");
+    SendMessageW(form.TextBox, WM_PASTE, 0, 0);
+    EXPECT_EQ(BoxText(), L"plain");
+    EXPECT_FALSE(FormatAt(0).dwEffects & CFE_BOLD);
+
+    ShowInBox(L"ｃｄ e");
+    SendMessageW(form.TextBox, EM_EMPTYUNDOBUFFER, 0, 0);
+    Menu(form, EditorWindow::CommandId(editor::Command::HalfWidth));
+    EXPECT_EQ(BoxText(), L"cd e");
+    SendMessageW(form.TextBox, EM_UNDO, 0, 0);
+    EXPECT_EQ(BoxText(), L"ｃｄ e");
+
+    std::vector<std::vector<std::size_t>> told;
+    form.OnTextEdited = [&](std::size_t position, std::size_t removed, std::size_t added) {
+        told.push_back({position, removed, added});
+    };
+    ShowInBox(L"ab\r\ncd");
+    told.clear();
+    SendMessageW(form.TextBox, EM_SETSEL, 1, 4);
+    SendMessageW(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"XYZW"));
+    SendMessageW(form.TextBox, WM_CHAR, L'ド', 1);
+    EXPECT_EQ(BoxText(), L"aXYZWドd");
+    EXPECT_EQ(told, (std::vector<std::vector<std::size_t>>{{1, 3, 4}, {5, 0, 1}}));
+    form.OnTextEdited = nullptr;
+
+    form.PutCaretAt(2);
+    CHARRANGE caret{};
+    SendMessageW(form.TextBox, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    EXPECT_EQ(std::make_pair(caret.cpMin, caret.cpMax), std::make_pair(2L, 2L));
+    EXPECT_EQ(GetFocus(), form.TextBox);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
-    if (GetACP() != 932) {
+    // The wide window's tests run on any system; the others need Japanese.
+    if (GetACP() != 932 && ::testing::GTEST_FLAG(filter) != "WideWindow.*") {
         std::printf("the system's ANSI code page is %u; this test needs 932 (Japanese)\n", GetACP());
         return 2;
     }
