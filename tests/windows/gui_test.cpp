@@ -3,7 +3,7 @@
 // commands and their shortcuts, the file dialog (answered in its place), file
 // drops, playing, save-and-make, help and closing.
 //
-//   pelmo_gui_wintest.exe --gtest_filter=-RealConverter.*
+//   pelmo_gui_wintest.exe --gtest_filter=-RealConverter.*:WideWindow.*
 //       run from a folder of its own that also holds pelmo.exe, the stub
 //       converter that records each command line it is started with in
 //       pelmo-args.txt; where no second process can be started (a 32-bit
@@ -12,9 +12,13 @@
 //       run beside the real pelmo.exe and pelmo.dll: F1 makes and plays
 //       pelmo.wav, or with no audio device the converter reports the failure
 //       in its error box
+//   pelmo_gui_wintest.exe --gtest_filter=WideWindow.*
+//       run on a system of another language (an English locale): the
+//       window's texts, a Shift-JIS text's bytes and the reading view
 //
-// Built like the editor, its Japanese literals are Shift-JIS bytes; it needs
-// the Japanese code page (932) as the system's ANSI code page.
+// Built like the editor, its Japanese literals are Shift-JIS bytes; but for
+// WideWindow.* it needs the Japanese code page (932) as the system's ANSI
+// code page.
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
@@ -363,8 +367,9 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
     };
     CheckEq(GetMenuItemCount(form.FileMenu), 11, "eleven items under FileMenu");
     for (UINT i = 0; i < std::size(items); ++i) {
-        CheckEq(caption(form.FileMenu, i), std::string(items[i].caption), "FileMenu item " + std::to_string(i));
-        if (items[i].id) CheckEq(GetMenuItemID(form.FileMenu, i), items[i].id, "FileMenu item id " + std::to_string(i));
+        const std::string which = std::string("FileMenu item ").append(std::to_string(i));
+        CheckEq(caption(form.FileMenu, i), std::string(items[i].caption), which);
+        if (items[i].id) CheckEq(GetMenuItemID(form.FileMenu, i), items[i].id, which + " id");
     }
     Check(GetMenuState(form.FileMenu, 5, MF_BYPOSITION) & MF_SEPARATOR, "the separator is a separator");
     // The full-width plus is Shift-JIS 81 7B.
