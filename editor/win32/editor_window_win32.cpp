@@ -715,7 +715,8 @@ void EditorWindow::Launch(const std::string& program, const std::vector<std::str
 void EditorWindow::LaunchPlayer(const std::string& program, const std::vector<std::string>& words)
 {
     // The player tells what sounds and which note is chosen in its roll.
-    std::vector<std::uint32_t> starts = AnsiStarts(UnitsOf(TextBox));
+    // starts: those of the bytes the text was saved as for the player.
+    std::vector<std::uint32_t> starts = Starts();
     Players->Follow(StartPlayer(program, CommandLine(program, words)), std::move(starts));
 }
 
