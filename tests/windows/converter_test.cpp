@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "tests/command_line_cases.h"
+#include "converter/core/roll.h"
+#include "platform/channel.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/process.h"
@@ -460,6 +462,58 @@ TEST_F(Stops, CtrlC)
     FreeConsole();
     AllocConsole();
     StopWhilePlaying("Ctrl+C", "--no-window", LongText(), winfiles::PlayedFile(), PressCtrlC);
+}
+
+// What the channel holds now, appended to got; false once it has ended.
+bool ReadReady(platform::ChannelReader& reader, std::string& got)
+{
+    DWORD ready = 0;
+    if (!PeekNamedPipe(reinterpret_cast<HANDLE>(reader.Native()), nullptr, 0, nullptr, &ready, nullptr))
+        return false;
+    return !ready || reader.ReadSome(got) == platform::ChannelReader::Read::Data;
+}
+
+// Where the fifth note's bar of the roll is, as the roll lays out the text.
+LPARAM FifthNote(HWND roll, const std::string& text)
+{
+    pelmo::MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const auto score = std::make_shared<const converter::roll::Score>(converter::roll::ReadScore(source));
+    RECT client;
+    GetClientRect(roll, &client);
+    const converter::roll::Frame f = converter::roll::Layout({score}, {client.right, client.bottom});
+    if (f.bars.size() < 5) return 0;
+    const converter::roll::Rect& r = f.bars[4].rect;
+    return MAKELPARAM(r.x + r.width / 2, r.y + r.height / 2);
+}
+
+// The player started by the editor, with its channel: the notes it plays
+// come through it, a click on the fifth note of its roll (the g, byte 14)
+// asks for the caret there and a double click for playing from it, and the
+// channel ends once the player, closed, has gone.
+TEST_F(Converter, TheRollsClicksReachTheEditor)
+{
+    const std::string melody = "m050 t048 cdefgab";
+    Write(Texts + "clicks.txt", melody);
+    platform::ChannelReader channel = platform::StartCommandLineWithChannel(
+        converter, "pelmo.exe -q --no-mld --window -p \"" + Texts + "clicks.txt\"");
+    HWND window = nullptr, roll = nullptr;
+    for (int i = 0; i < 1000 && !roll; ++i, Sleep(10)) {
+        window = FindWindowW(L"PelmoConverterWindow", nullptr);
+        roll = window ? FindWindowExW(window, nullptr, L"PelmoRoll", nullptr) : nullptr;
+    }
+    ASSERT_NE(roll, nullptr) << "the player window shows its roll";
+    const LPARAM fifth = FifthNote(roll, melody);
+    std::string got;
+    // Clicked until the roll holds the notes; a bound against hanging only.
+    for (int i = 0; i < 300 && !Holds(got, "caret 14\n") && ReadReady(channel, got); ++i, Sleep(50))
+        PostMessageW(roll, WM_LBUTTONDOWN, MK_LBUTTON, fifth);
+    PostMessageW(roll, WM_LBUTTONDBLCLK, MK_LBUTTON, fifth);
+    for (int i = 0; i < 300 && !Holds(got, "play from 14\n") && ReadReady(channel, got); ++i) Sleep(50);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    while (ReadReady(channel, got)) Sleep(20);
+    EXPECT_TRUE(Holds(got, "caret 14\n")) << got;
+    EXPECT_TRUE(Holds(got, "play from 14\n")) << got;
+    EXPECT_TRUE(Holds(got, "notes ")) << "the sounding notes: " << got;
 }
 
 }  // namespace
