@@ -92,7 +92,12 @@ bool Window::Create()
     roll_ = win32::CreateRollView(window_, 0, 0, 0, 0);
     // A note clicked in the roll takes the editor's caret to it; a double
     // click plays from it.  Without an editor nobody hears of it.
-    win32::OnNoteChosen(roll_, [this](std::size_t letter, bool play) { status_.ChooseNote(letter, play); });
+    win32::OnNoteChosen(roll_, [this](std::size_t letter, bool play) {
+        // The editor may come to the front: Windows lets a program do so
+        // only when the one the user works in allows it.
+        AllowSetForegroundWindow(ASFW_ANY);
+        status_.ChooseNote(letter, play);
+    });
     headline_ = label(0, 0, 0, 0, 0);
     detail_ = label(0, 0, 0, 0, 0);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};

@@ -18,8 +18,9 @@ void PlayerLinksWin32::Follow(platform::ChannelReader reader, std::vector<std::u
     // What an older player lit goes out.
     const editor::FollowedPlayers::Id player = players_.Add(std::move(starts));
     try {
-        readers_[player] = std::make_unique<platform::ChannelThread>(
+        auto thread = std::make_unique<platform::ChannelThread>(
             std::move(reader), [this, player](std::string bytes, bool ended) { Take({player, std::move(bytes), ended}); });
+        readers_.emplace(player, std::move(thread));
     } catch (...) {
         players_.Ended(player);
         throw;

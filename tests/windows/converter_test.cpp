@@ -480,6 +480,7 @@ LPARAM FifthNote(HWND roll, const std::string& text)
     const auto score = std::make_shared<const converter::roll::Score>(converter::roll::ReadScore(source));
     RECT client;
     GetClientRect(roll, &client);
+    if (client.right < 100 || client.bottom < 50) return 0;  // not laid out yet
     const converter::roll::Frame f = converter::roll::Layout({score}, {client.right, client.bottom});
     if (f.bars.size() < 5) return 0;
     const converter::roll::Rect& r = f.bars[4].rect;
@@ -492,7 +493,9 @@ LPARAM FifthNote(HWND roll, const std::string& text)
 // channel ends once the player, closed, has gone.
 TEST_F(Converter, TheRollsClicksReachTheEditor)
 {
-    const std::string melody = "m050 t048 cdefgab";
+    // Slow, so that the window stays while the clicks come, however fast
+    // the sound output takes the samples.
+    const std::string melody = "m001 t048 cdefgab";
     Write(Texts + "clicks.txt", melody);
     platform::ChannelReader channel = platform::StartCommandLineWithChannel(
         converter, "pelmo.exe -q --no-mld --window -p \"" + Texts + "clicks.txt\"");
@@ -502,13 +505,20 @@ TEST_F(Converter, TheRollsClicksReachTheEditor)
         roll = window ? FindWindowExW(window, nullptr, L"PelmoRoll", nullptr) : nullptr;
     }
     ASSERT_NE(roll, nullptr) << "the player window shows its roll";
-    const LPARAM fifth = FifthNote(roll, melody);
     std::string got;
-    // Clicked until the roll holds the notes; a bound against hanging only.
-    for (int i = 0; i < 300 && !Holds(got, "caret 14\n") && ReadReady(channel, got); ++i, Sleep(50))
-        PostMessageW(roll, WM_LBUTTONDOWN, MK_LBUTTON, fifth);
+    LPARAM fifth = 0;
+    // Clicked until the roll, laid out, holds the notes; the bounds of the
+    // loops only keep a failure from hanging.
+    for (int i = 0; i < 600 && !Holds(got, "caret 14\n") && ReadReady(channel, got); ++i, Sleep(50)) {
+        if (!fifth) fifth = FifthNote(roll, melody);
+        if (fifth) PostMessageW(roll, WM_LBUTTONDOWN, MK_LBUTTON, fifth);
+    }
     PostMessageW(roll, WM_LBUTTONDBLCLK, MK_LBUTTON, fifth);
-    for (int i = 0; i < 300 && !Holds(got, "play from 14\n") && ReadReady(channel, got); ++i) Sleep(50);
+    auto await = [&](const char* line) {
+        for (int i = 0; i < 600 && !Holds(got, line) && ReadReady(channel, got); ++i) Sleep(50);
+    };
+    await("play from 14\n");
+    await("notes ");
     PostMessageW(window, WM_CLOSE, 0, 0);
     while (ReadReady(channel, got)) Sleep(20);
     EXPECT_TRUE(Holds(got, "caret 14\n")) << got;
