@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "editor/core/followedplayers.h"
@@ -63,15 +62,6 @@ private:
     // Declared last: the readings end before anything they hand bytes to.
     std::map<editor::FollowedPlayers::Id, std::unique_ptr<platform::ChannelThread>> readers_;
 };
-
-// The text of a box as its positions count it: a rich edit control ends a
-// paragraph with one CR, an edit box a line with CR LF.
-std::wstring UnitsOf(HWND box);
-// Where among the bytes that the text is saved as (the system's ANSI code
-// page, every line break CR LF) the character of each UTF-16 unit of units
-// begins, the bytes' size last; the second unit of a surrogate pair begins
-// where its character ends.
-std::vector<std::uint32_t> AnsiStarts(std::wstring_view units);
 
 // Follows the players that window starts: the lit notes and the caret go
 // to its text box, play-from to its core, and every change of the box's

@@ -3,8 +3,6 @@
 // lit notes, the caret and play-from, in the box's units of the text now;
 // a player that ends is let go; the editor window starts its players with a
 // channel, follows them, and closes while one runs without waiting for it.
-//
-// Needs the Japanese code page (932) as the system's ANSI code page.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -47,23 +45,6 @@ bool PumpUntil(Done done)
     return true;
 }
 
-TEST(AnsiStarts, EachUnitsCharacterAmongTheSavedBytes)
-{
-    ASSERT_EQ(GetACP(), 932u) << "the Japanese code page";
-    const struct {
-        const wchar_t* units;
-        std::vector<std::uint32_t> starts;
-    } cases[] = {
-        {L"", {0}},
-        {L"cd", {0, 1, 2}},
-        {L"\u30c9c\uff76", {0, 2, 3, 4}},    // a double-byte letter, and a half-width kana of one byte
-        {L"a\rb", {0, 1, 3, 4}},             // a rich edit control's paragraph end, saved as CR LF
-        {L"a\r\nb", {0, 1, 2, 3, 4}},        // an edit box's line break
-        {L"c\r", {0, 1, 3}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(AnsiStarts(c.units), c.starts) << "case " << (&c - cases);
-}
-
 // Links handed their bytes through a window of their own, the requests
 // recorded.
 class Links : public ::testing::Test {
@@ -102,7 +83,7 @@ protected:
     std::intptr_t Player()
     {
         platform::TestPipe pipe = platform::MakeTestPipe();
-        links->Follow(std::move(pipe.reader), AnsiStarts(L"\u30c9cd"));
+        links->Follow(std::move(pipe.reader), {0, 2, 3, 4});
         return pipe.writeEnd;
     }
 
@@ -155,10 +136,10 @@ std::size_t CaretOf(HWND box)
     return start;
 }
 
-// F1 and play-from start players with a channel and follow them: the caret
-// goes to a chosen note (after an edit in front of it, where it now is), a
-// double-clicked note plays from it; the window closes while a player runs,
-// its reading ended.
+// F1 and play-from start players with a channel and follow them: the
+// sounding note is lit and the caret goes to a chosen note, both where the
+// note now is after an edit in front of it; a double-clicked note plays
+// from it; the window closes while a player runs, its reading ended.
 TEST(EditorWindowPlayers, CaretPlayFromAndClosingWhileAPlayerRuns)
 {
     std::vector<std::string> lines;
@@ -177,23 +158,18 @@ TEST(EditorWindowPlayers, CaretPlayFromAndClosingWhileAPlayerRuns)
         SetWindowTextA(form.TextBox, "m100 cdefgab");  // the g is byte 9
         form.Run(editor::Command::Play);
         ASSERT_EQ(lines.size(), 1u) << "F1 starts a player";
-        ASSERT_TRUE(Send(players[0], "caret 9\n"));
+        ASSERT_TRUE(Send(players[0], "notes 5-6\ncaret 9\n"));
         EXPECT_TRUE(PumpUntil([&] { return CaretOf(form.TextBox) == 9; })) << "the caret on the g";
-        // Two letters typed at the front, as the box tells of them (an edit
-        // box tells no places: told here in its stead).
-        const auto tell = form.OnTextEdited;
-        int told = 0;
-        form.OnTextEdited = [&](std::size_t p, std::size_t r, std::size_t a) {
-            ++told;
-            tell(p, r, a);
-        };
+        EXPECT_EQ(form.Reading->Lit(), (Units{{5, 6}})) << "the c lit";
+        // Two letters typed at the front: the light moves along.
         SendMessageA(form.TextBox, EM_SETSEL, 0, 0);
         SendMessageA(form.TextBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("XY"));
-        if (told == 0) tell(0, 0, 2);
+        EXPECT_EQ(form.Reading->Lit(), (Units{{7, 8}}));
         ASSERT_TRUE(Send(players[0], "play from 10\n"));
         ASSERT_TRUE(PumpUntil([&] { return lines.size() == 2; })) << "play-from starts a player";
         EXPECT_EQ(lines[1].substr(lines[1].size() - 6), " /p:12") << "from the a, two bytes on: " << lines[1];
         EXPECT_EQ(CaretOf(form.TextBox), 12u);
+        EXPECT_EQ(form.Reading->Lit(), Units{}) << "the newer player has lit nothing yet";
         CloseHandle(reinterpret_cast<HANDLE>(players[0]));
         EXPECT_TRUE(PumpUntil([&] { return form.Players->Reading() == 1; })) << "the first player is let go";
         SendMessageA(form.Handle, WM_CLOSE, 0, 0);
