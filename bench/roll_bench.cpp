@@ -91,8 +91,8 @@ void Offset()
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
-    std::string error;
-    const bool ok = converter::Play(wav, stop, error, [&](double seconds, double) {
+    converter::PlayFailure failure;
+    const bool ok = converter::Play(wav, stop, failure, [&](double seconds, double) {
         std::lock_guard<std::mutex> hold(m);
         reported = seconds;
     });

@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     converter::Session session;
     session.started = [] { LibraryStarted->Open(); };
 #if defined(_WIN32)
-    session.play = [](converter::SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
-                      const converter::PlayProgress& progress) { return converter::Play(samples, stop, error, progress); };
+    session.play = [](converter::SampleStream& samples, const std::atomic<bool>& stop, converter::PlayFailure& failure,
+                      const converter::PlayProgress& progress) { return converter::Play(samples, stop, failure, progress); };
 #else
     session.play = converter::PlayThroughModule;
 #endif

@@ -187,10 +187,25 @@ namespace {
 constexpr std::uint8_t kSystemExclusive = 0xF0;
 constexpr std::uint8_t kEscape = 0xF7;
 
-[[noreturn]] void Refuse(const MidiReadState& s, const std::string& why)
+using platform::Reason;
+
+// why, and where in the file.
+[[noreturn]] void Refuse(const MidiReadState& s, const Reason& why)
 {
-    std::string where = s.track >= 0 ? "track " + std::to_string(s.track + 1) + ", " : std::string();
-    throw MidiFormatError(why + " (" + where + "byte " + std::to_string(s.at) + ")");
+    const std::string at = std::to_string(s.at);
+    if (s.track >= 0)
+        throw MidiFormatError(Reason::Text(N_("%s (track %s, byte %s)"), {why, std::to_string(s.track + 1), at}));
+    throw MidiFormatError(Reason::Text(N_("%s (byte %s)"), {why, at}));
+}
+
+// "n bytes, but the track/file has m left"
+[[noreturn]] void RefuseLength(const MidiReadState& s, const char* what, std::uint32_t length, std::size_t left,
+                               bool inTrack)
+{
+    const std::vector<Reason> words = {Reason::Text(what), std::to_string(length), std::to_string(left)};
+    Refuse(s, Reason::Text(inTrack ? N_("%s says it holds %s bytes, but the track has %s left")
+                                   : N_("%s says it holds %s bytes, but the file has %s left"),
+                           words));
 }
 
 std::size_t Left(const MidiReadState& s)
@@ -200,7 +215,7 @@ std::size_t Left(const MidiReadState& s)
 
 std::uint8_t Byte(MidiReadState& s, const char* what)
 {
-    if (Left(s) < 1) Refuse(s, std::string("the track ends inside ") + what);
+    if (Left(s) < 1) Refuse(s, Reason::Text(N_("the track ends inside %s"), {Reason::Text(what)}));
     return s.data[s.at++];
 }
 
@@ -213,21 +228,19 @@ std::uint32_t VarLen(MidiReadState& s, const char* what)
         value = (value << 7) | (b & 0x7F);
         if ((b & 0x80) == 0) return value;
     }
-    Refuse(s, std::string(what) + " is longer than four bytes");
+    Refuse(s, Reason::Text(N_("%s is longer than four bytes"), {Reason::Text(what)}));
 }
 
 void Skip(MidiReadState& s, std::uint32_t length, const char* what)
 {
-    if (length > Left(s))
-        Refuse(s, std::string(what) + " says it holds " + std::to_string(length) + " bytes, but the track has " +
-                      std::to_string(Left(s)) + " left");
+    if (length > Left(s)) RefuseLength(s, what, length, Left(s), true);
     s.at += length;
 }
 
 std::uint8_t DataByte(MidiReadState& s)
 {
-    const std::uint8_t b = Byte(s, "a channel message");
-    if (b & 0x80) Refuse(s, "a channel message is cut short by the status byte " + std::to_string(b));
+    const std::uint8_t b = Byte(s, N_("a channel message"));
+    if (b & 0x80) Refuse(s, Reason::Text(N_("a channel message is cut short by the status byte %s"), {std::to_string(b)}));
     return b;
 }
 
@@ -272,10 +285,10 @@ void ChannelMessage(MidiReadState& s, MidiSequence& seq, std::uint8_t status)
 // A meta event after its 0xFF; false at the end of the track.
 bool MetaEvent(MidiReadState& s, MidiSequence& seq)
 {
-    const std::uint8_t type = Byte(s, "a meta event");
-    const std::uint32_t length = VarLen(s, "the length of a meta event");
+    const std::uint8_t type = Byte(s, N_("a meta event"));
+    const std::uint32_t length = VarLen(s, N_("the length of a meta event"));
     const std::size_t body = s.at;
-    Skip(s, length, "a meta event");
+    Skip(s, length, N_("a meta event"));
     if (type == kSetTempo && length >= 3)
         seq.tempos.push_back({s.tick, bytes::GetBE(s.data + body, 3)});
     return type != kEndOfTrack;
@@ -284,21 +297,22 @@ bool MetaEvent(MidiReadState& s, MidiSequence& seq)
 // One event; false when it ends the track.
 bool Event(MidiReadState& s, MidiSequence& seq)
 {
-    const std::uint32_t delta = VarLen(s, "a delta time");
+    const std::uint32_t delta = VarLen(s, N_("a delta time"));
     s.tick += delta;
-    std::uint8_t status = Byte(s, "an event");
+    std::uint8_t status = Byte(s, N_("an event"));
     if (status < 0x80) {
-        if (s.status == 0) Refuse(s, "a data byte stands where an event must begin, with no running status in force");
+        if (s.status == 0)
+            Refuse(s, Reason::Text(N_("a data byte stands where an event must begin, with no running status in force")));
         --s.at;  // running status: the byte is the message's first data byte
         status = s.status;
     }
     if (status == kMeta) return MetaEvent(s, seq);
     if (status == kSystemExclusive || status == kEscape) {
         s.status = 0;
-        Skip(s, VarLen(s, "the length of a system exclusive event"), "a system exclusive event");
+        Skip(s, VarLen(s, N_("the length of a system exclusive event")), N_("a system exclusive event"));
         return true;
     }
-    if (status >= 0xF0) Refuse(s, "the status byte " + std::to_string(status) + " has no place in a file");
+    if (status >= 0xF0) Refuse(s, Reason::Text(N_("the status byte %s has no place in a file"), {std::to_string(status)}));
     s.status = status;
     ChannelMessage(s, seq, status);
     return true;
@@ -326,27 +340,28 @@ std::uint32_t ChunkLength(MidiReadState& s, const char* what)
 {
     const std::uint32_t length = bytes::GetBE32(s.data + s.at + 4);
     s.at += 8;
-    if (length > s.size - s.at)
-        Refuse(s, std::string(what) + " says it holds " + std::to_string(length) + " bytes, but the file has " +
-                      std::to_string(s.size - s.at) + " left");
+    if (length > s.size - s.at) RefuseLength(s, what, length, s.size - s.at, false);
     return length;
 }
 
 void ReadHeader(MidiReadState& s, MidiSequence& seq, int& tracks)
 {
     if (s.size < 4 || std::memcmp(s.data, "MThd", 4) != 0)
-        throw MidiFormatError("not a Standard MIDI File: it does not begin with \"MThd\"");
-    if (s.size < 14) throw MidiFormatError("the file ends inside its header");
-    const std::uint32_t length = ChunkLength(s, "the header");
-    if (length < 6) Refuse(s, "the header is too short");
+        throw MidiFormatError(Reason::Text(N_("not a Standard MIDI File: it does not begin with \"MThd\"")));
+    if (s.size < 14) throw MidiFormatError(Reason::Text(N_("the file ends inside its header")));
+    const std::uint32_t length = ChunkLength(s, N_("the header"));
+    if (length < 6) Refuse(s, Reason::Text(N_("the header is too short")));
     seq.format = static_cast<int>(bytes::GetBE16(s.data + s.at));
     tracks = static_cast<int>(bytes::GetBE16(s.data + s.at + 2));
     const std::uint32_t division = bytes::GetBE16(s.data + s.at + 4);
     s.at += length;
-    if (seq.format == 2) throw MidiFormatError("a file of format 2 (independent sequences, no common time) cannot be read");
-    if (seq.format > 2) throw MidiFormatError("the file is of the unknown format " + std::to_string(seq.format));
-    if (division & 0x8000) throw MidiFormatError("the file counts time in SMPTE frames, not in parts of a quarter note");
-    if (division == 0) throw MidiFormatError("the file gives a quarter note no ticks");
+    if (seq.format == 2)
+        throw MidiFormatError(Reason::Text(N_("a file of format 2 (independent sequences, no common time) cannot be read")));
+    if (seq.format > 2)
+        throw MidiFormatError(Reason::Text(N_("the file is of the unknown format %s"), {std::to_string(seq.format)}));
+    if (division & 0x8000)
+        throw MidiFormatError(Reason::Text(N_("the file counts time in SMPTE frames, not in parts of a quarter note")));
+    if (division == 0) throw MidiFormatError(Reason::Text(N_("the file gives a quarter note no ticks")));
     seq.division = static_cast<int>(division);
 }
 
@@ -364,11 +379,11 @@ MidiSequence ReadMidi(const std::uint8_t* data, std::size_t size)
     int read = 0;
     while (read < tracks) {
         if (s.size - s.at < 8)
-            throw MidiFormatError("the file ends after " + std::to_string(read) + " of its " + std::to_string(tracks) +
-                                  " tracks");
+            throw MidiFormatError(Reason::Text(N_("the file ends after %s of its %s tracks"),
+                                               {std::to_string(read), std::to_string(tracks)}));
         const bool isTrack = std::memcmp(s.data + s.at, "MTrk", 4) == 0;
         s.track = isTrack ? read : -1;
-        const std::uint32_t length = ChunkLength(s, isTrack ? "the track" : "a chunk");
+        const std::uint32_t length = ChunkLength(s, isTrack ? N_("the track") : N_("a chunk"));
         if (isTrack) {
             ReadTrack(s, seq, length);
             ++read;

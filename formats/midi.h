@@ -33,6 +33,7 @@
 #include "mml/mml_reader.h"
 #include "formats/output.h"
 #include "formats/tone_sink.h"
+#include "platform/reason.h"
 
 namespace formats {
 
@@ -100,7 +101,12 @@ private:
 // Why a file cannot be read as a Standard MIDI File.
 class MidiFormatError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit MidiFormatError(platform::Reason why) : std::runtime_error(why.English()), why_(std::move(why)) {}
+    // The same words, to be said in the user's language.
+    const platform::Reason& Why() const noexcept { return why_; }
+
+private:
+    platform::Reason why_;
 };
 
 struct MidiNote {

@@ -162,21 +162,24 @@ struct Voice {
     std::uint64_t end = 0;  // the tick at which its last track ends
 };
 
-std::string Named(const VoiceChoice& c)
-{
-    return (c.track ? "track " : "channel ") + std::to_string(c.number);
-}
-
-std::string Count(std::size_t n, const char* thing)
-{
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
+using platform::Reason;
 
 // "channel 10 (drums, 3 notes)"
-std::string NamedWithNotes(const VoiceChoice& c, std::size_t notes)
+Reason NamedWithNotes(const VoiceChoice& c, std::size_t notes)
 {
     const bool drums = !c.track && c.number == kDrumChannel + 1;
-    return Named(c) + " (" + (drums ? "drums, " : "") + Count(notes, "note") + ")";
+    const std::vector<Reason> words = {std::to_string(c.number), std::to_string(notes)};
+    if (c.track) return Reason::Counted(NN_("track %s (%s note)", "track %s (%s notes)"), notes, words);
+    if (drums) return Reason::Counted(NN_("channel %s (drums, %s note)", "channel %s (drums, %s notes)"), notes, words);
+    return Reason::Counted(NN_("channel %s (%s note)", "channel %s (%s notes)"), notes, words);
+}
+
+// "a, b, c"
+Reason Listed(const std::vector<Reason>& items)
+{
+    Reason list = items.empty() ? Reason() : items.front();
+    for (std::size_t i = 1; i < items.size(); ++i) list = Reason::Text(N_("%s, %s"), {list, items[i]});
+    return list;
 }
 
 double MeanKey(const Voice& v)
@@ -192,8 +195,8 @@ Voice Gather(const MidiSequence& sequence, const VoiceChoice& choice)
     v.choice = choice;
     if (choice.track) {
         if (choice.number < 1 || static_cast<std::size_t>(choice.number) > sequence.trackEnds.size())
-            throw ImportError("there is no track " + std::to_string(choice.number) + ": the file has " +
-                              std::to_string(sequence.trackEnds.size()));
+            throw ImportError(Reason::Text(N_("there is no track %s: the file has %s"),
+                                           {std::to_string(choice.number), std::to_string(sequence.trackEnds.size())}));
         v.end = sequence.trackEnds[static_cast<std::size_t>(choice.number - 1)];
     }
     for (const auto& n : sequence.notes) {
@@ -203,7 +206,10 @@ Voice Gather(const MidiSequence& sequence, const VoiceChoice& choice)
         v.notes.push_back(&n);
         v.end = std::max(v.end, sequence.trackEnds[n.track]);
     }
-    if (v.notes.empty()) throw ImportError(Named(choice) + " holds no notes" + (choice.track ? " outside channel 10" : ""));
+    if (v.notes.empty())
+        throw ImportError(Reason::Text(choice.track ? N_("track %s holds no notes outside channel 10")
+                                                    : N_("channel %s holds no notes"),
+                                       {std::to_string(choice.number)}));
     return v;
 }
 
@@ -221,7 +227,7 @@ std::vector<Voice> ChooseVoices(const MidiSequence& sequence, const ImportOption
     std::vector<int> channels;
     for (int c = 0; c < 16; ++c)
         if (c != kDrumChannel && counts[c] > 0) channels.push_back(c);
-    if (channels.empty()) throw ImportError("the file holds no notes outside channel 10 (the drums)");
+    if (channels.empty()) throw ImportError(Reason::Text(N_("the file holds no notes outside channel 10 (the drums)")));
     std::stable_sort(channels.begin(), channels.end(), [&](int a, int b) { return counts[a] > counts[b]; });
     channels.resize(std::min<std::size_t>(channels.size(), 2));
     for (const int c : channels) voices.push_back(Gather(sequence, {false, c + 1}));
@@ -410,37 +416,60 @@ std::string QuartersAMinute(std::uint32_t microseconds)
     return s;
 }
 
-std::string Summary(const MidiSequence& sequence, const std::vector<Voice>& voices, int tempo,
-                    const ImportOptions& options, const Changes& changes, const std::string& source)
+// "a b": the summary's sentences, one after the other.
+Reason Followed(const Reason& first, const Reason& next)
 {
-    std::string s = "Made by pelmo from \"" + source + "\" (format " + std::to_string(sequence.format) + ", " +
-                    std::to_string(sequence.trackEnds.size()) + " track" + (sequence.trackEnds.size() == 1 ? "" : "s") +
-                    ", " + std::to_string(sequence.division) + " ticks a quarter note): ";
+    return first.empty() ? next : Reason::Text(N_("%s %s"), {first, next});
+}
+
+Reason Summary(const MidiSequence& sequence, const std::vector<Voice>& voices, int tempo,
+               const ImportOptions& options, const Changes& changes, const std::string& source)
+{
+    std::vector<Reason> taken;
     for (std::size_t v = 0; v < voices.size(); ++v)
-        s += (v ? ", voice " : "voice ") + std::to_string(v + 1) + " is " +
-             NamedWithNotes(voices[v].choice, voices[v].notes.size());
+        taken.push_back(Reason::Text(N_("voice %s is %s"), {std::to_string(v + 1),
+                                                            NamedWithNotes(voices[v].choice, voices[v].notes.size())}));
     // What no voice took, channel by channel.
     std::array<std::size_t, 16> left{};
     for (const auto& n : sequence.notes) ++left[n.channel];
     for (const auto& v : voices)
         for (const MidiNote* n : v.notes) --left[n->channel];
-    std::string dropped;
+    std::vector<Reason> dropped;
     for (int c = 0; c < 16; ++c)
-        if (left[c] > 0)
-            dropped += (dropped.empty() ? "" : ", ") + NamedWithNotes({false, c + 1}, left[c]);
-    s += dropped.empty() ? "." : "; left out: " + dropped + ".";
+        if (left[c] > 0) dropped.push_back(NamedWithNotes({false, c + 1}, left[c]));
+    const std::size_t tracks = sequence.trackEnds.size();
+    std::vector<Reason> head = {source, std::to_string(sequence.format),
+                                Reason::Counted(NN_("%s track", "%s tracks"), tracks, {std::to_string(tracks)}),
+                                std::to_string(sequence.division), Listed(taken)};
+    if (!dropped.empty()) head.push_back(Listed(dropped));
+    Reason s = Reason::Text(dropped.empty() ? N_("Made by pelmo from \"%s\" (format %s, %s, %s ticks a quarter note): %s.")
+                                            : N_("Made by pelmo from \"%s\" (format %s, %s, %s ticks a quarter note): %s; "
+                                                 "left out: %s."),
+                            head);
 
     const std::uint32_t first = sequence.tempos.empty() ? kDefaultTempo : sequence.tempos.front().microseconds;
-    s += " Tempo " + Three("m", tempo) + (options.tempo ? " as asked" : " from the file's first tempo") + " (" +
-         QuartersAMinute(first) + " quarter notes a minute in the file, " + QuartersAMinute(15000000u / tempo) +
-         " in the text).";
+    s = Followed(s, Reason::Text(options.tempo ? N_("Tempo %s as asked (%s quarter notes a minute in the file, %s in "
+                                                    "the text).")
+                                               : N_("Tempo %s from the file's first tempo (%s quarter notes a minute "
+                                                    "in the file, %s in the text)."),
+                                 {Three("m", tempo), QuartersAMinute(first), QuartersAMinute(15000000u / tempo)}));
     std::size_t later = 0;
     for (const auto& t : sequence.tempos) later += t.microseconds != first;
-    if (later > 0) s += " " + Count(later, "tempo change") + " kept in the times of the notes.";
-    if (changes.moved > 0) s += " " + Count(changes.moved, "note") + " moved by octaves into o3 to o5.";
+    const auto counted = [](std::size_t n, const char* singular, const char* plural) {
+        return Reason::Counted(singular, plural, n, {std::to_string(n)});
+    };
+    if (later > 0)
+        s = Followed(s, counted(later, NN_("%s tempo change kept in the times of the notes.",
+                                           "%s tempo changes kept in the times of the notes.")));
+    if (changes.moved > 0)
+        s = Followed(s, counted(changes.moved, NN_("%s note moved by octaves into o3 to o5.",
+                                                   "%s notes moved by octaves into o3 to o5.")));
     if (changes.chordNotes > 0)
-        s += " " + Count(changes.chordNotes, "note") + " of chords or under a higher note left out.";
-    if (changes.repeated > 0) s += " " + Count(changes.repeated, "note") + " longer than t100 written as repeats.";
+        s = Followed(s, counted(changes.chordNotes, NN_("%s note of chords or under a higher note left out.",
+                                                        "%s notes of chords or under a higher note left out.")));
+    if (changes.repeated > 0)
+        s = Followed(s, counted(changes.repeated, NN_("%s note longer than t100 written as repeats.",
+                                                      "%s notes longer than t100 written as repeats.")));
     return s;
 }
 
@@ -481,7 +510,7 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     std::vector<std::vector<Meant>> meant(voices.size());
     for (std::size_t v = 0; v < voices.size(); ++v) {
         if (grid.Steps(voices[v].end) > longest)
-            throw ImportError("the tune lasts longer than a day at m" + std::to_string(tempo));
+            throw ImportError(Reason::Text(N_("the tune lasts longer than a day at m%s"), {std::to_string(tempo)}));
         const auto line = PlaceNotes(voices[v], grid, changes);
         const std::int64_t end = std::max(grid.Step(voices[v].end), line.empty() ? 0 : line.back().end);
         if (v > 0) text += "=\r\n";
@@ -490,7 +519,8 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     CheckAgainstReading(text, tempo, meant);
 
     ImportedText made;
-    made.summary = Summary(sequence, voices, tempo, options, changes, source);
+    made.told = Summary(sequence, voices, tempo, options, changes, source);
+    made.summary = made.told.English();
     // Nothing behind the byte 0x1A is read, by the voices or the tempo
     // pre-scan: the summary can say what it likes.
     made.text = text + "\x1A" + made.summary + "\r\n";

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "formats/midi.h"
+#include "platform/reason.h"
 
 namespace formats {
 
@@ -61,12 +62,20 @@ struct ImportOptions {
 // that holds no notes, a tune longer than a day).
 class ImportError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImportError(platform::Reason why) : std::runtime_error(why.English()), why_(std::move(why)) {}
+    // The same words, to be said in the user's language.
+    const platform::Reason& Why() const noexcept { return why_; }
+
+private:
+    platform::Reason why_;
 };
 
 struct ImportedText {
     std::string text;     // the MML text, lines ended by CR LF
     std::string summary;  // where it came from and what was changed, one line
+    // The same summary, to be said in the user's language (the text keeps
+    // it in English).
+    platform::Reason told;
 };
 
 // The text of a file read; source is the name to tell in the summary.

@@ -25,37 +25,39 @@ using End = ConversionResult::End;
 // Samples are made, handed on and written in blocks of this size.
 constexpr std::size_t kBlockSize = 16384;
 
-std::string Quoted(const std::string& p)
-{
-    return "\"" + p + "\"";
-}
+using platform::Reason;
 
-// Why a working file could not be made under file: what lies there.
-std::string WhyNameTaken(const std::string& file)
+// Why a working file could not be made under file: what lies there; empty
+// when nothing of the user's does.
+Reason WhyNameTaken(const std::string& file)
 {
     using platform::NameHolder;
     switch (platform::InspectName(file)) {
     case NameHolder::Nothing:
-    case NameHolder::Leftover: return "";
-    case NameHolder::Busy: return Quoted(file) + " is in use by another conversion";
-    case NameHolder::Link: return Quoted(file) + " is a link, and no file is written through a link";
-    case NameHolder::HardLinked: return Quoted(file) + " has other names too (hard links), and it is not emptied";
-    case NameHolder::NoPlainFile: return Quoted(file) + " is no regular file";
+    case NameHolder::Leftover: return {};
+    case NameHolder::Busy: return Reason::Text(N_("\"%s\" is in use by another conversion"), {file});
+    case NameHolder::Link: return Reason::Text(N_("\"%s\" is a link, and no file is written through a link"), {file});
+    case NameHolder::HardLinked:
+        return Reason::Text(N_("\"%s\" has other names too (hard links), and it is not emptied"), {file});
+    case NameHolder::NoPlainFile: return Reason::Text(N_("\"%s\" is no regular file"), {file});
     case NameHolder::UsersFile: break;
     case NameHolder::Unproven:
-        return Quoted(file) + " may be left by a stopped conversion, but this disk keeps no marks that would tell it "
-                              "from a file of yours, so it is neither emptied nor removed: delete it if it is a leftover";
+        return Reason::Text(N_("\"%s\" may be left by a stopped conversion, but this disk keeps no marks that would "
+                               "tell it from a file of yours, so it is neither emptied nor removed: delete it if it "
+                               "is a leftover"),
+                            {file});
     }
-    return Quoted(file) + " is a file the conversion did not make, and it is neither emptied nor removed";
+    return Reason::Text(N_("\"%s\" is a file the conversion did not make, and it is neither emptied nor removed"),
+                        {file});
 }
 
 // "2.50 s", "194783 s": a length of so many samples.
-std::string Seconds(std::int64_t samples)
+Reason Seconds(std::int64_t samples)
 {
     const double seconds = static_cast<double>(samples) / kSampleRate;
-    char text[48];
-    std::snprintf(text, sizeof text, seconds < 1000 ? "%.2f s" : "%.0f s", seconds);
-    return text;
+    char number[48];
+    std::snprintf(number, sizeof number, seconds < 1000 ? "%.2f" : "%.0f", seconds);
+    return Reason::Text(N_("%s s"), {std::string(number)});
 }
 
 // One conversion, step by step; the working files it made go when it ends,
@@ -74,10 +76,11 @@ public:
 
 private:
     bool StopRequested() const { return request_.stopRequested && request_.stopRequested(); }
-    ConversionResult& Refuse(const std::string& reason, bool secondVoice = false)
+    ConversionResult& Refuse(const platform::Reason& why, bool secondVoice = false)
     {
         result_.end = End::Refused;
-        result_.reason = reason;
+        result_.why = why;
+        result_.reason = why.English();
         result_.secondVoice = secondVoice;
         return result_;
     }
@@ -89,7 +92,7 @@ private:
     ConversionResult& Failed(const platform::EInOutError& e);
     bool IsSecondVoiceFile(const std::string& file) const;
 
-    std::optional<std::string> WhyRefused() const;
+    std::optional<platform::Reason> WhyRefused() const;
     ConversionResult& Make();
     // Makes the voices side by side into their raw files; false when a stop
     // ended it.
@@ -119,16 +122,16 @@ ConversionResult& Job::Failed(const platform::EInOutError& e)
     result_.kind = e.Kind();
     result_.code = e.ErrorCode();
     result_.path = e.Path();
-    result_.reason = e.what();
-    if (e.Kind() == platform::ErrorKind::NameTaken)
-        if (std::string why = WhyNameTaken(e.Path()); !why.empty()) result_.reason = why;
+    result_.action = e.Action();
+    if (e.Kind() == platform::ErrorKind::NameTaken) result_.why = WhyNameTaken(e.Path());
     if (e.Path() == result_.wavPath) {
         // The finished file could not take the WAV name: what holds it.
         if (platform::InspectName(e.Path()) == platform::NameHolder::NoPlainFile)
-            result_.reason = Quoted(e.Path()) + " is no regular file";
+            result_.why = Reason::Text(N_("\"%s\" is no regular file"), {e.Path()});
         else if (platform::IsReadOnlyFile(e.Path()))
-            result_.reason = Quoted(e.Path()) + " is read-only, and it is not replaced";
+            result_.why = Reason::Text(N_("\"%s\" is read-only, and it is not replaced"), {e.Path()});
     }
+    result_.reason = result_.why.empty() ? std::string(e.what()) : result_.why.English();
     result_.secondVoice = IsSecondVoiceFile(e.Path());
     return result_;
 }
@@ -141,18 +144,18 @@ bool Job::IsSecondVoiceFile(const std::string& file) const
     return false;
 }
 
-std::optional<std::string> Job::WhyRefused() const
+std::optional<platform::Reason> Job::WhyRefused() const
 {
     const std::string& text = request_.textPath;
     if (const std::string ext = RefusedTextExtension(text, false, false); !ext.empty())
-        return "a file ending in \"" + ext + "\" is refused, so that it is never overwritten";
-    if (TextIsOutput(text)) return "the text is itself a file the conversion writes, and it is refused";
+        return Reason::Text(N_("a file ending in \"%s\" is refused, so that it is never overwritten"), {ext});
+    if (TextIsOutput(text)) return Reason::Text(N_("the text is itself a file the conversion writes, and it is refused"));
     return std::nullopt;
 }
 
 ConversionResult Job::Run()
 {
-    if (!request_.text) return Refuse("no text");
+    if (!request_.text) return Refuse(Reason::Text(N_("no text")));
     if (const auto why = WhyRefused()) return Refuse(*why);
     // One job at a time in a folder, also across processes: the lock is held
     // from before the first working file is made until the last one is gone.
@@ -188,10 +191,10 @@ ConversionResult& Job::Make()
     if (request_.refuseTooLong && length.DataBytes() > limit) {
         result_.tooLong = true;
         result_.framesThatFit = limit / length.voices;
-        return Refuse("the text is " + Seconds(length.Frames()) +
-                      (length.voices == 2 ? " long in two voices, longer than a WAV file can hold ("
-                                          : " long, longer than a WAV file can hold (") +
-                      Seconds(limit / length.voices) + ")");
+        return Refuse(Reason::Text(length.voices == 2
+                                       ? N_("the text is %s long in two voices, longer than a WAV file can hold (%s)")
+                                       : N_("the text is %s long, longer than a WAV file can hold (%s)"),
+                                   {Seconds(length.Frames()), Seconds(limit / length.voices)}));
     }
     // A first voice cut at the limit ends there: no second voice follows.
     const bool second = length.voices == 2 && length.samples[0] < limit;
@@ -199,7 +202,8 @@ ConversionResult& Job::Make()
     if (second) {
         // The voices are merged through working files of these names.
         if (path::SameName(result_.wavPath, secondWav) || path::SameName(result_.wavPath, MergeTempPath(result_.wavPath)))
-            return Refuse("the library merges the two voices through a working file of the same name", true);
+            return Refuse(Reason::Text(N_("the library merges the two voices through a working file of the same name")),
+                          true);
     }
     if (!MakeVoices(second)) return Stopped();
 
@@ -220,7 +224,7 @@ ConversionResult& Job::Make()
         const bool merged = MixToStereo(wav, secondWav, request_.stopRequested);
         platform::RemoveFile(secondWav);
         Gone(secondWav);
-        if (!merged) return Refuse("the two voices could not be merged", true);
+        if (!merged) return Refuse(Reason::Text(N_("the two voices could not be merged")), true);
         const std::int64_t perSide = limit / 2;
         result_.channels = 2;
         result_.frames = std::max(std::min(madeSamples_[0], perSide), std::min(madeSamples_[1], perSide));

@@ -13,6 +13,7 @@
 
 #include "mml/mml_reader.h"
 #include "platform/io.h"
+#include "platform/reason.h"
 
 namespace pelmo {
 
@@ -55,6 +56,13 @@ struct ConversionResult {
     // Why, in words: for a file error the action, the path and the system's
     // reason ("cannot write /x/song.dat: No space left on device").
     std::string reason;
+    // The same words as a text and its words, so that a program can say
+    // them in its user's language.  Empty for a file error that is told by
+    // its action, path, kind and code alone.
+    platform::Reason why;
+    // For a file error: what failed, as platform::EInOutError names it
+    // ("cannot write").
+    std::string action;
     platform::ErrorKind kind = platform::ErrorKind::Other;
     int code = 0;
     std::string path;

@@ -91,7 +91,7 @@ struct Heard {
         session.stop = &never;
         session.say = [](const std::string&) {};
         session.complain = [this](const std::string& line) { complaints.push_back(line); };
-        session.play = [this](converter::SampleStream& samples, const std::atomic<bool>&, std::string&,
+        session.play = [this](converter::SampleStream& samples, const std::atomic<bool>&, converter::PlayFailure&,
                               const converter::PlayProgress&) {
             Bytes all;
             std::uint8_t block[1000];

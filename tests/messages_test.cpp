@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <locale.h>
 
+#include "converter/core/convert.h"
 #include "converter/core/messages.h"
+#include "library/conversion.h"
 #include "tests/program_run.h"
 #include "tests/test_util.h"
 
@@ -41,6 +44,50 @@ TEST(Messages, MessagesInsideMessagesEachInTheirLanguage)
     EXPECT_EQ(converter::TrN("%s voice", "%s voices", 1, {"1"}).Said(), "1 voice");
 }
 
+// The library's and the file formats' reasons, kept as texts and words:
+// the words as the library says them in English, in Japanese from the
+// catalogue, nested texts, plurals and reordered places included.
+TEST(Messages, TheLibrarysReasonsInBothLanguages)
+{
+    using platform::Reason;
+    const Reason nested = Reason::Text(N_("%s (track %s, byte %s)"),
+                                       {Reason::Text(N_("the track ends inside %s"), {Reason::Text(N_("a meta event"))}),
+                                        "2", "40"});
+    EXPECT_EQ(nested.English(), "the track ends inside a meta event (track 2, byte 40)");
+    EXPECT_EQ(converter::MessageOf(nested).Said(), nested.English());
+    EXPECT_EQ(converter::MessageOf(nested).Japanese(), "メタイベントの途中でトラックが終わっています（トラック2、40バイト目）");
+    for (unsigned long n : {1ul, 3ul}) {
+        const Reason notes = Reason::Counted(NN_("channel %s (%s note)", "channel %s (%s notes)"), n, {"4", std::to_string(n)});
+        EXPECT_EQ(notes.English(), n == 1 ? "channel 4 (1 note)" : "channel 4 (3 notes)");
+        EXPECT_EQ(converter::MessageOf(notes).Said(), notes.English());
+        EXPECT_EQ(converter::MessageOf(notes).Japanese(), "チャンネル4（" + std::to_string(n) + "音）");
+    }
+
+    // What the library itself answers: in English the converter says what
+    // the library's reason says; in Japanese the catalogue's words.
+    TempDir dir;
+    std::filesystem::create_directory(dir / "b.wav");
+    const std::vector<std::uint8_t> text = {'c'};
+    const struct {
+        std::string textPath;
+        std::string japanese;
+    } cases[] = {
+        {dir / "a.wav", "\".wav\" で終わるファイルは、上書きしてしまわないように変換しません"},
+        {dir / "b.txt", "\"" + dir / "b.wav" + "\" は通常のファイルではありません"},
+        {dir / "none/c.txt", "フォルダー \"" + dir / "none" + "\" をロックできません: ファイルもフォルダーもありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textPath);
+        pelmo::ConversionRequest request;
+        request.textPath = c.textPath;
+        request.text = &text;
+        const pelmo::ConversionResult result = pelmo::Convert(request);
+        ASSERT_NE(result.end, pelmo::ConversionResult::End::Done);
+        EXPECT_EQ(converter::ReasonOf(result).Said(), result.reason);
+        EXPECT_EQ(converter::ReasonOf(result).Japanese(), c.japanese);
+    }
+}
+
 bool LocaleInstalled(const char* name)
 {
     locale_t l = newlocale(LC_ALL_MASK, name, nullptr);
@@ -54,6 +101,11 @@ TEST(Messages, TheProgramSpeaksTheUsersLanguage)
 {
     TempDir dir;
     WriteFile(dir / "s.txt", "cde=gab");
+    // A MIDI file of one note, and one whose track says it is longer than
+    // the file.
+    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60MTrk", 18);
+    WriteFile(dir / "t.mid", header + std::string("\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\0\0\xff\x2f\0", 16));
+    WriteFile(dir / "bad.mid", header + std::string("\0\0\0\x64", 4));
     // 3220 notes of 62.5 s: longer than a WAV file can hold.
     WriteFile(dir / "long.txt", "m001t100" + std::string(3220, 'c'));
     struct Case {
@@ -73,14 +125,29 @@ TEST(Messages, TheProgramSpeaksTheUsersLanguage)
         {"summary", {"s.txt"}, 0, false, dir / "s.wav" + ": stereo, 8-bit, 11025 Hz, 1.88 s\n" + dir / "s.mld" +
          ": 2 voices, 6 notes\n", dir / "s.wav" + ": ステレオ、8ビット、11025 Hz、1.88秒\n" + dir / "s.mld" + ": 2声、6音\n"},
         {"help", {"--help"}, 0, false, "Usage: pelmo [OPTION]... FILE...", "使い方: pelmo [オプション]... ファイル..."},
+        {"import summary", {"--import", "t.mid"}, 0, true,
+         "pelmo: Made by pelmo from \"t.mid\" (format 0, 1 track, 96 ticks a quarter note): voice 1 is channel 1 "
+         "(1 note). Tempo m030 from the file's first tempo (120 quarter notes a minute in the file, 120 in the text).\n",
+         "pelmo: pelmo が \"t.mid\"（フォーマット0、トラック1個、4分音符96ティック）から作りました: 1声目はチャンネル1（1音）。"
+         "速さはファイルの最初のテンポからm030（1分間に4分音符がファイルでは120、テキストでは120）。\n"},
+        {"MIDI file refused", {"--import", "bad.mid"}, 1, true,
+         "pelmo: \"bad.mid\" cannot be read: the track says it holds 100 bytes, but the file has 0 left (track 1, byte 22)",
+         "pelmo: \"bad.mid\" を読めません: トラックの長さは100バイトとありますが、ファイルの残りは0バイトしかありません（トラック1、22バイト目）"},
+        {"no audio output", {"-q", "-p", "s.txt"}, 1, true,
+         "pelmo: cannot play " + dir / "s.wav" + ": no audio output: ",
+         "pelmo: " + dir / "s.wav" + " を演奏できません: 音声の出力先がありません: "},
     };
+    // Playing finds no audio output.
     std::vector<std::pair<std::vector<std::string>, bool>> languages = {
-        {{"LC_ALL=C", "LANGUAGE="}, false},
-        {{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, true},
+        {{"SDL_AUDIODRIVER=none-such", "LC_ALL=C", "LANGUAGE="}, false},
+        {{"SDL_AUDIODRIVER=none-such", "LC_ALL=C.UTF-8", "LANGUAGE=ja"}, true},
         // LANGUAGE is no choice under the C locale.
-        {{"LC_ALL=C", "LANGUAGE=ja"}, false},
+        {{"SDL_AUDIODRIVER=none-such", "LC_ALL=C", "LANGUAGE=ja"}, false},
     };
-    if (LocaleInstalled("ja_JP.UTF-8")) languages.push_back({{"LC_ALL=", "LANGUAGE=", "LANG=ja_JP.UTF-8"}, true});
+    // Where the Japanese locale is generated (CI generates it), the usual way
+    // of choosing it too.
+    if (LocaleInstalled("ja_JP.UTF-8"))
+        languages.push_back({{"SDL_AUDIODRIVER=none-such", "LC_ALL=", "LANGUAGE=", "LANG=ja_JP.UTF-8"}, true});
     for (const auto& [env, japanese] : languages) {
         SCOPED_TRACE(env.back());
         for (const Case& c : cases) {

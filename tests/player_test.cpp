@@ -344,11 +344,11 @@ TEST_F(DiskAudio, StopButtonEndsThePlay)
                 s.phase = Phase::Playing;
                 s.totalSeconds = 60;
             });
-            std::string error;
-            const bool played = converter::Play(wav, stop, error, [&](double seconds, double) {
+            converter::PlayFailure failure;
+            const bool played = converter::Play(wav, stop, failure, [&](double seconds, double) {
                 status.Update([&](Snapshot& s) { s.playedSeconds = seconds; });
             });
-            EXPECT_TRUE(played) << error;
+            EXPECT_TRUE(played) << failure.Told().Said();
             return stop.load() ? 1 : 0;
         },
         [&](PlayerWindow& window) {
@@ -389,12 +389,12 @@ TEST_F(DiskAudio, TheLineFollowsThePlayedSamples)
     };
     std::vector<Report> reports;
     std::atomic<bool> stop{false};
-    std::string error;
-    ASSERT_TRUE(converter::Play(wav, stop, error, [&](double seconds, double) {
+    converter::PlayFailure failure;
+    ASSERT_TRUE(converter::Play(wav, stop, failure, [&](double seconds, double) {
         struct stat file {};
         const std::int64_t bytes = stat(played.c_str(), &file) == 0 ? file.st_size : 0;
         reports.push_back({std::llround(seconds * wav.rate), bytes});
-    })) << error;
+    })) << failure.Told().Said();
     ASSERT_FALSE(reports.empty());
     const std::int64_t frameBytes = 2;
     const std::int64_t slack = 512 + 4096 / frameBytes;

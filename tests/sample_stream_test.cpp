@@ -101,15 +101,15 @@ TEST(SdlPlayer, WaitsForLateSamples)
     std::atomic<double> handedSeconds{0.0}, mostPlayed{0.0}, lastPlayed{0.0};
     std::atomic<bool> ended{false};
     auto player = std::async(std::launch::async, [&] {
-        std::string error;
-        const bool ok = converter::Play(s, stop, error, [&](double at, double total) {
+        converter::PlayFailure failure;
+        const bool ok = converter::Play(s, stop, failure, [&](double at, double total) {
             EXPECT_EQ(total, s.Seconds());
             EXPECT_LE(at, handedSeconds.load() + 1e-9);
             mostPlayed = std::max(mostPlayed.load(), at);
             lastPlayed = at;
         });
         ended = true;
-        EXPECT_TRUE(ok) << error;
+        EXPECT_TRUE(ok) << failure.Told().Said();
     });
     handedSeconds = 0.2;
     ASSERT_TRUE(s.Put(sent.data(), first * 2));

@@ -134,8 +134,11 @@ struct NoteFile {
             step();
         } catch (const platform::EInOutError& e) {
             Drop(Problem::FileError, ReasonOf(e), FailureOf(e));
-        } catch (const std::length_error& e) {
-            Drop(Problem::Other, e.what(), path + ": " + e.what());
+        } catch (const std::length_error&) {
+            // The writers' one limit: more notes than the file can hold.
+            const Message full = Tr(mld ? N_("the text holds more notes than an MLD file can hold")
+                                        : N_("the text holds more notes than a MIDI file can hold"));
+            Drop(Problem::Other, full, Tr(N_("%s: %s"), {path, full}));
         }
     }
 };
@@ -496,12 +499,9 @@ void Conversion::CheckWav()
     made_.wavBytes = 44 + static_cast<std::int64_t>(info.dataBytes);
 }
 
-// Why the library made no WAV file: for a file's failure the system's words
-// (the windows name its kind).
 Message Conversion::LibraryReason() const
 {
-    if (result_.end == pelmo::ConversionResult::End::FileError) return ReasonOf(result_.kind, result_.reason);
-    return result_.reason;
+    return ReasonOf(result_);
 }
 
 // A text whose WAV file would pass the size limit: nothing is made of it.
@@ -555,12 +555,10 @@ void Conversion::ReportMade()
 std::optional<Outcome> Conversion::FinishPlaying()
 {
     if (!playing_) return std::nullopt;
-    std::string error;
-    if (!playing_->Wait(error)) {
+    PlayFailure failure;
+    if (!playing_->Wait(failure)) {
         // The window's headline says that there is no audio output.
-        const std::string prefix = "no audio output: ";
-        Fail(Problem::NoAudio, wav_, error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error,
-             Tr(N_("cannot play %s: %s"), {wav_, error}));
+        Fail(Problem::NoAudio, wav_, failure.why, Tr(N_("cannot play %s: %s"), {wav_, failure.Told()}));
     } else if (StopRequested()) {
         return Stopped();
     }
@@ -568,6 +566,16 @@ std::optional<Outcome> Conversion::FinishPlaying()
 }
 
 }  // namespace
+
+Message ReasonOf(const pelmo::ConversionResult& result)
+{
+    if (!result.why.empty()) return MessageOf(result.why);
+    // A file's failure: what failed on which file, and the system's words.
+    if (result.end == pelmo::ConversionResult::End::FileError && !result.action.empty())
+        return FailureOf(result.code != 0 ? platform::EInOutError(result.code, result.path, result.action)
+                                          : platform::EInOutError(result.kind, result.path, result.action));
+    return Message(result.reason);
+}
 
 Outcome ConvertText(const Task& task, const Session& session)
 {

@@ -16,6 +16,10 @@
 #include "converter/core/status.h"
 #include "formats/wavinfo.h"
 
+namespace pelmo {
+struct ConversionResult;
+}
+
 namespace platform {
 class PlayerLock;
 }
@@ -44,7 +48,7 @@ struct Session {
     // Plays samples as they come, to their end or until stop, handing the
     // time played to progress as it goes; false with a reason when it
     // cannot.  Empty: there is no audio output.
-    std::function<bool(SampleStream&, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)>
+    std::function<bool(SampleStream&, const std::atomic<bool>& stop, PlayFailure& failure, const PlayProgress& progress)>
         play;
     const std::atomic<bool>* stop = nullptr;  // set when a stop is asked for; none: never
     std::function<void(const std::string&)> say;       // a line of the report (standard output)
@@ -78,6 +82,9 @@ struct Session {
 enum class Outcome { Converted, Failed, Stopped };
 
 Outcome ConvertText(const Task& task, const Session& session);
+
+// Why the library made nothing, in the user's words.
+Message ReasonOf(const pelmo::ConversionResult& result);
 
 // What the text's voices make: one channel a voice, the longer voice's
 // samples.  Empty when the WAV file holds just that; else what went wrong.

@@ -40,9 +40,9 @@ void EditorLink::Watch(Status& status)
 decltype(Session::play) EditorLink::Following(decltype(Session::play) play)
 {
     if (!play) return play;
-    return [this, play](SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
+    return [this, play](SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure,
                         const PlayProgress& progress) {
-        const bool played = play(samples, stop, error, [&](double seconds, double total) {
+        const bool played = play(samples, stop, failure, [&](double seconds, double total) {
             if (progress) progress(seconds, total);
             const Status* watched;
             {

@@ -58,12 +58,18 @@ void PrepareSound(const std::function<void()>& first)
     });
 }
 
-bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
+bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure,
                        const std::function<void(double played, double total)>& progress)
 {
     if (soundPrepared.valid()) soundPrepared.get();
+    std::string error;
     auto play = reinterpret_cast<PlayEntry>(FrontEnd(kSoundModule, kPlayEntry, error));
-    return play && play(samples, stop, error, progress);
+    if (!play) {
+        // The loader's own words why.
+        failure = {true, Message(error)};
+        return false;
+    }
+    return play(samples, stop, failure, progress);
 }
 
 }  // namespace converter

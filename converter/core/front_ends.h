@@ -9,13 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "converter/core/play.h"
 #include "converter/core/sample_stream.h"
 #include "converter/core/status.h"
 
 namespace converter {
 
 // What the sound module exports as kPlayEntry: plays as Play does (play.h).
-using PlayEntry = bool (*)(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
+using PlayEntry = bool (*)(SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure,
                            const std::function<void(double played, double total)>& progress);
 // What the window module exports as kWindowEntry: shows the player window
 // while job runs, as RunWithWindow does (the window's header).
@@ -41,9 +42,9 @@ void* FrontEnd(const char* module, const char* entry, std::string& error);
 // it; so does the program's end.
 void PrepareSound(const std::function<void()>& first);
 
-// Plays through the sound module; false with the reason in error when the
+// Plays through the sound module; false with the reason in failure when the
 // module cannot be loaded or no audio output can be opened.
-bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, std::string& error,
+bool PlayThroughModule(SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure,
                        const std::function<void(double played, double total)>& progress);
 
 }  // namespace converter

@@ -80,10 +80,11 @@ Outcome PlayTone(const std::string& mml, const Session& session)
         files.Remove();
         if (made.end == pelmo::ConversionResult::End::Stopped) return Outcome::Stopped;
         if (made.end != pelmo::ConversionResult::End::Done)
-            return fail(Tr(N_("the library made no tone of \"%s\": %s"), {mml, made.reason}));
+            return fail(Tr(N_("the library made no tone of \"%s\": %s"), {mml, ReasonOf(made)}));
         SampleStream samples = SampleStream::Holding(1, std::move(collected.samples), pelmo::kSampleRate);
-        std::string error = "no audio output";
-        if (!session.play || !session.play(samples, stop, error, {})) return fail(Tr(N_("cannot play the tone: %s"), {error}));
+        PlayFailure failure;
+        if (!session.play || !session.play(samples, stop, failure, {}))
+            return fail(Tr(N_("cannot play the tone: %s"), {failure.Told()}));
         return stop.load() ? Outcome::Stopped : Outcome::Converted;
     } catch (const platform::EInOutError& e) {
         return fail(FailureOf(e));

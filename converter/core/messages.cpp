@@ -102,6 +102,12 @@ const char* ActionMessage(const std::string& action)
         {"cannot lock the folder", N_("cannot lock the folder \"%s\": %s")},
         {"cannot follow the link", N_("cannot follow the link \"%s\": %s")},
         {"cannot read past the end of", N_("cannot read past the end of \"%s\": %s")},
+        {"too large to open", N_("too large to open \"%s\": %s")},
+        {"not a private folder", N_("not a private folder \"%s\": %s")},
+        {"cannot ask the holder of", N_("cannot ask the holder of \"%s\": %s")},
+        {"cannot find", N_("cannot find \"%s\": %s")},
+        {"cannot make", N_("cannot make \"%s\": %s")},
+        {"cannot start", N_("cannot start \"%s\": %s")},
     };
     for (const auto& a : kActions)
         if (action == a.action) return a.message;
@@ -112,6 +118,11 @@ const char* ActionMessage(const std::string& action)
 
 Message ReasonOf(const platform::EInOutError& e)
 {
+    // Without the system's code the words are the program's own.
+    if (e.ErrorCode() == 0) {
+        const char* kind = KindMessage(e.Kind());
+        return Tr(kind ? kind : N_("Input/output error"));
+    }
     return ReasonOf(e.Kind(), e.Reason());
 }
 
@@ -120,43 +131,21 @@ Message ReasonOf(platform::ErrorKind kind, std::string words)
     return Message::System(std::move(words), KindMessage(kind));
 }
 
+Message MessageOf(const platform::Reason& reason)
+{
+    if (!reason.TextOf()) return Message(reason.Plain());
+    std::vector<Message> words;
+    words.reserve(reason.Words().size());
+    for (const platform::Reason& w : reason.Words()) words.push_back(MessageOf(w));
+    if (reason.PluralOf()) return Message::Counted(reason.TextOf(), reason.PluralOf(), reason.Count(), std::move(words));
+    return Message::Of(reason.TextOf(), std::move(words));
+}
+
 Message FailureOf(const platform::EInOutError& e)
 {
     if (const char* message = ActionMessage(e.Action())) return Tr(message, {e.Path(), ReasonOf(e)});
     // An action of its own: the error's text as it stands.
     return Message::System(e.what(), nullptr);
-}
-
-std::string FillIn(const std::string& text, const std::vector<std::string>& args)
-{
-    std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        if (text[i + 1] == '%') {
-            out += '%';
-            ++i;
-            continue;
-        }
-        // "%s", or "%N$s" with N from 1.
-        std::size_t at = i + 1, number = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && number < 100)
-            number = number * 10 + static_cast<std::size_t>(text[at++] - '0');
-        const bool numbered = number > 0 && at + 1 < text.size() && text[at] == '$' && text[at + 1] == 's';
-        const bool plain = at == i + 1 && text[at] == 's';
-        const std::size_t index = numbered ? number - 1 : next;
-        if ((!numbered && !plain) || index >= args.size()) {
-            out += text[i];
-            continue;
-        }
-        out += args[index];
-        if (plain) ++next;
-        i = numbered ? at + 1 : at;
-    }
-    return out;
 }
 
 }  // namespace converter

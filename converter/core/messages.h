@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "platform/io.h"
-
-// Names a message for the catalogue where it is only looked up later.
-#define N_(text) text
+#include "platform/reason.h"
 
 namespace converter {
 
@@ -76,9 +74,10 @@ Message ReasonOf(platform::ErrorKind kind, std::string words);
 // file, and why.
 Message FailureOf(const platform::EInOutError& e);
 
-// Puts args into a translated text: "%s" in order, "%N$s" by number, "%%".
-// A directive with no argument stays as it is.
-std::string FillIn(const std::string& text, const std::vector<std::string>& args);
+// A reason the library or a file format gives, in the user's words.
+Message MessageOf(const platform::Reason& reason);
+
+using platform::FillIn;
 
 // Makes the user's language known to the program: once, early in main.
 // On POSIX systems the catalogue folder is found beside the program (where

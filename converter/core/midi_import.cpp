@@ -23,11 +23,11 @@ Outcome ImportMidi(const ImportTask& task, const Session& session)
             session.output(made.text);
         else
             platform::WriteFileReplacing(task.output, made.text.data(), made.text.size());
-        session.complain(made.summary);
+        session.complain(MessageOf(made.told).Said());
     } catch (const MidiFormatError& e) {
-        return fail(Tr(N_("\"%s\" cannot be read: %s"), {task.midiPath, e.what()}));
+        return fail(Tr(N_("\"%s\" cannot be read: %s"), {task.midiPath, MessageOf(e.Why())}));
     } catch (const ImportError& e) {
-        return fail(Tr(N_("\"%s\": %s"), {task.midiPath, e.what()}));
+        return fail(Tr(N_("\"%s\": %s"), {task.midiPath, MessageOf(e.Why())}));
     } catch (const platform::EInOutError& e) {
         return fail(FailureOf(e));
     }

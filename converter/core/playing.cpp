@@ -1,5 +1,6 @@
 #include "converter/core/playing.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "mml/pelmo_constants.h"
@@ -15,6 +16,20 @@ constexpr std::size_t kBlockFrames = 2048;
 
 }  // namespace
 
+std::string TimePlayed(double played, double total)
+{
+    char at[32], whole[32];
+    std::snprintf(at, sizeof at, "%6.1f", played);
+    std::snprintf(whole, sizeof whole, "%.1f", total);
+    return Tr(N_("%s s / %s s"), {std::string(at), std::string(whole)}).Said();
+}
+
+Message PlayFailure::Told() const
+{
+    if (!noOutput) return why;
+    return why.empty() ? Tr(N_("no audio output")) : Tr(N_("no audio output: %s"), {why});
+}
+
 Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame, const std::atomic<bool>& stop,
                  Player play, PlayProgress progress)
     : stop_(stop),
@@ -25,13 +40,11 @@ Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
     maker_ = std::thread([this] { Make(); });
     player_ = std::thread([this, play = std::move(play), progress = std::move(progress)] {
         try {
-            if (WaitForGo()) {
-                error_ = "no audio output";
-                played_ = play && play(stream_, stop_, error_, progress);
-            }
+            // Without a player there is no audio output.
+            if (WaitForGo()) played_ = play && play(stream_, stop_, failure_, progress);
         } catch (const std::exception& e) {
             played_ = false;
-            error_ = e.what();
+            failure_ = {false, Message(e.what())};
         }
         // However it ended, nobody takes samples any more.
         stream_.Close();
@@ -87,10 +100,10 @@ bool Playing::WaitForGo()
     return go_ && !failed_ && !stop_.load();
 }
 
-bool Playing::Wait(std::string& error)
+bool Playing::Wait(PlayFailure& failure)
 {
     if (player_.joinable()) player_.join();
-    if (!played_) error = error_;
+    if (!played_) failure = failure_;
     return played_;
 }
 

@@ -26,7 +26,7 @@ class FrameSamples;
 namespace converter {
 
 // Plays a stream as Play does (play.h).
-using Player = std::function<bool(SampleStream&, const std::atomic<bool>& stop, std::string& error, const PlayProgress&)>;
+using Player = std::function<bool(SampleStream&, const std::atomic<bool>& stop, PlayFailure& failure, const PlayProgress&)>;
 
 class Playing {
 public:
@@ -51,8 +51,8 @@ public:
     // failed): the sound stops at once, or never starts.
     void Fail(const std::string& reason);
     // Waits for playing to end: played out, stopped, or failed.  False, with
-    // the reason in error, when the audio output could not play.
-    bool Wait(std::string& error);
+    // the reason in failure, when the audio output could not play.
+    bool Wait(PlayFailure& failure);
 
 private:
     void Make();
@@ -69,7 +69,7 @@ private:
     bool go_ = false;
     bool failed_ = false;
     bool played_ = true;
-    std::string error_;
+    PlayFailure failure_;
 };
 
 }  // namespace converter

@@ -23,10 +23,11 @@ public:
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         if (initialised_) SDL_Quit();
     }
-    bool Open(const SampleStream& samples, std::string& error)
+    // False with SDL's words why when there is no output.
+    bool Open(const SampleStream& samples, std::string& why)
     {
         if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-            error = std::string("no audio output: ") + SDL_GetError();
+            why = SDL_GetError();
             return false;
         }
         initialised_ = true;
@@ -39,7 +40,7 @@ public:
         // No changes allowed: SDL converts to whatever the device takes.
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have_, 0);
         if (device_ == 0) {
-            error = std::string("no audio output: ") + SDL_GetError();
+            why = SDL_GetError();
             return false;
         }
         return true;
@@ -59,10 +60,13 @@ private:
 
 }  // namespace
 
-bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)
+bool Play(SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure, const PlayProgress& progress)
 {
     Output output;
-    if (!output.Open(samples, error)) return false;
+    if (std::string why; !output.Open(samples, why)) {
+        failure = {true, Message(why)};
+        return false;
+    }
     const SDL_AudioDeviceID device = output.Device();
     const std::size_t frameBytes = static_cast<std::size_t>(samples.Channels());
     const double bytesPerSecond = static_cast<double>(samples.Rate()) * static_cast<double>(frameBytes);
@@ -81,7 +85,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
         played = static_cast<double>(handed - queued) / bytesPerSecond;
         if (samples.Drained() && queued == 0) break;
         if (progress) progress(played, total);
-        if (showTime && tick++ % 5 == 0) std::fprintf(stderr, "\r%6.1f s / %.1f s", played, total);
+        if (showTime && tick++ % 5 == 0) std::fprintf(stderr, "\r%s", TimePlayed(played, total).c_str());
         // Topped up to two seconds ahead; while the samples are late the
         // device plays silence and the time stands.
         const std::size_t room = queued < ahead ? ahead - queued : 0;
@@ -89,7 +93,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
         if (got > 0) {
             // A device that takes no samples plays nothing: the run fails with its reason.
             if (SDL_QueueAudio(device, block.data(), static_cast<Uint32>(got)) != 0) {
-                error = std::string("the sound device took no samples: ") + SDL_GetError();
+                failure = {false, Tr(N_("the sound device took no samples: %s"), {std::string(SDL_GetError())})};
                 return false;
             }
             handed += got;
@@ -112,7 +116,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
         SDL_Delay(output.BufferMs());
         played = total;
     }
-    if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s\n", played, total);
+    if (showTime) std::fprintf(stderr, "\r%s\n", TimePlayed(played, total).c_str());
     if (progress && !cut) progress(total, total);
     return true;
 }

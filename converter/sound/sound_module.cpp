@@ -16,9 +16,9 @@ PELMO_FRONT_END_ENTRY bool pelmo_prepare_sound()
 }
 
 PELMO_FRONT_END_ENTRY bool pelmo_play(converter::SampleStream& samples, const std::atomic<bool>& stop,
-                                      std::string& error, const converter::PlayProgress& progress)
+                                      converter::PlayFailure& failure, const converter::PlayProgress& progress)
 {
-    return converter::Play(samples, stop, error, progress);
+    return converter::Play(samples, stop, failure, progress);
 }
 
 // The entries' types are the ones the converter calls through.

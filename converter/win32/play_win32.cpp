@@ -19,12 +19,12 @@ namespace {
 
 constexpr std::size_t kQueued = 8;  // blocks handed to the device at a time
 
-std::string OutputError(MMRESULT code)
+// The system's words for a waveform output error, or its number.
+Message OutputError(MMRESULT code)
 {
     char text[MAXERRORLENGTH] = {};
-    if (waveOutGetErrorTextA(code, text, sizeof text) != MMSYSERR_NOERROR || !text[0])
-        std::snprintf(text, sizeof text, "error %u", static_cast<unsigned>(code));
-    return text;
+    if (waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR && text[0]) return Message(std::string(text));
+    return Tr(N_("error %s"), {std::to_string(static_cast<unsigned>(code))});
 }
 
 bool StderrIsConsole()
@@ -35,7 +35,7 @@ bool StderrIsConsole()
 
 }  // namespace
 
-bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& error, const PlayProgress& progress)
+bool Play(SampleStream& samples, const std::atomic<bool>& stop, PlayFailure& failure, const PlayProgress& progress)
 {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -48,7 +48,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
     // The device sets the event whenever it is done with a block.
     HANDLE done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!done) {
-        error = "no audio output: the system gave no event";
+        failure = {true, Tr(N_("the system gave no event"))};
         return false;
     }
     HWAVEOUT device = nullptr;
@@ -56,7 +56,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
                                         CALLBACK_EVENT);
     if (opened != MMSYSERR_NOERROR) {
         CloseHandle(done);
-        error = "no audio output: " + OutputError(opened);
+        failure = {true, OutputError(opened)};
         return false;
     }
 
@@ -122,7 +122,7 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
         // The time shows tenths of a second: it is written when they change.
         if (showTime && std::lround(at * 10) != shownTenths) {
             shownTenths = std::lround(at * 10);
-            std::fprintf(stderr, "\r%6.1f s / %.1f s", at, seconds);
+            std::fprintf(stderr, "\r%s", TimePlayed(at, seconds).c_str());
         }
     }
     const bool cut = stop.load() || samples.Failed();
@@ -132,12 +132,12 @@ bool Play(SampleStream& samples, const std::atomic<bool>& stop, std::string& err
     waveOutReset(device);
     for (auto& h : headers)
         if (h.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(device, &h, sizeof h);
-    if (showTime) std::fprintf(stderr, "\r%6.1f s / %.1f s\n", end, seconds);
+    if (showTime) std::fprintf(stderr, "\r%s\n", TimePlayed(end, seconds).c_str());
     if (progress && ok && !cut) progress(seconds, seconds);
     waveOutClose(device);
     CloseHandle(done);
     if (!ok) {
-        error = "the audio output failed while playing";
+        failure = {false, Tr(N_("the audio output failed while playing"))};
         return false;
     }
     return true;
