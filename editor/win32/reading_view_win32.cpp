@@ -31,6 +31,18 @@ COLORREF ColorOf(std::uint32_t rgb)
     return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
 }
 
+// A look as one number: the text colour and the background, each with a
+// bit for a colour of its own; kAuto is the box's own look throughout.
+constexpr std::uint64_t kAuto = 0;
+constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+
+std::uint64_t KeyOf(const editor::Look& look)
+{
+    const std::uint64_t text = look.text ? 0x1000000u | *look.text : 0;
+    const std::uint64_t background = look.background ? 0x1000000u | *look.background : 0;
+    return text | background << 32;
+}
+
 // The rich edit library, loaded once and kept for the program's life.
 bool RichEditLoaded()
 {
@@ -114,6 +126,7 @@ ReadingView::ReadingView(HWND window, HWND box, HWND hints, StatusLineView& stat
 
     SetTimer(window_, kCaretTimer, kCaretPoll, nullptr);
     units_ = BoxUnits(box_);
+    drawn_.assign(units_.size(), kUnknown);
     Read();
 }
 
@@ -153,6 +166,11 @@ LRESULT ReadingView::BoxMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     const LRESULT result = CallWindowProcW(boxProc_, box_, message, wParam, lParam);
     if (message == WM_VSCROLL || message == WM_MOUSEWHEEL || message == WM_SIZE) Colour();
+    // A text set whole takes the box's own look.
+    if (message == WM_SETTEXT) {
+        TextChanged();
+        drawn_.assign(units_.size(), kAuto);
+    }
     return result;
 }
 
@@ -168,6 +186,10 @@ void ReadingView::TextChanged()
     const std::size_t removed = units_.size() - head - tail, added = now.size() - head - tail;
     units_ = std::move(now);
     if (removed == 0 && added == 0) return;
+    // What was put in looks like whatever it stands beside.
+    const auto at = drawn_.begin() + static_cast<std::ptrdiff_t>(std::min(head, drawn_.size()));
+    drawn_.insert(drawn_.erase(at, at + static_cast<std::ptrdiff_t>(std::min(removed, static_cast<std::size_t>(drawn_.end() - at)))),
+                  added, kUnknown);
     // The lit notes move with the text; one the change reached goes out.
     std::vector<editor::UnitRange> lit;
     for (editor::UnitRange r : lit_) {
@@ -238,7 +260,20 @@ void ReadingView::Colour()
 
 void ReadingView::Draw(std::size_t from, std::size_t to)
 {
-    const std::vector<editor::Look> looks = view_.Looks(from, to, lit_);
+    // The box lays a paragraph out whole at each change of its looks: a
+    // paragraph as long as a long text keeps the box's own look.
+    const auto begin = units_.rfind(u'\r', from == 0 ? 0 : from - 1);
+    const auto end = units_.find(u'\r', std::min(to, units_.size()));
+    const std::size_t first = begin == std::u16string::npos ? 0 : begin + 1;
+    if (std::min(end, units_.size()) > first + editor::kLongText) return;
+    std::vector<editor::Look> looks = view_.Looks(from, to, lit_);
+    std::erase_if(looks, [&](const editor::Look& look) {
+        const std::uint64_t key = KeyOf(look);
+        const std::size_t end = std::min(look.to, drawn_.size());
+        return look.from < end && std::all_of(drawn_.begin() + static_cast<std::ptrdiff_t>(look.from),
+                                              drawn_.begin() + static_cast<std::ptrdiff_t>(end),
+                                              [key](std::uint64_t shown) { return shown == key; });
+    });
     if (looks.empty() || !document_) return;
     // Meanwhile the box neither redraws, nor tells of changes, nor records
     // them for undo: looks are no edits.
@@ -246,21 +281,36 @@ void ReadingView::Draw(std::size_t from, std::size_t to)
     const LRESULT events = SendMessageW(box_, EM_SETEVENTMASK, 0, 0);
     long count = 0;
     document_->Undo(tomSuspend, &count);
-    for (const editor::Look& look : looks) {
-        ITextRange* range = nullptr;
-        if (FAILED(document_->Range(static_cast<long>(look.from), static_cast<long>(look.to), &range)) || !range) continue;
-        ITextFont* font = nullptr;
-        if (SUCCEEDED(range->GetFont(&font)) && font) {
-            font->SetForeColor(look.text ? static_cast<long>(ColorOf(*look.text)) : static_cast<long>(tomAutoColor));
-            font->SetBackColor(look.background ? static_cast<long>(ColorOf(*look.background)) : static_cast<long>(tomAutoColor));
-            font->Release();
-        }
-        range->Release();
-    }
+    for (const editor::Look& look : looks) Apply(look);
     document_->Undo(tomResume, &count);
     SendMessageW(box_, EM_SETEVENTMASK, 0, events);
     SendMessageW(box_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(box_, nullptr, FALSE);
+}
+
+void ReadingView::Apply(const editor::Look& look)
+{
+    ITextRange* range = nullptr;
+    if (FAILED(document_->Range(static_cast<long>(look.from), static_cast<long>(look.to), &range)) || !range) return;
+    ITextFont* font = nullptr;
+    if (SUCCEEDED(range->GetFont(&font)) && font) {
+        // Both colours in one step where the box allows it: a copy of the
+        // range's font, set whole.
+        ITextFont* both = nullptr;
+        ITextFont* target = SUCCEEDED(font->GetDuplicate(&both)) && both ? both : font;
+        target->SetForeColor(look.text ? static_cast<long>(ColorOf(*look.text)) : static_cast<long>(tomAutoColor));
+        target->SetBackColor(look.background ? static_cast<long>(ColorOf(*look.background)) : static_cast<long>(tomAutoColor));
+        if (both && FAILED(range->SetFont(both))) {
+            font->SetForeColor(look.text ? static_cast<long>(ColorOf(*look.text)) : static_cast<long>(tomAutoColor));
+            font->SetBackColor(look.background ? static_cast<long>(ColorOf(*look.background)) : static_cast<long>(tomAutoColor));
+        }
+        if (both) both->Release();
+        font->Release();
+        const std::size_t end = std::min(look.to, drawn_.size());
+        if (look.from < end)
+            std::fill(drawn_.begin() + static_cast<std::ptrdiff_t>(look.from), drawn_.begin() + static_cast<std::ptrdiff_t>(end), KeyOf(look));
+    }
+    range->Release();
 }
 
 void ReadingView::Light(const std::vector<editor::UnitRange>& ranges)

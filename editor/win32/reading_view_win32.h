@@ -66,8 +66,10 @@ private:
     void ShowCaret();
     // Colours the visible part and a margin around it.
     void Colour();
-    // Draws the looks of units [from, to) into the box.
+    // Draws the looks of units [from, to) into the box, those it does not
+    // show already.
     void Draw(std::size_t from, std::size_t to);
+    void Apply(const editor::Look& look);
     void ScrollIntoView(std::size_t unit);
     void PointerAt(POINT point);
     std::size_t CharacterAt(POINT point) const;
@@ -81,6 +83,10 @@ private:
     std::u16string units_;  // the box's text when last told of a change
     bool stale_ = true;
     std::vector<editor::UnitRange> lit_;
+    // The look each unit of the box shows (kUnknown where it may be any):
+    // setting a look costs the box a layout of its paragraph, so a look is
+    // set only where it changes.
+    std::vector<std::uint64_t> drawn_;
     DWORD caret_ = 0xFFFFFFFF;   // where the caret was last shown
     LRESULT topLine_ = -1;       // the first visible line when last coloured
     std::wstring tip_;           // the text box's tool tip now
