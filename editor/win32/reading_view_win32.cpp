@@ -163,6 +163,9 @@ LRESULT ReadingView::BoxMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCDESTROY) {
         RemovePropW(box_, kViewProperty);
         RemovePropW(box_, kProcProperty);
+        // The box's document goes with the box.
+        if (document_) document_->Release();
+        document_ = nullptr;
     }
     const LRESULT result = CallWindowProcW(boxProc_, box_, message, wParam, lParam);
     if (message == WM_VSCROLL || message == WM_MOUSEWHEEL || message == WM_SIZE) Colour();
