@@ -151,3 +151,32 @@ TEST(HearingTone, SoundsTheNoteAndLeavesNothingBehind)
 }
 
 }  // namespace
+
+TEST(HearingFailure, TheHeadlineTellsANoOutputFromAnOutputThatFailedWhilePlaying)
+{
+    struct Case {
+        bool noOutput;
+        converter::Problem problem;
+    };
+    for (const Case c : {Case{true, converter::Problem::NoAudio}, Case{false, converter::Problem::SoundFailed}}) {
+        TempDir dir;
+        WriteFile(dir / "s.txt", "o4cde");
+        converter::Status status(true);
+        Heard h;
+        h.session.status = &status;
+        h.session.play = [&c](converter::SampleStream&, const std::atomic<bool>&, converter::PlayFailure& failure,
+                              const converter::PlayProgress&) {
+            failure.noOutput = c.noOutput;
+            failure.why = converter::Message::Utf8("device gone");
+            return false;
+        };
+        converter::Task task;
+        task.textPath = dir / "s.txt";
+        task.play = true;
+        converter::ConvertText(task, h.session);
+        const auto failures = status.Get().failures;
+        ASSERT_EQ(failures.size(), 1u) << c.noOutput;
+        EXPECT_EQ(failures[0].problem, c.problem);
+        EXPECT_TRUE(std::filesystem::exists(dir / "s.wav"));  // made whole all the same
+    }
+}

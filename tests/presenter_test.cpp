@@ -206,7 +206,8 @@ TEST(PlayerTexts, ClockCaptionSizeAndFailures)
     const Problem problems[] = {Problem::CommandLine, Problem::NoSuchFile,  Problem::PathTooLong,
                                 Problem::RefusedName, Problem::NotWritten,  Problem::NotWav,
                                 Problem::SecondVoice, Problem::CutShort,    Problem::FileError,
-                                Problem::NoAudio,     Problem::PlayerBusy,  Problem::Other};
+                                Problem::NoAudio,     Problem::SoundFailed, Problem::PlayerBusy,
+                                Problem::Other};
     for (Problem p : problems) headlines.insert(converter::FailureText({{p, "", ""}}));
     EXPECT_EQ(headlines.size(), std::size(problems));
     EXPECT_EQ(converter::FailureText({{Problem::FileError, "/x/曲.mld", "Permission denied"}}),

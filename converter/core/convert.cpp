@@ -557,8 +557,9 @@ std::optional<Outcome> Conversion::FinishPlaying()
     if (!playing_) return std::nullopt;
     PlayFailure failure;
     if (!playing_->Wait(failure)) {
-        // The window's headline says that there is no audio output.
-        Fail(Problem::NoAudio, wav_, failure.why, Tr(N_("cannot play %s: %s"), {wav_, failure.Told()}));
+        // The window's headline says whether there was no audio output or
+        // it failed while it played.
+        Fail(failure.noOutput ? Problem::NoAudio : Problem::SoundFailed, wav_, failure.why, Tr(N_("cannot play %s: %s"), {wav_, failure.Told()}));
     } else if (StopRequested()) {
         return Stopped();
     }

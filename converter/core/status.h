@@ -37,6 +37,7 @@ enum class Problem {
     TooLong,      // the text is longer than a WAV file can hold: nothing is made
     FileError,    // a file could not be read or written
     NoAudio,      // no audio output could be opened
+    SoundFailed,  // the audio output failed while it played
     PlayerBusy,   // an older player of the same WAV file would not end
     Other,
 };

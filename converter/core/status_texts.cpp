@@ -33,6 +33,7 @@ const char* ProblemMessage(Problem problem)
     case Problem::TooLong: return N_("The piece is too long for a WAV file (nothing was made).");
     case Problem::FileError: return N_("A file could not be read or written.");
     case Problem::NoAudio: return N_("Nothing can be played (no audio output can be opened).");
+    case Problem::SoundFailed: return N_("The audio output failed while it played.");
     case Problem::PlayerBusy: return N_("The playing before could not be stopped.");
     case Problem::None:
     case Problem::Other: break;
