@@ -218,12 +218,19 @@ TEST(ConverterFiles, StopKeepsTheWavAndWritesNoMld)
 int RunAsUser(const std::string& text, std::string& err, const TempDir& outputs)
 {
     const std::string errPath = outputs / "err";
+    // The build folder may be closed to other users (a checkout in root's
+    // home): the other user runs a copy of the program from outputs.
+    const std::string program = outputs / "pelmo";
+    fs::copy_file(PELMO_CONVERTER_FILE, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                 fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(outputs.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(fd, 2);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        execl(PELMO_CONVERTER_FILE, PELMO_CONVERTER_FILE, text.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), text.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
