@@ -225,10 +225,16 @@ int RunAsUser(const std::string& text, std::string& err, const TempDir& outputs)
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
                                  fs::perms::group_read | fs::perms::others_read);
     fs::permissions(outputs.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    // The other user's own runtime folder (that user has no home to keep one in).
+    const std::string run = outputs / "run";
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all);
+    if (geteuid() == 0 && chown(run.c_str(), 65534, 65534) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(fd, 2);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
         execl(program.c_str(), program.c_str(), text.c_str(), static_cast<char*>(nullptr));
         _exit(127);

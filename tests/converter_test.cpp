@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include "platform/folders.h"
+#include "platform/io.h"
+#include "platform/paths.h"
 #include "platform/session.h"
 #include "platform/single_player.h"
 #include "tests/test_util.h"
@@ -89,36 +93,60 @@ TEST(ConverterWords, TheWindowsLineKeepsThePathsBlanks)
     EXPECT_FALSE(converter::ParseWordText("  ", exists));
 }
 
-// The one-player lock lives in a folder of the user's alone: a name someone
-// else holds is passed by for the next, which every run of the user finds.
-TEST(PlayerLockFolder, AForeignFolderIsPassedBy)
+// The runtime folder (the folder locks, the one-player lock, the working
+// files' records) is the user's alone: without a runtime folder of the
+// user's, the cache folder serves, made when missing; a squatted name in
+// the temporary folder costs nothing, and a cache folder that is not the
+// user's is refused with its reason, never passed by for a shared one.
+TEST(RuntimeFolder, IsTheUsersAloneOrNone)
 {
     TempDir dir;
-    std::filesystem::create_directories(dir / "tmp");
-    std::filesystem::create_directories(dir / "shared");
-    std::filesystem::permissions(dir / "shared", std::filesystem::perms(0777));
-    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const char* oldTmp = std::getenv("TMPDIR");
-    const std::string savedRuntime = oldRuntime ? oldRuntime : "", savedTmp = oldTmp ? oldTmp : "";
-    ::setenv("XDG_RUNTIME_DIR", (dir / "shared").c_str(), 1);  // not the user's alone: passed by
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "tmp");
+    fs::create_directories(dir / "shared");
+    fs::permissions(dir / "shared", fs::perms(0777));
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR", "HOME"})
+        if (const char* value = std::getenv(name)) saved[name] = value; else saved[name] = std::nullopt;
+    // Every name the temporary folder might offer is taken by someone else.
     ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    const std::string usual = dir / ("tmp/pelmo-" + std::to_string(::getuid()));
-    ASSERT_EQ(::mkdir(usual.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(usual.c_str(), 0777), 0);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(usual.c_str(), 65534, 65534), 0);
+    for (int n = 0; n < 16; ++n) {
+        const std::string taken = dir / ("tmp/pelmo-" + std::to_string(::getuid()) + (n ? "." + std::to_string(n) : ""));
+        ASSERT_EQ(::mkdir(taken.c_str(), 0777), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+        }
     }
-    ASSERT_EQ(::symlink((dir / "shared").c_str(), (usual + ".1").c_str()), 0);
-
-    const std::string folder = platform::RuntimeFolder();
-    EXPECT_EQ(folder, usual + ".2");
-    EXPECT_TRUE(platform::IsPrivateFolder(folder));
-    EXPECT_EQ(platform::RuntimeFolder(), folder);  // the next run meets it there
-    EXPECT_EQ(platform::PlayerLock::LockPath(dir / "a.wav").rfind(folder + "/", 0), 0u);
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "shared"));
-
-    oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
-    oldTmp ? ::setenv("TMPDIR", savedTmp.c_str(), 1) : ::unsetenv("TMPDIR");
+    struct Case {
+        const char* what;
+        std::string runtime, cache, home;
+        std::string expected;  // empty: refused
+    } cases[] = {
+        {"no runtime folder, a fresh cache", "", dir / "fresh/cache", "", dir / "fresh/cache/pelmo-run"},
+        {"a shared runtime folder, no cache folder named", dir / "shared", "", dir / "home",
+         dir / "home/.cache/pelmo-run"},
+        {"a cache folder others may write in", "", dir / "shared", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto set = [](const char* name, const std::string& value) {
+            value.empty() ? ::unsetenv(name) : ::setenv(name, value.c_str(), 1);
+        };
+        set("XDG_RUNTIME_DIR", c.runtime);
+        set("XDG_CACHE_HOME", c.cache);
+        set("HOME", c.home);
+        if (c.expected.empty()) {
+            EXPECT_THROW(platform::RuntimeFolder(), platform::EInOutError) << c.what;
+            continue;
+        }
+        EXPECT_EQ(platform::RuntimeFolder(), c.expected) << c.what;
+        EXPECT_TRUE(platform::IsPrivateFolder(c.expected)) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(platform::path::FolderOf(c.expected).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
+        EXPECT_EQ(platform::PlayerLock::LockPath(dir / "a.wav").rfind(c.expected + "/", 0), 0u) << c.what;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "shared"));
+    for (const auto& [name, value] : saved) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 struct Outcome {

@@ -12,14 +12,6 @@
 
 namespace platform {
 
-namespace {
-
-// The number of names tried under the temporary folder: the usual one and
-// those after it, when someone else has taken the ones before.
-constexpr int kTemporaryNames = 16;
-
-}  // namespace
-
 bool HasTerminal()
 {
     return ::isatty(STDIN_FILENO) || ::isatty(STDOUT_FILENO) || ::isatty(STDERR_FILENO);
@@ -69,21 +61,22 @@ std::string RuntimeFolder()
 {
     const std::string xdg = EnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdg.empty() && IsPrivateFolder(xdg)) return xdg;
-    // Every run of the user's looks for the same names in the same order, so
-    // that all of them meet in the first one that is the user's alone; a name
-    // someone else has taken is passed by, never used.
-    std::string tmp = EnvironmentVariable("TMPDIR");
-    if (tmp.empty()) tmp = "/tmp";
-    const std::string usual = tmp + "/pelmo-" + std::to_string(::getuid());
-    for (int n = 0; n < kTemporaryNames; ++n) {
-        const std::string folder = n == 0 ? usual : usual + "." + std::to_string(n);
-        if (MakePrivateFolder(folder)) return folder;
-    }
-    // The user's own cache folder, which nobody else may write in.
+    // Else a folder in the user's own cache folder, which nobody else may
+    // write in; never a name in a folder shared with others, which someone
+    // else could take first.  Every run of one user finds the same folder.
     std::string cache = EnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.empty() || cache.front() != '/') cache = UserHomeFolder() + "/.cache";
-    if (IsUnsharedFolder(cache) && MakePrivateFolder(cache + "/pelmo-run")) return cache + "/pelmo-run";
-    throw EInOutError(EACCES, usual, "not a private folder");
+    if (cache.empty() || cache.front() != '/') {
+        std::string home = EnvironmentVariable("HOME");
+        if (home.empty() || home.front() != '/') home = UserHomeFolder();
+        if (home.empty()) throw EInOutError(ENOENT, "~/.cache", "cannot find the user's cache folder");
+        cache = home + "/.cache";
+    }
+    CreatePrivateFolders(cache);
+    if (!IsUnsharedFolder(cache)) throw EInOutError(EACCES, cache, "not a private folder");
+    const std::string folder = cache + "/pelmo-run";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw EInOutError(errno, folder, "cannot create the folder");
+    if (!IsPrivateFolder(folder)) throw EInOutError(EACCES, folder, "not a private folder");
+    return folder;
 }
 
 std::string SettingsFolder(bool create)

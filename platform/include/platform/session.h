@@ -48,12 +48,11 @@ private:
 };
 
 // The user's own folder for files that live as long as the session:
-// $XDG_RUNTIME_DIR when it is the user's alone, or else "pelmo-UID" under
-// the temporary folder, made when missing (open to the user alone).  When
-// someone else holds that name, "pelmo-UID.1", "pelmo-UID.2", ... follow,
-// and last "pelmo-run" in the user's cache folder: every run of one user
-// finds the same folder.  Raises EInOutError when none can be had.  On
-// Windows: "pelmo" in the user's temporary folder.
+// $XDG_RUNTIME_DIR when it is the user's alone, or else "pelmo-run" in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache), each made for the
+// user alone when missing; never a name in a folder others may write in.
+// Raises EInOutError with the reason when none can be had.  On Windows:
+// "pelmo" in the user's temporary folder.
 std::string RuntimeFolder();
 
 // The user's folder for pelmo's settings, with one final separator:
