@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "mml/pelmo_constants.h"
+#include "platform/folder_handle.h"
 #include "platform/folder_lock.h"
 #include "platform/paths.h"
+#include "platform/session.h"
 #include "platform/working_files.h"
 #include "library/stereo_merge.h"
 #include "mml/text_names.h"
@@ -157,12 +159,28 @@ ConversionResult Job::Run()
 {
     if (!request_.text) return Refuse(Reason::Text(N_("no text")));
     if (const auto why = WhyRefused()) return Refuse(*why);
+    // Every step in the text's folder goes through one open handle of it
+    // (shared with the caller's, who read the text through it), so that a
+    // folder renamed or swapped meanwhile can only make the job fail.
+    const std::string folderPath = path::FolderOf(request_.textPath);
+    platform::FolderHandle handle;
+    try {
+        handle.Open(folderPath);
+    } catch (const platform::EInOutError& e) {
+        return Failed(e);
+    }
     // One job at a time in a folder, also across processes: the lock is held
     // from before the first working file is made until the last one is gone.
     platform::FolderLock folder;
-    const std::string folderPath = path::FolderOf(request_.textPath);
     if (!folder.Acquire(folderPath, [this] { return StopRequested(); })) {
         if (StopRequested()) return Stopped();
+        // The lock lives in the user's runtime folder: when there is none,
+        // that is the reason.
+        try {
+            platform::RuntimeFolder();
+        } catch (const platform::EInOutError& e) {
+            return Failed(e);
+        }
         const int code = platform::FolderLock::Problem(folderPath);
         const std::string where = folderPath.empty() ? "." : folderPath;
         return Failed(code ? platform::EInOutError(code, where, "cannot lock the folder")

@@ -7,7 +7,9 @@
 #include "library/conversion.h"
 #include "library/job.h"
 #include "pelmo.h"
+#include "platform/folder_handle.h"
 #include "platform/module.h"
+#include "platform/paths.h"
 #include "platform/thread.h"
 
 namespace pelmo {
@@ -28,6 +30,9 @@ protected:
     void Execute() override
     {
         try {
+            // The text is read through the handle the job then works in.
+            platform::FolderHandle folder;
+            folder.Open(platform::path::FolderOf(textPath_));
             const std::vector<std::uint8_t> text = ReadTextFile(textPath_);
             ConversionRequest request;
             request.textPath = textPath_;

@@ -24,13 +24,29 @@ Bytes Of(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
-// A working file as a killed job leaves it: made and marked, held by nobody.
+// A working file as a killed run leaves it: made and marked by a process
+// that has ended since.
 void MakeLeftover(const std::string& path)
 {
-    platform::BinaryFile f;
-    ASSERT_TRUE(f.CreateNewWorking(path));
-    f.Write("left", 4);
-    f.Close();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        platform::BinaryFile f;
+        if (!f.CreateNewWorking(path)) _exit(1);
+        f.Write("left", 4);
+        f.Close();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+}
+
+// The mark on path, as its owner may read it.
+std::string MarkOf(const std::string& path)
+{
+    char value[256];
+    const ssize_t n = getxattr(path.c_str(), "user.pelmo.working", value, sizeof value);
+    return n > 0 ? std::string(value, static_cast<std::size_t>(n)) : std::string();
 }
 
 TEST(WorkingFiles, UsersFileUnderAWorkingNameStays)
@@ -83,12 +99,12 @@ TEST(WorkingFiles, LeftoversOfOursAreRemovedOthersStay)
 
 // Sets the working mark on path: as another user ("nobody" when the test runs
 // as root) where others may write the file, else as the user.
-bool ForgeMark(const std::string& path, bool asOther)
+bool ForgeMark(const std::string& path, bool asOther, const std::string& mark = "1")
 {
     const pid_t pid = fork();
     if (pid == 0) {
         if (asOther && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        _exit(setxattr(path.c_str(), "user.pelmo.working", "1", 1, 0) == 0 ? 0 : 1);
+        _exit(setxattr(path.c_str(), "user.pelmo.working", mark.data(), mark.size(), 0) == 0 ? 0 : 1);
     }
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -132,6 +148,69 @@ TEST(WorkingFiles, ForgedMarksRemoveNothing)
             EXPECT_EQ(ReadFile(dir / c.name), Of("mine")) << c.name;
         }
     }
+}
+
+TEST(WorkingFiles, OnlyTheRecordOfAnEndedRunProvesALeftover)
+{
+    // Even the true mark of an ended run, set on another file (by another
+    // user while the file was open to all, then closed with chmod), or kept
+    // on a copy restored by hand, proves nothing: the run's record lists the
+    // files it made, not their names.
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    WriteFile(dir / "a.txt", "cde");
+    MakeLeftover(dir / "model.dat");
+    const std::string mark = MarkOf(dir / "model.dat");
+    ASSERT_EQ(mark.size(), 32u);
+    struct Case {
+        const char* name;
+        bool byOther;  // else a copy restored by the user, mark and all
+    } cases[] = {{"keep.dat", true}, {"keep.part", true}, {"zoABCD.tmp", true}, {"copy.dat", false}};
+    for (const auto& c : cases) {
+        WriteFile(dir / c.name, "mine");
+        ASSERT_EQ(chmod((dir / c.name).c_str(), c.byOther ? 0666 : 0600), 0);
+        ASSERT_TRUE(ForgeMark(dir / c.name, c.byOther, mark)) << c.name;
+        ASSERT_EQ(chmod((dir / c.name).c_str(), 0600), 0);
+        EXPECT_EQ(platform::InspectName(dir / c.name), platform::NameHolder::UsersFile) << c.name;
+    }
+    Convert(dir / "a.txt");
+    // The true leftover went; everything else stayed as it was.
+    EXPECT_EQ(dir.Files(), (Files{"a.txt", "a.wav", "copy.dat", "keep.dat", "keep.part", "zoABCD.tmp"}));
+    for (const auto& c : cases) EXPECT_EQ(ReadFile(dir / c.name), Of("mine")) << c.name;
+}
+
+TEST(WorkingFiles, ARunningNeighboursFilesAreNeverSwept)
+{
+    // Another run made a working file and closed it (a finished MLD file
+    // waiting for its rename): while that run lives the file is its own.
+    TempDir dir;
+    WriteFile(dir / "a.txt", "cde");
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        platform::BinaryFile f;
+        const bool made = f.CreateNewWorking(dir / "b.mld.part");
+        if (made) f.Close();
+        char c = made ? 'y' : 'n';
+        if (write(toParent[1], &c, 1) != 1) _exit(2);
+        _exit(read(toChild[0], &c, 1) == 1 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(platform::InspectName(dir / "b.mld.part"), platform::NameHolder::Busy);
+    Convert(dir / "a.txt");
+    EXPECT_TRUE(Exists(dir / "b.mld.part"));
+    ASSERT_EQ(write(toChild[1], "x", 1), 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+    // Its run over, it is a leftover, and the next conversion takes it away.
+    EXPECT_EQ(platform::InspectName(dir / "b.mld.part"), platform::NameHolder::Leftover);
+    Convert(dir / "a.txt");
+    EXPECT_EQ(dir.Files(), (Files{"a.txt", "a.wav"}));
 }
 
 TEST(WorkingFiles, MadeFilesTakeTheUsersPermissions)

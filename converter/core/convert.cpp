@@ -22,6 +22,7 @@
 #include "mml/pelmo_constants.h"
 #include "converter/core/playing.h"
 #include "platform/codepage.h"
+#include "platform/folder_handle.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/paths.h"
@@ -223,6 +224,10 @@ private:
     const Session& session_;
     const std::atomic<bool>& stop_;
     bool failed_ = false;
+    // The text's folder, held open from before the text is read until the
+    // last file made in it has its name (declared before them, it is closed
+    // after them).
+    platform::FolderHandle folder_;
     // The text and the files made of it.
     std::string text_, wav_, mld_, mid_;
     // The text's bytes, read once: every output is made of them.
@@ -265,9 +270,16 @@ std::optional<Outcome> Conversion::CheckText()
     if (text_.empty())
         return Fail(Problem::NoSuchFile, task_.textPath, Tr(N_("no such file can be named")),
                     Tr(N_("cannot use the path \"%s\": no such file can be named"), {task_.textPath}));
+    // From here on every step in the text's folder, the text's reading
+    // first, goes through one open handle of it: a folder renamed, swapped
+    // or replaced by a link meanwhile can only make the run fail.
+    const std::string folder = path::FolderOf(text_);
+    const int folderError = folder_.TryOpen(folder);
     // Nothing but a plain file is opened: a pipe would never answer.
     if (const TextProblem no = WhyNoText(text_); no.problem != Problem::None)
         return Fail(no.problem, text_, no.reason, no.message);
+    if (folderError != 0)
+        return FailOnFile(platform::EInOutError(folderError, folder.empty() ? "." : folder, "cannot open the folder"));
     if (text_.size() > 255)
         return Fail(Problem::PathTooLong, text_, {},
                     Tr(N_("the path is longer than 255 bytes, which the library cannot take: %s"), {text_}));

@@ -16,6 +16,7 @@
 
 #include "platform/io.h"
 #include "platform/session.h"
+#include "platform/src/held_folders.h"
 
 namespace platform {
 
@@ -26,8 +27,11 @@ constexpr std::chrono::milliseconds kRetry{2};
 // The lock file of folder, or empty with error set.
 std::string LockFileOf(const std::string& folder, int& error)
 {
+    // The folder held open is the one whose lock is meant, whatever its
+    // path names now.
+    const auto opened = held::Find(folder);
     struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
+    if ((opened ? ::fstat(opened->fd, &st) : ::stat(folder.empty() ? "." : folder.c_str(), &st)) != 0) {
         error = errno;
         return {};
     }

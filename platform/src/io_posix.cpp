@@ -1,6 +1,7 @@
 // File services on POSIX systems.
 #include "platform/io.h"
 #include "platform/working_files.h"
+#include "platform/src/held_folders.h"
 #include "platform/src/working_mark.h"
 
 #include <atomic>
@@ -49,8 +50,9 @@ int NativeCode(ErrorKind kind)
 
 bool FileExists(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(at.fd, at.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -67,36 +69,40 @@ std::vector<std::string> MatchingFiles(const std::string& word)
 
 bool RemoveFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0;
+    const held::At at = held::Within(path);
+    return ::unlinkat(at.fd, at.c_str(), 0) == 0;
 }
 
 namespace {
 
 // A file with no write permission at all is read-only, as the Windows
 // attribute is, even for a user whom the system lets write anything.
-bool ReadOnly(const struct stat& st, const std::string& path)
+bool ReadOnly(const struct stat& st, const held::At& at)
 {
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::faccessat(at.fd, at.c_str(), W_OK, 0) != 0;
 }
 
 }  // namespace
 
 void RenameOver(const std::string& from, const std::string& to)
 {
+    const held::At source = held::Within(from), target = held::Within(to);
     struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    if (::fstatat(target.fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, to, "cannot replace");
         if (!S_ISREG(st.st_mode)) throw EInOutError(EEXIST, to, "cannot replace");
-        if (ReadOnly(st, to)) throw EInOutError(EACCES, to, "cannot replace");
+        if (ReadOnly(st, target)) throw EInOutError(EACCES, to, "cannot replace");
     }
     // rename replaces the name itself: a link there is replaced, never followed.
-    if (std::rename(from.c_str(), to.c_str()) != 0) throw EInOutError(errno, to, "cannot replace");
+    if (::renameat(source.fd, source.c_str(), target.fd, target.c_str()) != 0)
+        throw EInOutError(errno, to, "cannot replace");
 }
 
 std::int64_t ModificationTime(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return -1;
+    if (::fstatat(at.fd, at.c_str(), &st, 0) != 0) return -1;
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -202,8 +208,9 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
 
 std::int64_t FileSize(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::fstatat(at.fd, at.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -226,11 +233,12 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
     case Mode::RewritePlain: flags |= O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK; break;
     }
     const bool working = mode == Mode::CreateWorking || mode == Mode::CreateNewWorking;
+    const held::At at = held::Within(path);
     auto open = [&] {
         if (working) return OpenNewWorking(path);
         int made;
         do {
-            made = ::open(path.c_str(), flags, 0666);
+            made = ::openat(at.fd, at.c_str(), flags, 0666);
         } while (made < 0 && errno == EINTR);
         return made;
     };
@@ -255,7 +263,7 @@ bool BinaryFile::Open(const std::string& path, Mode mode, const char* action)
             code = mode == Mode::ReadPlain ? ENXIO : EEXIST;
         else if (rewrite && st.st_nlink > 1)
             code = EMLINK;
-        else if (rewrite && ReadOnly(st, path))
+        else if (rewrite && ReadOnly(st, at))
             code = EACCES;
         else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
             code = errno;

@@ -1,26 +1,38 @@
-// Working files on POSIX systems: the mark is the extended attribute
-// "user.pelmo.working", the hold an flock on the open file.  Anybody who may
-// write a file may set the attribute, so the mark counts only on a file that
-// nobody else could have written: one of the running user's, open to the
-// user alone (mode 0600) as a working file is made.  A working file that
-// becomes the user's takes the mode that the user's umask gives new files.
+// Working files on POSIX systems.  Each run that makes working files keeps a
+// record in the user's runtime folder ("pelmo-working/" there, open to the
+// user alone): a file named by a random token of the run's, locked (flock)
+// for as long as the run lives, listing the device and inode of every
+// working file the run made.  A working file carries the token as its
+// extended attribute "user.pelmo.working".  A file is a leftover only when
+// its token names a record nobody holds (the run that made it is over) and
+// that record lists the file itself: a mark someone else set or copied, a
+// file restored by hand or a file of a running neighbour's never passes.
+// Where the file system keeps no extended attributes, or no record can be
+// made, a working file is only never taken for a leftover.  A working file
+// that becomes the user's takes the mode that the user's umask gives new
+// files.
 #include "platform/working_files.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/folders.h"
+#include "platform/io.h"
 #include "platform/paths.h"
+#include "platform/session.h"
+#include "platform/src/held_folders.h"
 #include "platform/src/working_mark.h"
 
 namespace platform {
@@ -28,41 +40,144 @@ namespace platform {
 namespace {
 
 constexpr char kMark[] = "user.pelmo.working";
-constexpr char kMarkValue[] = "1";
+constexpr std::size_t kTokenLength = 32;  // hexadecimal digits of 128 random bits
 constexpr mode_t kWorkingMode = 0600;
 
-bool Marked(const std::string& path)
+bool IsToken(const std::string& token)
 {
-    char value[sizeof kMarkValue] = {};
-    const ssize_t n = ::lgetxattr(path.c_str(), kMark, value, sizeof value);
-    return n == static_cast<ssize_t>(sizeof kMarkValue - 1) && value[0] == kMarkValue[0];
+    return token.size() == kTokenLength &&
+           token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// True when somebody holds the file at path (an open working file).
-bool Held(const std::string& path)
+// The folder of the records, made for the user alone when missing; empty
+// when none can be had.
+std::string RecordsFolder()
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return true;  // cannot be looked at: treated as taken
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
+    try {
+        const std::string folder = RuntimeFolder() + "/pelmo-working";
+        return MakePrivateFolder(folder) ? folder + "/" : std::string();
+    } catch (const EInOutError&) {
+        return {};
+    }
 }
 
-}  // namespace
+std::string Identity(const struct stat& st)
+{
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
+}
 
-namespace {
+// This run's record, made with its first working file.  A forked copy of
+// the process makes its own.
+class RunRecord {
+public:
+    ~RunRecord()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (fd_ >= 0 && pid_ == ::getpid()) ::unlink(path_.c_str());
+    }
+    // Lists the open file fd in the record; the token it is to carry, or
+    // empty when no record can be kept.
+    std::string Note(int fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return {};
+        std::lock_guard<std::mutex> guard(lock_);
+        if (pid_ != ::getpid() && !Make()) return {};
+        const std::string line = Identity(st);
+        if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+        return token_;
+    }
+    // The running token of this process, empty before its first working file.
+    std::string Token()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return pid_ == ::getpid() ? token_ : std::string();
+    }
 
-void HoldAndMark(int fd)
+private:
+    bool Make()
+    {
+        if (fd_ >= 0) ::close(fd_);  // the record of the process this one was forked from
+        fd_ = -1;
+        pid_ = 0;
+        unsigned char random[kTokenLength / 2];
+        for (std::size_t got = 0; got < sizeof random;) {
+            const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+            if (n < 0 && errno != EINTR) return false;
+            if (n > 0) got += static_cast<std::size_t>(n);
+        }
+        char token[kTokenLength + 1];
+        for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(token + 2 * i, 3, "%02x", random[i]);
+        const std::string folder = RecordsFolder();
+        if (folder.empty()) return false;
+        path_ = folder + token;
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        pid_ = ::getpid();
+        token_ = token;
+        return true;
+    }
+
+    std::mutex lock_;
+    int fd_ = -1;
+    pid_t pid_ = 0;
+    std::string token_;
+    std::string path_;
+};
+
+RunRecord& ThisRun()
+{
+    static RunRecord record;
+    return record;
+}
+
+// What the record named token says of the file whose status is st: Busy
+// while the run that made it lives, Leftover once it is over and the record
+// lists the file, else UsersFile.
+NameHolder RecordSays(const std::string& token, const struct stat& st)
+{
+    const std::string folder = RecordsFolder();
+    if (folder.empty()) return NameHolder::UsersFile;
+    const int record = ::open((folder + token).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (record < 0) return NameHolder::UsersFile;
+    NameHolder holder = NameHolder::UsersFile;
+    if (::flock(record, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) holder = NameHolder::Busy;
+    } else {
+        std::string lines = "\n";
+        char block[4096];
+        for (ssize_t got; (got = ::read(record, block, sizeof block)) > 0;)
+            lines.append(block, static_cast<std::size_t>(got));
+        if (lines.find("\n" + Identity(st)) != std::string::npos) holder = NameHolder::Leftover;
+    }
+    ::close(record);
+    return holder;
+}
+
+// Whose working file the open file fd (whose status is st) is.
+NameHolder OwnerOfMarked(int fd, const struct stat& st)
+{
+    char value[kTokenLength] = {};
+    if (::fgetxattr(fd, kMark, value, sizeof value) != static_cast<ssize_t>(sizeof value)) return NameHolder::UsersFile;
+    const std::string token(value, sizeof value);
+    if (!IsToken(token)) return NameHolder::UsersFile;
+    if (token == ThisRun().Token()) return NameHolder::Busy;
+    return RecordSays(token, st);
+}
+
+void Mark(int fd)
 {
     // A default ACL of the folder may have opened it to others.
     ::fchmod(fd, kWorkingMode);
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    ::fsetxattr(fd, kMark, kMarkValue, sizeof kMarkValue - 1, 0);
+    const std::string token = ThisRun().Note(fd);
+    if (!token.empty()) ::fsetxattr(fd, kMark, token.data(), token.size(), 0);
 }
-
-}  // namespace
-
-namespace {
 
 // The permissions the user's umask leaves to a new file (0666 less the
 // umask), as the kernel tells it; 0644 where it does not.
@@ -91,17 +206,18 @@ std::atomic<mode_t> newFileMode{0644};
 int OpenNewWorking(const std::string& path)
 {
     newFileMode.store(NewFileMode());
-    // Made unnamed in its folder, held and marked, then given its name.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const held::At at = held::Within(path);
+    // Made unnamed in its folder, marked, then given its name.
+    const std::size_t slash = at.name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.name.substr(0, slash);
     int fd;
     do {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kWorkingMode);
+        fd = ::openat(at.fd, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kWorkingMode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
-        HoldAndMark(fd);
+        Mark(fd);
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        if (::linkat(AT_FDCWD, self.c_str(), at.fd, at.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
         const int code = errno;
         ::close(fd);
         if (code != ENOENT) {
@@ -111,58 +227,80 @@ int OpenNewWorking(const std::string& path)
         // No /proc to name the file by: made under its name instead.
     }
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWorkingMode);
+        fd = ::openat(at.fd, at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWorkingMode);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) HoldAndMark(fd);
+    if (fd >= 0) Mark(fd);
     return fd;
 }
 
 NameHolder InspectName(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? NameHolder::Nothing : NameHolder::UsersFile;
+    if (::fstatat(at.fd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? NameHolder::Nothing : NameHolder::UsersFile;
     if (S_ISLNK(st.st_mode)) return NameHolder::Link;
     if (!S_ISREG(st.st_mode)) return NameHolder::NoPlainFile;
     if (st.st_nlink > 1) return NameHolder::HardLinked;
-    // Only a file that nobody else could have marked may be ours.
-    if (st.st_uid != ::geteuid() || (st.st_mode & 07777) != kWorkingMode || !Marked(path)) return NameHolder::UsersFile;
-    return Held(path) ? NameHolder::Busy : NameHolder::Leftover;
+    if (st.st_uid != ::geteuid()) return NameHolder::UsersFile;
+    const int fd = ::openat(at.fd, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return NameHolder::UsersFile;
+    struct stat open {};
+    NameHolder holder = NameHolder::UsersFile;
+    // What was looked at is what was opened.
+    if (::fstat(fd, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino && S_ISREG(open.st_mode) &&
+        open.st_nlink == 1)
+        holder = OwnerOfMarked(fd, open);
+    ::close(fd);
+    return holder;
 }
 
 bool ClearLeftover(const std::string& path)
 {
     switch (InspectName(path)) {
     case NameHolder::Nothing: return true;
-    case NameHolder::Leftover: return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    case NameHolder::Leftover: {
+        const held::At at = held::Within(path);
+        return ::unlinkat(at.fd, at.c_str(), 0) == 0 || errno == ENOENT;
+    }
     default: return false;
     }
 }
 
 void RemoveLeftovers(const std::string& folder)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-    if (!dir) return;
+    // A folder held open is read through its handle.
+    const auto opened = held::Find(folder);
+    const int fd = opened ? ::openat(opened->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (IsWorkingFileName(name)) ClearLeftover(folder + name);
     }
 }
 
-
 void Unmark(const std::string& path)
 {
-    ::lremovexattr(path.c_str(), kMark);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const held::At at = held::Within(path);
+    const int fd = ::openat(at.fd, at.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
+    ::fremovexattr(fd, kMark);
     ::fchmod(fd, newFileMode.load());
     ::close(fd);
 }
 
 bool SameFile(const std::string& a, const std::string& b)
 {
+    const held::At atA = held::Within(a), atB = held::Within(b);
     struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return ::fstatat(atA.fd, atA.c_str(), &sa, 0) == 0 && ::fstatat(atB.fd, atB.c_str(), &sb, 0) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string RealPath(const std::string& path)
@@ -173,15 +311,17 @@ std::string RealPath(const std::string& path)
 
 bool IsReadOnlyFile(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+    if (::fstatat(at.fd, at.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::faccessat(at.fd, at.c_str(), W_OK, 0) != 0;
 }
 
 int PathError(const std::string& path)
 {
+    const held::At at = held::Within(path);
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    return ::fstatat(at.fd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace platform

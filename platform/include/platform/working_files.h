@@ -1,13 +1,14 @@
 // Working files: the files the programs make beside the user's files while a
 // conversion runs.  Each is made new (BinaryFile::CreateWorking or
-// CreateNewWorking), marked as ours and held while it is open, so that a
-// later run can tell a leftover of a killed run, which it may remove, from a
-// file of the user's, which it never empties or deletes.  On POSIX systems
-// the mark is an extended attribute and the hold an advisory lock that ends
-// with the process; since whoever may write a file may also mark it, the
-// mark counts only on a file of the running user's that is open to nobody
-// else (mode 0600, as working files are made).  Where the file system keeps
-// no extended attributes, no file is recognised as a leftover.  On Windows the mark is a record in the
+// CreateNewWorking) and marked as ours, so that a later run can tell a
+// leftover of a killed run, which it may remove, from a file of the user's
+// or of a run still going, which it never empties or deletes.  On POSIX
+// systems the mark is an extended attribute holding a random token of the
+// run that made the file; the run keeps a record under that token in the
+// user's runtime folder, locked while the run lives and listing the files
+// it made, so that a mark set or copied by anybody else proves nothing.
+// Where the file system keeps no extended attributes, no file is recognised
+// as a leftover.  On Windows the mark is a record in the
 // user's own folder, named by the file's volume and index and holding its
 // folder, its name and what the job last knew of the file (a leftover is a
 // file that still agrees with all of it and that the user owns), kept only
@@ -23,7 +24,7 @@ namespace platform {
 enum class NameHolder {
     Nothing,     // free
     Leftover,    // a working file of ours that nobody holds: it may go
-    Busy,        // a working file of ours that a running program holds
+    Busy,        // a working file of a run that still runs
     Link,        // a symbolic link (or another reparse point)
     HardLinked,  // a plain file with other names too
     NoPlainFile, // a folder, a device, a pipe
@@ -42,8 +43,8 @@ bool IsWorkingFileName(const std::string& name);
 bool ClearLeftover(const std::string& path);
 
 // Removes the leftovers of ours in folder (ends in a separator, or empty for
-// the current folder) under working file names.  Files of ours that a running
-// program holds, and every file of the user's, stay.
+// the current folder) under working file names.  Files of runs that still
+// run, and every file of the user's, stay.
 void RemoveLeftovers(const std::string& folder);
 
 // Takes the mark off a working file that is about to become a file of the
