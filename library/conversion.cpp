@@ -163,12 +163,10 @@ ConversionResult Job::Run()
     // (shared with the caller's, who read the text through it), so that a
     // folder renamed or swapped meanwhile can only make the job fail.
     const std::string folderPath = path::FolderOf(request_.textPath);
+    const std::string where = folderPath.empty() ? "." : folderPath;
     platform::FolderHandle handle;
-    try {
-        handle.Open(folderPath);
-    } catch (const platform::EInOutError& e) {
-        return Failed(e);
-    }
+    if (const int code = handle.TryOpen(folderPath))
+        return Failed(platform::EInOutError(code, where, "cannot lock the folder"));
     // One job at a time in a folder, also across processes: the lock is held
     // from before the first working file is made until the last one is gone.
     platform::FolderLock folder;
@@ -182,7 +180,6 @@ ConversionResult Job::Run()
             return Failed(e);
         }
         const int code = platform::FolderLock::Problem(folderPath);
-        const std::string where = folderPath.empty() ? "." : folderPath;
         return Failed(code ? platform::EInOutError(code, where, "cannot lock the folder")
                            : platform::EInOutError(platform::ErrorKind::Other, where, "cannot lock the folder"));
     }

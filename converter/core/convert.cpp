@@ -279,7 +279,7 @@ std::optional<Outcome> Conversion::CheckText()
     if (const TextProblem no = WhyNoText(text_); no.problem != Problem::None)
         return Fail(no.problem, text_, no.reason, no.message);
     if (folderError != 0)
-        return FailOnFile(platform::EInOutError(folderError, folder.empty() ? "." : folder, "cannot open the folder"));
+        return FailOnFile(platform::EInOutError(folderError, folder.empty() ? "." : folder, "cannot open"));
     if (text_.size() > 255)
         return Fail(Problem::PathTooLong, text_, {},
                     Tr(N_("the path is longer than 255 bytes, which the library cannot take: %s"), {text_}));

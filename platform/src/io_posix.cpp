@@ -70,7 +70,11 @@ std::vector<std::string> MatchingFiles(const std::string& word)
 bool RemoveFile(const std::string& path)
 {
     const held::At at = held::Within(path);
-    return ::unlinkat(at.fd, at.c_str(), 0) == 0;
+    struct stat st {};
+    const bool known = ::fstatat(at.fd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::unlinkat(at.fd, at.c_str(), 0) != 0) return false;
+    if (known) ForgetWorking(st);
+    return true;
 }
 
 namespace {
@@ -88,7 +92,8 @@ void RenameOver(const std::string& from, const std::string& to)
 {
     const held::At source = held::Within(from), target = held::Within(to);
     struct stat st {};
-    if (::fstatat(target.fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+    const bool replacing = ::fstatat(target.fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && !S_ISLNK(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, to, "cannot replace");
         if (!S_ISREG(st.st_mode)) throw EInOutError(EEXIST, to, "cannot replace");
         if (ReadOnly(st, target)) throw EInOutError(EACCES, to, "cannot replace");
@@ -96,6 +101,7 @@ void RenameOver(const std::string& from, const std::string& to)
     // rename replaces the name itself: a link there is replaced, never followed.
     if (::renameat(source.fd, source.c_str(), target.fd, target.c_str()) != 0)
         throw EInOutError(errno, to, "cannot replace");
+    if (replacing) ForgetWorking(st);
 }
 
 std::int64_t ModificationTime(const std::string& path)

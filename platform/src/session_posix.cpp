@@ -68,7 +68,7 @@ std::string RuntimeFolder()
     if (cache.empty() || cache.front() != '/') {
         std::string home = EnvironmentVariable("HOME");
         if (home.empty() || home.front() != '/') home = UserHomeFolder();
-        if (home.empty()) throw EInOutError(ENOENT, "~/.cache", "cannot find the user's cache folder");
+        if (home.empty()) throw EInOutError(ENOENT, "~/.cache", "cannot find");
         cache = home + "/.cache";
     }
     CreatePrivateFolders(cache);

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -67,14 +68,16 @@ std::string Identity(const struct stat& st)
            std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
 }
 
-// This run's record, made with its first working file.  A forked copy of
-// the process makes its own.
+// This run's record, made with its first working file and removed again
+// (with the records' folder, when that is empty then) once none of the
+// files it lists is left: a record lives only while the run has working
+// files.  A forked copy of the process makes its own.
 class RunRecord {
 public:
     ~RunRecord()
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (fd_ >= 0 && pid_ == ::getpid()) ::unlink(path_.c_str());
+        if (pid_ == ::getpid()) End();
     }
     // Lists the open file fd in the record; the token it is to carry, or
     // empty when no record can be kept.
@@ -86,9 +89,18 @@ public:
         if (pid_ != ::getpid() && !Make()) return {};
         const std::string line = Identity(st);
         if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
+        live_.insert({st.st_dev, st.st_ino});
         return token_;
     }
-    // The running token of this process, empty before its first working file.
+    // The file st describes is no working file of this run's any more (gone,
+    // or the user's).
+    void Forget(const struct stat& st)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (pid_ != ::getpid() || live_.erase({st.st_dev, st.st_ino}) == 0 || !live_.empty()) return;
+        End();
+    }
+    // The running token of this process, empty while it has no record.
     std::string Token()
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -101,6 +113,7 @@ private:
         if (fd_ >= 0) ::close(fd_);  // the record of the process this one was forked from
         fd_ = -1;
         pid_ = 0;
+        live_.clear();
         unsigned char random[kTokenLength / 2];
         for (std::size_t got = 0; got < sizeof random;) {
             const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
@@ -109,13 +122,20 @@ private:
         }
         char token[kTokenLength + 1];
         for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(token + 2 * i, 3, "%02x", random[i]);
-        const std::string folder = RecordsFolder();
-        if (folder.empty()) return false;
-        path_ = folder + token;
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Another run that ends may remove the records' folder in between:
+        // it is made again.
+        int fd = -1;
+        for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+            folder_ = RecordsFolder();
+            if (folder_.empty()) return false;
+            path_ = folder_ + token;
+            fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != ENOENT) return false;
+        }
         if (fd < 0) return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
+            ::unlink(path_.c_str());
             return false;
         }
         fd_ = fd;
@@ -123,12 +143,26 @@ private:
         token_ = token;
         return true;
     }
+    // Removes the record while still holding it, then lets it go.
+    void End()
+    {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());
+        ::rmdir(folder_.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        pid_ = 0;
+        token_.clear();
+        live_.clear();
+    }
 
     std::mutex lock_;
     int fd_ = -1;
     pid_t pid_ = 0;
     std::string token_;
+    std::string folder_;
     std::string path_;
+    std::set<std::pair<dev_t, ino_t>> live_;
 };
 
 RunRecord& ThisRun()
@@ -203,6 +237,11 @@ std::atomic<mode_t> newFileMode{0644};
 
 }  // namespace
 
+void ForgetWorking(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode)) ThisRun().Forget(st);
+}
+
 int OpenNewWorking(const std::string& path)
 {
     newFileMode.store(NewFileMode());
@@ -219,6 +258,8 @@ int OpenNewWorking(const std::string& path)
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (::linkat(AT_FDCWD, self.c_str(), at.fd, at.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
         const int code = errno;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) ForgetWorking(st);
         ::close(fd);
         if (code != ENOENT) {
             errno = code;
@@ -292,6 +333,8 @@ void Unmark(const std::string& path)
     if (fd < 0) return;
     ::fremovexattr(fd, kMark);
     ::fchmod(fd, newFileMode.load());
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) ForgetWorking(st);
     ::close(fd);
 }
 

@@ -5,16 +5,23 @@
 #include <cstddef>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace platform {
 
 #ifndef _WIN32
 
-// Makes a new working file at path, read and write, held by this process
-// and marked as ours before it takes its name, so that a marked file nobody
-// holds is a leftover even when the process is killed at once.  The open
+// Makes a new working file at path, read and write, listed in this run's
+// record and marked as ours before it takes its name, so that it is known
+// as a leftover once the run has ended, even when it is killed at once.  The open
 // file, or -1 with errno set (EEXIST when the name is taken).  A file
 // system without extended attributes keeps no mark.
 int OpenNewWorking(const std::string& path);
+// The file st describes, a working file of this run's or any other file, is
+// gone or the user's now: the run's record need not know it any more.
+void ForgetWorking(const struct stat& st);
 #else
 
 // Readies the marking of working files (the records' folder), so that
