@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <locale.h>
 
@@ -160,6 +161,78 @@ TEST(Messages, TheProgramSpeaksTheUsersLanguage)
             const std::string& expected = japanese ? c.japanese : c.english;
             EXPECT_NE(said.find(expected), std::string::npos) << said;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The language chosen as gettext chooses it among the catalogues there are.
+TEST(Messages, JapaneseChosenAsGettextChooses)
+{
+    struct Case {
+        const char* locale;
+        const char* language;
+        bool japanese;
+    } cases[] = {
+        {"C", "", false},
+        {"C", "ja", false},  // LANGUAGE is no choice under the C locale
+        {"POSIX", "ja", false},
+        {"C.UTF-8", "", false},
+        {"C.UTF-8", "ja", true},
+        {"ja_JP.UTF-8", "", true},
+        {"ja_JP.UTF-8", nullptr, true},
+        {"ja_JP.UTF-8", "de", false},  // a language without a catalogue is English
+        {"ja_JP.UTF-8", "C:ja", false},  // "C" ends the search
+        {"de_DE.UTF-8", "fr:ja_JP", true},
+        {"de_DE.UTF-8", "jam:jav", false},
+        {"ja@x", "", true},
+        {"de_DE.UTF-8", ":ja.UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " / " + (c.language ? c.language : "(unset)"));
+        EXPECT_EQ(converter::MessagesInJapanese(c.locale, c.language), c.japanese);
+    }
+}
+
+// A copy of the programs reads no catalogue from the folders around it:
+// another user's catalogue planted where an installed program would look,
+// or where the build tree keeps its own, is never read.
+TEST(Messages, ACopyOfTheProgramReadsNoPlantedCatalogue)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const fs::path bin = fs::path(dir.path()) / "x" / "y" / "bin";
+    fs::create_directories(bin);
+    const fs::path built = fs::path(PELMO_CONVERTER_FILE).parent_path();
+    for (const auto& entry : fs::directory_iterator(built))
+        if (entry.is_regular_file() && (entry.path() == PELMO_CONVERTER_FILE ||
+                                        entry.path().filename().string().find(".so") != std::string::npos))
+            fs::copy_file(entry.path(), bin / entry.path().filename());
+    // The planted catalogue, for every language a locale may name.
+    WriteFile(dir / "evil.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                               "msgid \"unknown option \\\"%s\\\"\"\nmsgstr \"PLANTED %s\"\n");
+    for (const char* root : {"x/share/locale", "x/y/share/locale"})
+        for (const char* language : {"ja", "ja_JP", "C", "en"}) {
+            const fs::path folder = fs::path(dir.path()) / root / language / "LC_MESSAGES";
+            fs::create_directories(folder);
+            const std::string make = "msgfmt -o '" + (folder / "pelmo.mo").string() + "' '" + dir / "evil.po" + "'";
+            ASSERT_EQ(std::system(make.c_str()), 0);
+        }
+    std::vector<std::pair<std::vector<std::string>, const char*>> languages = {
+        {{"LC_ALL=C.UTF-8", "LANGUAGE="}, "unknown option"},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=ja"}, "というオプションはありません"},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=en:ja"}, "というオプションはありません"},
+    };
+    if (LocaleInstalled("ja_JP.UTF-8"))
+        languages.push_back({{"LC_ALL=", "LANGUAGE=", "LANG=ja_JP.UTF-8"}, "というオプションはありません"});
+    for (const auto& [env, expected] : languages) {
+        SCOPED_TRACE(env.back());
+        const Ran r = RunProgram({(bin / "pelmo").string(), "--bogus"}, dir.path().string(), env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.find("PLANTED"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
     }
 }
 

@@ -80,10 +80,16 @@ Message MessageOf(const platform::Reason& reason);
 using platform::FillIn;
 
 // Makes the user's language known to the program: once, early in main.
-// On POSIX systems the catalogue folder is found beside the program (where
-// it is installed, or in the build tree); a folder that anybody but the
-// user or the administrator may change is not read.
+// On POSIX systems an installed program reads the catalogues installed with
+// it (the folder fixed when it was built); any other copy reads no
+// catalogue folder and speaks from the one built into it.
 void SetUpLanguage();
+#ifndef _WIN32
+// Whether gettext would choose the Japanese catalogue, were it the only one:
+// messagesLocale is the locale of the messages as the C library set it,
+// languageVariable the value of LANGUAGE (empty or null when unset).
+bool MessagesInJapanese(const char* messagesLocale, const char* languageVariable);
+#endif
 
 namespace catalogue {
 // The catalogue's text in the user's language (UTF-8), or msgid.
