@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,6 +131,32 @@ TEST_F(Inherited, OnlyTheWriteEndOfAPipeIsTaken)
     EXPECT_EQ(read(ends[0], got, sizeof got), 6);
     close(ends[0]);
     close(file);
+}
+
+// A pipe that is also a standard stream (started as "3>&1 | ...") is no
+// channel, whatever its number: notes would be mixed into the output, and
+// making it non-blocking would cut what the program writes there.
+TEST_F(Inherited, APipeThatIsAlsoAStandardStreamIsNotTaken)
+{
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            // The write end as the stream and as descriptor 7, one pipe.
+            dup2(ends[1], stream);
+            dup2(ends[1], 7);
+            setenv(platform::kChannelVariable, "7", 1);
+            const bool taken = platform::ChannelWriter::TakeInherited() != nullptr;
+            const bool blocking = (fcntl(stream, F_GETFL) & O_NONBLOCK) == 0;
+            _exit(!taken && blocking ? 0 : 1);
+        }
+        close(ends[1]);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "stream " << stream;
+        close(ends[0]);
+    }
 }
 
 TEST_F(Inherited, WithoutTheVariableThereIsNoChannel)

@@ -27,13 +27,24 @@ int DescriptorNumber(const char* text)
     return static_cast<int>(n);
 }
 
-// The write end of a pipe: no standard stream, no file, no socket, nothing
-// opened for reading.
+// True when a standard stream is the pipe st describes: the same pipe under
+// another number, whose mode the channel must not change.
+bool StandardStreamIs(const struct stat& st)
+{
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat other;
+        if (::fstat(stream, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) return true;
+    }
+    return false;
+}
+
+// The write end of a pipe of its own: no standard stream (by number or as
+// the same pipe), no file, no socket, nothing opened for reading.
 bool IsPipeWriteEnd(int fd)
 {
     if (fd <= STDERR_FILENO) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || StandardStreamIs(st)) return false;
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) == O_WRONLY;
 }
