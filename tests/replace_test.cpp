@@ -2,9 +2,11 @@
 // file and take its name, or the old file stays as it was.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <optional>
 
 #include "platform/io.h"
@@ -99,18 +101,82 @@ TEST(WriteFileReplacing, ReplacesTheFileALinkNames)
     }
 }
 
-TEST(WriteFileReplacing, WritesADeviceInPlace)
+// Only a plain file is replaced: a pipe (read by somebody or not), a device
+// or a folder under the name, or at a link's end, is refused at once and
+// left as it was.
+TEST(WriteFileReplacing, RefusesAnythingButAPlainFile)
 {
     TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((dir / "read fifo").c_str(), 0666), 0);
+    // Somebody reads the second pipe: writing would reach them.
+    const int reader = ::open((dir / "read fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(dir.path() / "folder");
     fs::create_symlink("/dev/null", dir.path() / "null");
-    Replace(dir / "null", "gone");
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "null"));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    // A device that refuses the bytes gives the error; its link stays.
-    fs::create_symlink("/dev/full", dir.path() / "full");
-    EXPECT_THROW(Replace(dir / "full", "x"), platform::EInOutError);
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "full"));
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"full", "null"}));
+    fs::create_symlink("fifo", dir.path() / "to fifo");
+    fs::create_symlink("folder", dir.path() / "to folder");
+    const auto before = dir.Files();
+    for (const char* name : {"fifo", "read fifo", "folder", "null", "to fifo", "to folder"}) {
+        EXPECT_THROW(Replace(dir / name, "bytes"), platform::EInOutError) << name;
+        EXPECT_EQ(dir.Files(), before) << name;
+    }
+    char got[8];
+    EXPECT_EQ(::read(reader, got, sizeof got), 0);
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+}
+
+// A link in a folder that is sticky and that everybody may write is followed
+// only when it is the user's own or the folder owner's, as the system's
+// protection of such links has it, whatever the system's setting: another
+// user's link there writes nothing through it.  Elsewhere any link is
+// followed.
+TEST(WriteFileReplacing, FollowsALinkOnlyWhereTheSystemWould)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users are made by the superuser";
+    constexpr uid_t kOther = 65533, kFolderOwner = 65534;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky shared folder", 01777, 0, kOther, false},
+        {"the folder owner's link in a sticky shared folder", 01777, kFolderOwner, kFolderOwner, true},
+        {"the user's own link in a sticky shared folder", 01777, kFolderOwner, 0, true},
+        {"another user's link in a shared folder that is not sticky", 0777, 0, kOther, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "victim.txt", "the user's own");
+        ::chmod((dir / "victim.txt").c_str(), 0600);
+        fs::create_directory(dir.path() / "shared");
+        ASSERT_EQ(::chown((dir / "shared").c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod((dir / "shared").c_str(), c.folderMode), 0);
+        fs::create_symlink(dir / "victim.txt", dir.path() / "shared" / "tune.txt");
+        ASSERT_EQ(::lchown((dir / "shared/tune.txt").c_str(), c.linkOwner, c.linkOwner), 0);
+        if (c.followed) {
+            EXPECT_NO_THROW(Replace(dir / "shared/tune.txt", "c d e"));
+            EXPECT_EQ(ReadFile(dir / "victim.txt"), (Bytes{'c', ' ', 'd', ' ', 'e'}));
+        } else {
+            try {
+                Replace(dir / "shared/tune.txt", "c d e");
+                ADD_FAILURE() << "written through the link";
+            } catch (const platform::EInOutError& e) {
+                EXPECT_EQ(e.Action(), "cannot follow the link");
+                EXPECT_EQ(e.Kind(), platform::ErrorKind::AccessDenied);
+            }
+            const std::string kept = "the user's own";
+            EXPECT_EQ(ReadFile(dir / "victim.txt"), Bytes(kept.begin(), kept.end()));
+        }
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "shared" / "tune.txt"));
+        // No temporary file is left beside the link.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shared"), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(WriteFileReplacing, AFailureLeavesTheOldFileWhole)

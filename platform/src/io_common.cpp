@@ -2,6 +2,8 @@
 // reader and whole-file helpers.
 #include "platform/io.h"
 
+#include <filesystem>
+
 namespace platform {
 
 namespace {
@@ -178,6 +180,14 @@ void TextReader::Close()
     file_.Close();
 }
 
+bool NameHoldsNoPlainFile(const std::string& path)
+{
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(path, ec).type();
+    using std::filesystem::file_type;
+    return !ec && type != file_type::regular && type != file_type::symlink && type != file_type::not_found;
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 {
     BinaryFile f;
@@ -201,7 +211,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t lim
     constexpr int kTooLarge = EFBIG;
 #endif
     BinaryFile f;
-    f.OpenRead(path);
+    // Never waits for a pipe or a device: only a plain file is read.
+    f.OpenReadPlain(path);
     std::vector<std::uint8_t> data;
     const std::int64_t size = f.Size();
     if (size > 0 && static_cast<std::uint64_t>(size) > limit) throw EInOutError(kTooLarge, path, "too large to open");

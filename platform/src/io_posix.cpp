@@ -131,60 +131,94 @@ int WriteAll(int fd, const void* buffer, std::size_t count)
     return 0;
 }
 
-// The file that path finally names: each symbolic link is replaced by what
-// it holds, a relative one read from the link's own folder.  A dangling
-// link gives the name the file will get.
-std::string FollowLinks(const std::string& path)
-{
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        std::vector<char> buffer(256);
-        ssize_t n;
-        while ((n = ::readlink(at.c_str(), buffer.data(), buffer.size())) == static_cast<ssize_t>(buffer.size()))
-            buffer.resize(buffer.size() * 2);
-        if (n < 0) throw EInOutError(errno, path, "cannot follow the link");
-        std::string target(buffer.data(), static_cast<std::size_t>(n));
-        const auto slash = at.rfind('/');
-        if (!target.starts_with('/') && slash != std::string::npos) target = at.substr(0, slash + 1) + target;
-        at = target;
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
     }
-    throw EInOutError(ELOOP, path, "cannot follow the link");
+};
+
+// The folder of path, opened, and the name in it.
+int OpenFolderOf(const std::string& path, std::string& name)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
-}  // namespace
-
-void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
+// Whether the system lets a link found in a folder be followed, by the rule
+// Linux keeps when fs.protected_symlinks is set, kept here whatever the
+// setting: in a folder that is sticky and that everybody may write, only a
+// link of the user's own or of the folder's owner is followed.  Anybody may
+// plant a link there; following it would write wherever they chose.
+bool MayFollowLink(const struct stat& folder, const struct stat& link)
 {
-    const std::string target = FollowLinks(path);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-        // A device or a pipe cannot be replaced by a file: it takes the bytes.
-        try {
-            WriteWholeFile(target, data, size);
-        } catch (const EInOutError& e) {
-            throw EInOutError(e, path, "cannot write");
-        }
-        return;
-    }
-    // A file the user may not write is not replaced either.
-    if (exists && S_ISREG(old.st_mode) && ::access(target.c_str(), W_OK) != 0)
-        throw EInOutError(errno, path, "cannot create");
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
 
+// Where the file a link names lies: the folder opened and the name in it.
+// The system follows the link (with its own rules for links) and opens the
+// file; its folder is then found by the name the system gives the open file,
+// and holds that very file, or the link is refused.
+int FolderOfLinkedFile(int folder, const std::string& link, const std::string& path, std::string& name)
+{
+    Descriptor file(::openat(folder, link.c_str(), O_PATH | O_CLOEXEC));
+    // A link whose file does not exist yet: the system makes the file, as
+    // it would for any program writing through the link.
+    if (file.fd < 0 && errno == ENOENT)
+        file.fd = ::openat(folder, link.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file.fd < 0) throw EInOutError(errno, path, "cannot follow the link");
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) throw EInOutError(errno, path, "cannot follow the link");
+    if (S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path, "cannot replace");
+    // Anything but a plain file (a pipe, a device) would take the bytes as
+    // they come, or make the writer wait.
+    if (!S_ISREG(st.st_mode)) throw EInOutError(EEXIST, path, "cannot replace");
+    char at[64];
+    std::snprintf(at, sizeof at, "/proc/self/fd/%d", file.fd);
+    std::vector<char> buffer(4096);
+    const ssize_t n = ::readlink(at, buffer.data(), buffer.size());
+    if (n <= 0 || n == static_cast<ssize_t>(buffer.size()) || buffer[0] != '/')
+        throw EInOutError(n < 0 ? errno : ENAMETOOLONG, path, "cannot follow the link");
+    const int real = OpenFolderOf(std::string(buffer.data(), static_cast<std::size_t>(n)), name);
+    if (real < 0) throw EInOutError(errno, path, "cannot follow the link");
+    struct stat there {};
+    if (::fstatat(real, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || there.st_dev != st.st_dev ||
+        there.st_ino != st.st_ino) {
+        ::close(real);
+        throw EInOutError(ENOENT, path, "cannot follow the link");
+    }
+    return real;
+}
+
+// Writes the bytes to a new file in folder and gives it name, replacing the
+// plain file there (old, when exists) with its owner and permission bits.
+void ReplaceInFolder(int folder, const std::string& name, bool exists, const struct stat& old, const std::string& path,
+                     const void* data, std::size_t size)
+{
+    // A file the user may not write is not replaced.
+    if (exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) throw EInOutError(errno, path, "cannot create");
     // The new file is hidden beside the old one, its name kept short enough
     // for the folder whatever the old name's length.
     static std::atomic<unsigned> counter{0};
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = target.substr(folder.size()).substr(0, 200);
+    const std::string shortName = name.substr(0, 200);
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temporary = "." + shortName + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
         do {
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0 && (errno != EEXIST || attempt == 100)) throw EInOutError(errno, path, "cannot create");
     }
@@ -202,14 +236,54 @@ void WriteFileReplacing(const std::string& path, const void* data, std::size_t s
     }
     if (code == 0 && ::fsync(fd) != 0) code = errno;
     if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
-    if (code == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (code == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         code = errno;
         action = "cannot replace";
     }
     if (code != 0) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         throw EInOutError(code, path, action);
     }
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
+{
+    std::string name;
+    Descriptor folder(OpenFolderOf(path, name));
+    if (folder.fd < 0) throw EInOutError(errno, path, "cannot create");
+    if (name.empty() || name == "." || name == "..") throw EInOutError(EISDIR, path, "cannot replace");
+    struct stat st {};
+    bool exists = ::fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) throw EInOutError(errno, path, "cannot create");
+    if (exists && S_ISLNK(st.st_mode)) {
+        // A link is followed only where the system would follow it, and
+        // only to a plain file: the file it names is replaced, the link stays.
+        struct stat folderStat {};
+        if (::fstat(folder.fd, &folderStat) != 0) throw EInOutError(errno, path, "cannot follow the link");
+        if (!MayFollowLink(folderStat, st)) throw EInOutError(EACCES, path, "cannot follow the link");
+        std::string linked;
+        Descriptor real(FolderOfLinkedFile(folder.fd, name, path, linked));
+        if (::fstatat(real.fd, linked.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            throw EInOutError(errno, path, "cannot follow the link");
+        ReplaceInFolder(real.fd, linked, true, st, path, data, size);
+        return;
+    }
+    // Only a plain file is replaced: a folder, a pipe or a device under the
+    // name is refused before anything is written.
+    if (exists && S_ISDIR(st.st_mode)) throw EInOutError(EISDIR, path, "cannot replace");
+    if (exists && !S_ISREG(st.st_mode)) throw EInOutError(EEXIST, path, "cannot replace");
+    ReplaceInFolder(folder.fd, name, exists, st, path, data, size);
+}
+
+std::optional<FileStamp> StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 std::int64_t FileSize(const std::string& path)

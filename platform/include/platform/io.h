@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ bool IsNotFound(int code);
 
 // True when path names an existing regular file (a folder is no file).
 bool FileExists(const std::string& path);
+// True when the name itself holds something that is neither a plain file
+// nor a link: a folder, a pipe, a device.  Nothing is followed or opened.
+bool NameHoldsNoPlainFile(const std::string& path);
 // Unchecked: the result tells, nothing is raised.
 bool RemoveFile(const std::string& path);
 // Gives from the name to in one step, replacing a plain file or a link that
@@ -77,6 +81,17 @@ void RenameOver(const std::string& from, const std::string& to);
 std::int64_t ModificationTime(const std::string& path);
 // The size of a file in bytes; -1 when there is no such file.
 std::int64_t FileSize(const std::string& path);
+// What tells one state of a plain file from another: the file itself (its
+// device and number), its size and the time of its last change.  A file
+// replaced, or changed in place, has another stamp.
+struct FileStamp {
+    std::uint64_t device = 0, file = 0;
+    std::int64_t size = -1, time = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the plain file path names itself; none for a link, anything
+// but a plain file, or no file.
+std::optional<FileStamp> StampOf(const std::string& path);
 // path made absolute against the current folder (on Windows also with its
 // "." and ".." steps resolved); the file need not exist.  Empty when the
 // current folder cannot be had.
@@ -196,19 +211,21 @@ private:
 
 // The whole content of a file, or EInOutError.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
-// The same for a file of at most limit bytes: a larger one, or one that
-// does not end (a device), raises EInOutError "too large to open" with the
-// system's code for a file too large, once limit bytes have been passed.
+// The same for a plain file of at most limit bytes: a larger one raises
+// EInOutError "too large to open" with the system's code for a file too
+// large.  The open never waits: a pipe or a device raises at once.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::size_t limit);
 // Creates or replaces path with exactly these bytes, or EInOutError.
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 // Replaces the file path names with exactly these bytes in one step: they
 // are written to a new file in the same folder, which then takes the name.
 // A symbolic link is followed to the file it names, and that file is
-// replaced; the replacement keeps the old file's permission bits.  On any
-// failure the old file stays whole, the new one is removed, and
-// EInOutError names path.  What is no regular file (a device) is written
-// in place.
+// replaced, but only where the system follows links (never another user's
+// link in a sticky folder that everybody may write); the replacement keeps
+// the old file's permission bits.  Only a plain file is replaced: a folder,
+// a pipe or a device under the name (or at the link's end) is refused before
+// anything is written, and never waited for.  On any failure the old file
+// stays whole, the new one is removed, and EInOutError names path.
 void WriteFileReplacing(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace platform
