@@ -191,6 +191,8 @@ ConversionResult Job::Run()
         Failed(e);
     } catch (const JobStopped&) {
         Stopped();
+    } catch (const ReadingStopped&) {
+        Stopped();
     }
     RemoveMade();
     return result_;
@@ -198,7 +200,7 @@ ConversionResult Job::Run()
 
 ConversionResult& Job::Make()
 {
-    BytesSource source(*request_.text);
+    BytesSource source(*request_.text, [this] { return StopRequested(); });
     result_.length = MeasureVoices(source);
     const VoiceLengths& length = result_.length;
     if (StopRequested()) return Stopped();
@@ -266,7 +268,7 @@ bool Job::MakeVoices(bool second)
     for (int v = 0; v < voices; ++v) {
         raw[v].CreateWorking(raw_[v]);
         Made(raw_[v]);
-        sources[v].emplace(*request_.text);
+        sources[v].emplace(*request_.text, [this] { return StopRequested(); });
         makers[v].emplace(*sources[v], result_.length.tempo, v == 1, [this] { return StopRequested(); });
     }
     if (request_.receiver) request_.receiver->Begin(voices, expected[0], expected[1]);

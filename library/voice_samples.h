@@ -17,15 +17,27 @@
 namespace pelmo {
 
 // A text's bytes as the reading rules' source, read in place.
+// With stopRequested, a stop is looked for at every 256 KiB read, and raises
+// ReadingStopped: no pass over a long text keeps a stop waiting.
+struct ReadingStopped {};
 class BytesSource final : public ByteSource {
 public:
-    explicit BytesSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    explicit BytesSource(const std::vector<std::uint8_t>& bytes, std::function<bool()> stopRequested = {})
+        : bytes_(bytes), stopRequested_(std::move(stopRequested))
+    {
+    }
     bool Eof() override { return pos_ >= bytes_.size() || bytes_[pos_] == 0x1A; }
-    std::uint8_t Read() override { return bytes_[pos_++]; }
+    std::uint8_t Read() override
+    {
+        if ((pos_ & kStopLook) == kStopLook && stopRequested_ && stopRequested_()) throw ReadingStopped{};
+        return bytes_[pos_++];
+    }
     void Rewind() override { pos_ = 0; }
 
 private:
+    static constexpr std::size_t kStopLook = (std::size_t{1} << 18) - 1;
     const std::vector<std::uint8_t>& bytes_;
+    std::function<bool()> stopRequested_;
     std::size_t pos_ = 0;
 };
 

@@ -16,6 +16,9 @@ inline constexpr std::int32_t kSampleBits = 8;
 // data bytes + 36, is kept below 2 GiB.  A longer text is cut there.
 inline constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
 
+// The largest text the editor takes and the converter reads: 64 MiB.
+inline constexpr std::int64_t kLargestTextBytes = 64LL * 1024 * 1024;
+
 // The working files the editor plays through, in its working folder: the
 // text it writes and the WAV and MLD files the converter makes of it.
 inline constexpr char kWorkText[] = "pelmo.txt";

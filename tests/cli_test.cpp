@@ -275,9 +275,6 @@ TEST(CommandLine, WavHeldAgainstTheNotes)
         // not: no WAV file of one voice is left.
         {"the disk full during the second voice", [](const TempDir&) {}, "two.txt", 30000,
          {"no WAV file was made: ", "two.wav (the second voice could not be made: cannot write ", "zowavS.dat\": File too large)"}},
-        {"a folder under the WAV file's name", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "two.wav"); },
-         "two.txt", 0,
-         {"no WAV file was made: ", "two.wav\" is no regular file"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +427,8 @@ TEST(Conversion, ReportsToTheWindow)
         {"missing", [] {}, "none.txt", {Problem::NoSuchFile}, dir / "none.txt", "No such file"},
         {"second voice", [&] { std::filesystem::create_directory(dir.path() / "zowavS.wav"); }, "two.txt",
          {Problem::SecondVoice}, dir / "two.wav", "the second voice could not be made"},
-        {"no WAV and no MLD",
+        // Refused before anything is written.
+        {"folders at the WAV and MLD files",
          [&] {
              std::filesystem::remove(dir.path() / "zowavS.wav");
              std::filesystem::remove(dir.path() / "two.wav");
@@ -438,7 +436,7 @@ TEST(Conversion, ReportsToTheWindow)
              std::filesystem::create_directory(dir.path() / "two.wav");
              std::filesystem::create_directory(dir.path() / "two.mld");
          },
-         "two.txt", {Problem::NotWritten, Problem::FileError}, dir / "two.wav", "is no regular file"},
+         "two.txt", {Problem::RefusedName}, dir / "two.wav", "no regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

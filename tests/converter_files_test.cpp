@@ -4,6 +4,7 @@
 // real cause.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -179,6 +180,129 @@ TEST(ConverterFiles, PipeOrDeviceIsRefusedAtOnce)
     const Ran r = Pelmo({"fifo.txt"}, dir.path().string());
     EXPECT_TRUE(Has(r.err, "fifo.txt\" is no regular file")) << r.err;
     EXPECT_EQ(dir.Files(), (Files{"fifo.txt", "zero.txt"}));
+}
+
+// A MIDI file of one note.
+std::string OneNoteMidi()
+{
+    const std::string header("MThd\0\0\0\6\0\0\0\1\0\x60MTrk", 18);
+    return header + std::string("\0\0\0\x0c\0\x90\x3c\x40\x60\x80\x3c\0\0\xff\x2f\0", 16);
+}
+
+// Every output is a plain file: a pipe (nobody reading it), a folder or a
+// device under an output's name is refused before anything is written, and
+// at once.
+TEST(ConverterFiles, OutputsAreOnlyPlainFiles)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string name;  // what is made under the name
+        enum { Fifo, Folder, DeviceLink } kind;
+    } cases[] = {
+        {"a pipe at the WAV file", {"s.txt"}, "s.wav", Case::Fifo},
+        {"a folder at the WAV file", {"s.txt"}, "s.wav", Case::Folder},
+        {"a folder at the MLD file", {"s.txt"}, "s.mld", Case::Folder},
+        {"a pipe at the MIDI file", {"--midi", "s.txt"}, "s.mid", Case::Fifo},
+        {"a pipe at the text --import writes", {"--import", "t.mid", "-o", "tune.txt"}, "tune.txt", Case::Fifo},
+        {"a device at the text --import writes", {"--import", "t.mid", "-o", "tune.txt"}, "tune.txt",
+         Case::DeviceLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "s.txt", "cde");
+        WriteFile(dir / "t.mid", OneNoteMidi());
+        if (c.kind == Case::Fifo) ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0666), 0);
+        if (c.kind == Case::Folder) fs::create_directory(dir.path() / c.name);
+        if (c.kind == Case::DeviceLink) fs::create_symlink("/dev/null", dir.path() / c.name);
+        const auto before = dir.Files();
+        const auto start = std::chrono::steady_clock::now();
+        const Ran r = Pelmo(c.args, dir.path().string());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, c.name)) << r.err;
+        EXPECT_EQ(dir.Files(), before);
+    }
+}
+
+// A text larger than the editor takes is refused before it is read, with
+// its size and the limit.
+TEST(ConverterFiles, ATextLargerThanTheEditorTakesIsRefused)
+{
+    TempDir dir;
+    WriteFile(dir / "large.txt", "");
+    fs::resize_file(dir / "large.txt", 64 * 1024 * 1024 + 1);
+    const Ran r = Pelmo({"large.txt"}, dir.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "the text is 67 108 865 bytes, larger than a text may be (67 108 864 bytes)")) << r.err;
+    EXPECT_EQ(dir.Files(), Files{"large.txt"});
+}
+
+// Runs the converter with args in dir as the user uid (root may write
+// anywhere); its standard error goes to err.
+int RunConverterAs(uid_t uid, const std::vector<std::string>& args, const std::string& dir, std::string& err,
+                   const TempDir& outputs)
+{
+    const std::string program = outputs / "pelmo";
+    fs::copy_file(PELMO_CONVERTER_FILE, program, fs::copy_options::overwrite_existing);
+    fs::permissions(program, fs::perms(0755));
+    fs::permissions(outputs.path(), fs::perms(0755));
+    const std::string errPath = outputs / "err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, 2);
+        if (setgid(uid) != 0 || setuid(uid) != 0 || chdir(dir.c_str()) != 0) _exit(3);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const Bytes e = ReadFile(errPath);
+    err.assign(e.begin(), e.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two users and a folder they share (sticky, everybody may write): the
+// other user's link planted under the name -o gives is never written
+// through, whatever the system's own setting for such links; the user's own
+// link is.
+TEST(ConverterFiles, ImportNeverWritesThroughAnotherUsersLink)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "two users are made by the superuser";
+    constexpr uid_t kUser = 65534, kOther = 65533;
+    for (const uid_t linkOwner : {kOther, kUser}) {
+        SCOPED_TRACE(linkOwner == kUser ? "the user's own link" : "the other user's link");
+        TempDir dir, outputs;
+        fs::permissions(dir.path(), fs::perms(0755));
+        fs::create_directory(dir.path() / "home");
+        WriteFile(dir / "home/victim", "the user's own");
+        WriteFile(dir / "home/s.mid", OneNoteMidi());
+        ASSERT_EQ(chown((dir / "home").c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chown((dir / "home/victim").c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chmod((dir / "home/victim").c_str(), 0600), 0);
+        fs::create_directory(dir.path() / "shared");
+        ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+        fs::create_symlink(dir / "home/victim", dir.path() / "shared/tune.txt");
+        ASSERT_EQ(lchown((dir / "shared/tune.txt").c_str(), linkOwner, linkOwner), 0);
+        std::string err;
+        const int status =
+            RunConverterAs(kUser, {"--import", "s.mid", "-o", dir / "shared/tune.txt"}, dir / "home", err, outputs);
+        const Bytes victim = ReadFile(dir / "home/victim");
+        if (linkOwner == kUser) {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_NE(victim, Of("the user's own"));
+        } else {
+            EXPECT_EQ(status, 1) << err;
+            EXPECT_TRUE(Has(err, "cannot follow the link")) << err;
+            EXPECT_EQ(victim, Of("the user's own"));
+        }
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "shared/tune.txt"));
+    }
 }
 
 TEST(ConverterFiles, StopKeepsTheWavAndWritesNoMld)

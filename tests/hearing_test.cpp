@@ -177,6 +177,9 @@ TEST(HearingFailure, TheHeadlineTellsANoOutputFromAnOutputThatFailedWhilePlaying
         const auto failures = status.Get().failures;
         ASSERT_EQ(failures.size(), 1u) << c.noOutput;
         EXPECT_EQ(failures[0].problem, c.problem);
-        EXPECT_TRUE(std::filesystem::exists(dir / "s.wav"));  // made whole all the same
+        // A sound that fails stops the files too: no MLD file is written
+        // once it has (and the WAV file is made only when the library was
+        // done before the sound could fail).
+        EXPECT_FALSE(std::filesystem::exists(dir / "s.mld"));
     }
 }

@@ -22,8 +22,8 @@ constexpr const char* kUsage[] = {
     N_("Converts each MML text FILE into a WAV file beside it (8-bit, 11025 Hz;\n"
        "stereo when the text holds a second voice after \"=\") and a ringtone (MLD)\n"
        "file of the same notes, and on request a Standard MIDI File.  They take the\n"
-       "text's name with the extension \".wav\", \".mld\" or \".mid\", the file name\n"
-       "in lower case.\n"),
+       "text's name as written with the extension \".wav\", \".mld\" or \".mid\" (on\n"
+       "Windows with the letters A to Z of the name in lower case).\n"),
     N_("Options:\n"
        "  -t, --title=TITLE    the title for the MLD and MIDI files\n"
        "  -a, --author=AUTHOR  the author for the MLD and MIDI files\n"

@@ -64,14 +64,19 @@ std::string FormatDuration(std::int64_t frames)
         return buf;
     }
     // Whole seconds, the thousands set apart by blanks.
+    return GroupedDigits(std::llround(seconds)) + " s";
+}
+
+std::string GroupedDigits(std::int64_t n)
+{
     // (Appended, not inserted: GCC 12 at -O3 warns falsely about inserts.)
-    const std::string digits = std::to_string(std::llround(seconds));
+    const std::string digits = std::to_string(n);
     std::string grouped;
     for (std::size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
         grouped += digits[i];
     }
-    return grouped + " s";
+    return grouped;
 }
 
 Message CompareWav(const WavInfo& wav, int voices, std::int64_t frames)
@@ -168,8 +173,9 @@ public:
         if (auto end = MakeWav()) return *end;
         CheckWav();
         // The MLD and MIDI files hold every note whatever became of the WAV
-        // file, but a stopped run writes none.
+        // file, but a stopped run writes none, nor one whose sound failed.
         if (StopRequested()) return Stopped();
+        if (playing_ && playing_->SoundFailed()) return *FinishPlaying();
         FinishNoteFiles();
         ReportMade();
         if (auto end = FinishPlaying()) return *end;
@@ -209,6 +215,7 @@ private:
     std::optional<Outcome> CheckLength();
     std::optional<Outcome> MakeWav();
     Outcome RefuseTooLong(const pelmo::VoiceLengths& length, std::int64_t fits);
+    Outcome RefuseTooLarge(std::int64_t size);
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
     void StartMakingForTheEar();
@@ -289,6 +296,13 @@ std::optional<Outcome> Conversion::CheckText()
     wav_ = pelmo::WavName(text_);
     mld_ = pelmo::MadeFileName(text_, ".mld");
     mid_ = pelmo::MadeFileName(text_, ".mid");
+    // An output's name may hold only a plain file (or a link, which is
+    // replaced): a folder, a pipe or a device there is refused before
+    // anything is written.
+    for (const auto& [wanted, out] : {std::pair{true, &wav_}, std::pair{task_.mld, &mld_}, std::pair{task_.midi, &mid_}})
+        if (wanted && platform::NameHoldsNoPlainFile(*out))
+            return Fail(Problem::RefusedName, *out, Tr(N_("no regular file")),
+                        Tr(N_("\"%s\" is no regular file"), {*out}));
     session_.Report([&](Snapshot& s) {
         s.phase = Phase::Converting;
         s.wavPath = wav_;
@@ -315,11 +329,31 @@ std::optional<Outcome> Conversion::TakePlayer()
     return std::nullopt;
 }
 
-// The text, read once.
+// The text, read once.  A text larger than the editor takes is refused
+// before a byte of it is read; a stop ends the reading between blocks.
 std::optional<Outcome> Conversion::ReadText()
 {
+    constexpr std::size_t kBlock = 1 << 20;
     try {
-        bytes_ = pelmo::ReadTextFile(text_);
+        platform::BinaryFile file;
+        // Opening a pipe would wait for a writer: only a plain file is read.
+        file.OpenReadPlain(text_);
+        const std::int64_t size = file.Size();
+        if (size > pelmo::kLargestTextBytes) return RefuseTooLarge(size);
+        // As large as it was when measured: what grows meanwhile is not
+        // read.  The room is only reserved: filling it block by block keeps
+        // the time between two looks at a stop short.
+        const std::size_t whole = static_cast<std::size_t>(size);
+        bytes_.clear();
+        bytes_.reserve(whole);
+        std::vector<std::uint8_t> block(kBlock);
+        while (bytes_.size() < whole) {
+            if (StopRequested()) return Stopped();
+            const std::size_t n = file.Read(block.data(), std::min(kBlock, whole - bytes_.size()));
+            if (n == 0) break;
+            bytes_.insert(bytes_.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        file.Close();
     } catch (const platform::EInOutError& e) {
         return FailOnFile(e);
     } catch (const std::bad_alloc&) {
@@ -333,8 +367,13 @@ std::optional<Outcome> Conversion::ReadText()
 // nothing else is written of it: the reading rules tell its length at once.
 std::optional<Outcome> Conversion::CheckLength()
 {
-    pelmo::BytesSource source(bytes_);
-    const pelmo::VoiceLengths length = pelmo::MeasureVoices(source);
+    pelmo::BytesSource source(bytes_, [this] { return StopRequested(); });
+    pelmo::VoiceLengths length;
+    try {
+        length = pelmo::MeasureVoices(source);
+    } catch (const pelmo::ReadingStopped&) {
+        return Stopped();
+    }
     if (length.DataBytes() <= kMaxWavDataBytes) return std::nullopt;
     return RefuseTooLong(length, kMaxWavDataBytes / length.voices);
 }
@@ -347,7 +386,9 @@ std::optional<Outcome> Conversion::MakeWav()
     pelmo::ConversionRequest request;
     request.textPath = text_;
     request.text = &bytes_;
-    request.stopRequested = [this] { return StopRequested(); };
+    // A sound that fails stops the files too: a failure during -p leaves
+    // the files from before as they were, as a stop does.
+    request.stopRequested = [this] { return StopRequested() || (playing_ && playing_->SoundFailed()); };
     request.refuseTooLong = true;
     struct StartsPlaying final : pelmo::SampleReceiver {
         Conversion* conversion;
@@ -375,6 +416,9 @@ std::optional<Outcome> Conversion::MakeWav()
     result_ = pelmo::Convert(request);
     // A failed conversion silences what it was playing.
     if (playing_ && result_.end != pelmo::ConversionResult::End::Done) playing_->Fail(result_.reason);
+    if (result_.end == pelmo::ConversionResult::End::Stopped && !StopRequested() && playing_) {
+        if (auto failed = FinishPlaying()) return *failed;
+    }
     if (result_.end == pelmo::ConversionResult::End::Stopped) return Stopped();
     if (result_.tooLong) return RefuseTooLong(result_.length, result_.framesThatFit);
     return std::nullopt;
@@ -451,7 +495,8 @@ std::optional<Outcome> Conversion::ReadNotes()
     struct StopReading {};
     if (session_.status && session_.status->Watched()) score_ = std::make_shared<roll::Score>();
     try {
-        pelmo::MemorySource source(bytes_.data(), bytes_.size());
+        // Read in place, a stop looked for as the bytes go by.
+        pelmo::BytesSource source(bytes_, [this] { return StopRequested(); });
         melody_ = pelmo::ReadVoices(source, [&](int voice, const pelmo::Tone& tone) {
             if (StopRequested()) throw StopReading{};
             length_.Add(voice, tone);
@@ -459,6 +504,8 @@ std::optional<Outcome> Conversion::ReadNotes()
             for (NoteFile& f : files_) f.Guard([&] { f.writer->Add(voice, tone); });
         });
     } catch (const StopReading&) {
+        return Stopped();
+    } catch (const pelmo::ReadingStopped&) {
         return Stopped();
     } catch (const platform::EInOutError& e) {
         // Without the notes nothing can be checked or written.
@@ -531,6 +578,14 @@ Outcome Conversion::RefuseTooLong(const pelmo::VoiceLengths& length, std::int64_
                    {Duration(length.Frames()), Duration(fits), text_}));
 }
 
+Outcome Conversion::RefuseTooLarge(std::int64_t size)
+{
+    const std::string bytes = GroupedDigits(size), largest = GroupedDigits(pelmo::kLargestTextBytes);
+    return Fail(Problem::TooLong, text_, Tr(N_("the text is %s bytes; a text may have %s bytes at most"), {bytes, largest}),
+                Tr(N_("the text is %s bytes, larger than a text may be (%s bytes); nothing was made of %s"),
+                   {bytes, largest, text_}));
+}
+
 // The MLD and MIDI files hold every note whatever became of the WAV file.
 void Conversion::FinishNoteFiles()
 {
@@ -571,7 +626,8 @@ std::optional<Outcome> Conversion::FinishPlaying()
     if (!playing_->Wait(failure)) {
         // The window's headline says whether there was no audio output or
         // it failed while it played.
-        Fail(failure.noOutput ? Problem::NoAudio : Problem::SoundFailed, wav_, failure.why, Tr(N_("cannot play %s: %s"), {wav_, failure.Told()}));
+        return Fail(failure.noOutput ? Problem::NoAudio : Problem::SoundFailed, wav_, failure.why,
+                    Tr(N_("cannot play %s: %s"), {wav_, failure.Told()}));
     } else if (StopRequested()) {
         return Stopped();
     }

@@ -92,5 +92,7 @@ Message CompareWav(const WavInfo& wav, int voices, std::int64_t frames);
 
 // A duration of so many samples at 11025 Hz: "2.50 s", "194 783 s".
 std::string FormatDuration(std::int64_t frames);
+// A whole number with its thousands set apart by blanks: "314 572 800".
+std::string GroupedDigits(std::int64_t n);
 
 }  // namespace converter

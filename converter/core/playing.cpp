@@ -46,6 +46,7 @@ Playing::Playing(const std::vector<std::uint8_t>& text, std::int64_t startFrame,
             played_ = false;
             failure_ = {false, Message(e.what())};
         }
+        if (!played_) soundFailed_ = true;
         // However it ended, nobody takes samples any more.
         stream_.Close();
     });

@@ -53,6 +53,9 @@ public:
     // Waits for playing to end: played out, stopped, or failed.  False, with
     // the reason in failure, when the audio output could not play.
     bool Wait(PlayFailure& failure);
+    // True once the audio output has failed (could not be opened, or failed
+    // while it played): the files are not to be made either.
+    bool SoundFailed() const { return soundFailed_.load(); }
 
 private:
     void Make();
@@ -69,6 +72,7 @@ private:
     bool go_ = false;
     bool failed_ = false;
     bool played_ = true;
+    std::atomic<bool> soundFailed_{false};
     PlayFailure failure_;
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mml/pelmo_constants.h"
+
 namespace editor {
 
 // How the bytes of a text are to be read.
@@ -43,7 +45,7 @@ std::string UnitsToSjis(std::u16string_view units, std::vector<std::uint32_t>* s
 
 // The largest text the edit box takes: 64 MiB.  A larger file, or one that
 // cannot be held in memory, is refused with EInOutError naming it.
-inline constexpr std::size_t kLargestText = 64u * 1024 * 1024;
+inline constexpr std::size_t kLargestText = static_cast<std::size_t>(pelmo::kLargestTextBytes);
 
 // The bytes of a plain file (a link to one followed) of at most limit bytes,
 // as large as it was when opened.  A pipe, a device or a larger file is
