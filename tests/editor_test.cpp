@@ -832,15 +832,20 @@ TEST_F(Editor, BadFilesNeitherCrashNorHang)
 TEST_F(Editor, PipesAndDevicesAreRefusedWithoutWaiting)
 {
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "tune.mid").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir / "zero.txt");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.mid");
     SetText("unsaved");
-    for (const char* name : {"fifo.txt", "zero.txt"}) {
+    // A name ending in .mid is read as a MIDI file: that way too.
+    for (const char* name : {"fifo.txt", "zero.txt", "tune.mid", "zero.mid"}) {
         SCOPED_TRACE(name);
         errors.clear();
         Open(name);
         form->OpenDroppedFiles({Path(name)});
         form->OpenCommandLine({"pelmo_gui", Path(name)});
-        EXPECT_EQ(errors.size(), 3u);
+        form->MidiDialog.Answer = [&, name](const FileDialog&) -> std::optional<QString> { return Path(name); };
+        form->Action(editor::Command::ReadMidi)->trigger();
+        EXPECT_EQ(errors.size(), 4u);
         EXPECT_EQ(Text(), "unsaved");
     }
 
@@ -1153,7 +1158,9 @@ TEST_F(Editor, AFileLargerThanTheMemoryIsRefused)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Closing removes the working files this run made, and nothing else.
+// Closing removes the working files this run made, and nothing else: the
+// WAV and MLD files are this run's when its converter made them (they lay
+// there when its player ended) and nobody changed them since.
 TEST_F(Editor, ClosingRemovesTheWorkingFilesOfThisRunOnly)
 {
     const std::string folder = form->ProgramFolder;
@@ -1163,10 +1170,57 @@ TEST_F(Editor, ClosingRemovesTheWorkingFilesOfThisRunOnly)
     EXPECT_EQ(started[0].args[0], folder + "pelmo.txt");
     for (const char* name : {"pelmo.wav", "pelmo.mld", "readme.txt", "pelmo.TXT", "song.txt"})
         WriteFile(folder + name, "x");
+    form->Core.PlayersEnded();
     form->close();
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
     form->FinishClosing();  // nothing there: nothing happens
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.TXT", "readme.txt", "song.txt"}));
+}
+
+// A pelmo.wav or pelmo.mld that the user puts in the program folder after
+// F1 (none there, or in place of what the converter made) is the user's: the
+// next F1 plays from the private folder, and closing leaves it.
+TEST_F(Editor, FilesTheUserAddsAfterPlayingStay)
+{
+    TempDir run;
+    ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
+    const std::string folder = form->ProgramFolder;
+    auto Of = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    struct Case {
+        const char* what;
+        bool converterMadeThem;  // the player ended with its files there
+    } cases[] = {{"added while none was there", false}, {"put over the converter's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText("cde");
+        form->Run(editor::Command::Play);
+        ASSERT_EQ(started.back().args[0], folder + "pelmo.txt");
+        if (c.converterMadeThem) {
+            WriteFile(folder + "pelmo.wav", "made");
+            WriteFile(folder + "pelmo.mld", "made");
+        }
+        form->Core.PlayersEnded();
+        std::filesystem::remove(folder + "pelmo.wav");
+        std::filesystem::remove(folder + "pelmo.mld");
+        WriteFile(folder + "pelmo.wav", "the user's wav");
+        WriteFile(folder + "pelmo.mld", "the user's mld");
+        form->Run(editor::Command::Play);
+        EXPECT_EQ(started.back().args[0], run / "pelmo/pelmo.txt");
+        // The player of the private folder ends: nothing of the program
+        // folder becomes this run's.
+        form->Core.PlayersEnded();
+        form->close();
+        EXPECT_EQ(ReadFile(folder + "pelmo.wav"), Of("the user's wav"));
+        EXPECT_EQ(ReadFile(folder + "pelmo.mld"), Of("the user's mld"));
+        // This run's working text goes: only the user's files stay.
+        EXPECT_FALSE(std::filesystem::exists(folder + "pelmo.txt"));
+        EXPECT_FALSE(std::filesystem::exists(run / "pelmo/pelmo.txt"));
+        std::filesystem::remove(folder + "pelmo.wav");
+        std::filesystem::remove(folder + "pelmo.mld");
+        started.clear();
+        SetUp();
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // The user's own pelmo.txt, pelmo.wav and pelmo.mld in the program folder
@@ -1282,6 +1336,8 @@ TEST(EditorEndToEnd, PlayWritesAndPlaysTheWorkingFile)
 
     EXPECT_TRUE(Exists(folder + "pelmo.mld"));
 
+    // The player's channel has ended (the test waited for the program).
+    form.Core.PlayersEnded();
     form.close();
     EXPECT_FALSE(Exists(folder + "pelmo.mld"));
     EXPECT_FALSE(Exists(folder + "pelmo.txt"));

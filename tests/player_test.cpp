@@ -586,11 +586,16 @@ TEST_F(Players, FailureEndsTheRun)
 }
 
 // F1 in the editor starts the real converter each time; pressed twice, it
-// leaves one player.
+// leaves one player, and closing the editor ends that one too, with its
+// files in the program folder.
 TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
 {
     const std::string folder = dir.path().string() + "/";
     CopyConverter(PELMO_CONVERTER_FILE, PELMO_LIBRARY_FILE, folder);
+    // The editor and its players share the user's runtime folder.
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EditorWindow form;
     form.ProgramFolder = folder;
     std::vector<pid_t> players;
@@ -611,11 +616,16 @@ TEST_F(Players, EditorF1TwiceLeavesOnePlayer)
     EXPECT_EQ(ExitStatus(players[0]), 128 + SIGTERM);
     EXPECT_FALSE(Ended(players[1]));
 
-    // The player lives on after the editor has closed, until it is stopped.
+    // Closing ends the player that still plays in the program folder, and
+    // what it made there goes with the working text.
     form.close();
-    EXPECT_FALSE(Ended(players[1]));
-    kill(players[1], SIGTERM);
     EXPECT_EQ(ExitStatus(players[1]), 128 + SIGTERM);
+    for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
+        EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

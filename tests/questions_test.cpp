@@ -88,7 +88,7 @@ TEST(Questions, BeforeADialogsNameReplacesAnotherFile)
 }
 
 // The program folder takes the working files only while their names are
-// free there or hold this run's own working text as it was written.
+// free there or hold this run's own working files as they were made.
 TEST(WorkingFiles, OnlyThisRunsOwnFilesAreTouched)
 {
     TempDir dir;
@@ -100,9 +100,19 @@ TEST(WorkingFiles, OnlyThisRunsOwnFilesAreTouched)
     EXPECT_EQ(editor::ChooseWorkingFolder(folder, written, [](const std::string&) { return false; }, elsewhere),
               "/private/");
     editor::WriteWorkingText(folder, "cde", written);
+    // A WAV file that appears is nobody's known: not this run's until its
+    // converter has ended with it there.
     WriteFile(folder + "pelmo.wav", "made from it");
+    EXPECT_EQ(editor::ChooseWorkingFolder(folder, written, fit, elsewhere), "/private/");
+    editor::RecordConverterFiles(written);
     EXPECT_EQ(editor::ChooseWorkingFolder(folder, written, fit, elsewhere), folder);
     EXPECT_FALSE(editor::WorkingNamesOurs(folder, {}));  // another run's view: taken
+    // Changed in place, the WAV file is no longer this run's.
+    WriteFile(folder + "pelmo.wav", "the user's");
+    EXPECT_EQ(editor::ChooseWorkingFolder(folder, written, fit, elsewhere), "/private/");
+    editor::RemoveOwnWorkingFiles(folder, folder, written);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"pelmo.wav"}));
+    editor::WriteWorkingText(folder, "cde", written);
 
     // The user replaces the text: from then on nothing there is ours.
     std::filesystem::remove(folder + "pelmo.txt");
@@ -116,6 +126,7 @@ TEST(WorkingFiles, OnlyThisRunsOwnFilesAreTouched)
     std::filesystem::remove(folder + "pelmo.wav");
     editor::WriteWorkingText(folder, "cde", written);
     WriteFile(folder + "pelmo.mld", "made from it");
+    editor::RecordConverterFiles(written);
     WriteFile(folder + "song.txt", "keep");
     editor::RemoveOwnWorkingFiles(folder, folder, written);
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"song.txt"}));

@@ -233,6 +233,11 @@ void EditorCore::StartConverter(const std::function<std::vector<std::string>(con
             }
             return;
         }
+        // A player this run started in the program folder that still plays
+        // is ended first, as a newer player of the same file would end it:
+        // what it made there is this run's, and the folder stays in use.
+        if (playedIn_ == ProgramFolder && written_.folder == ProgramFolder && EndPlayer(ProgramFolder))
+            RecordConverterFiles(written_);
 #ifdef _WIN32
         // The working text is the editor's own and is written in place: a
         // converter started earlier may still be reading it, and Windows
@@ -243,7 +248,10 @@ void EditorCore::StartConverter(const std::function<std::vector<std::string>(con
 #else
         workFolder_ = ChooseWorkFolder(workFolder_, ProgramFolder, FolderWritable, written_);
 #endif
-        WriteWorkingText(workFolder_, bytes, written_);
+        // What is known of the program folder is kept while the work goes
+        // elsewhere: its files are removed at closing all the same.
+        WriteWorkingText(workFolder_, bytes, workFolder_ == ProgramFolder ? written_ : writtenElsewhere_);
+        playedIn_ = workFolder_;
         // Each word one argument, as it stands: nothing split or joined.
         view_.LaunchPlayer(Converter(), words(workFolder_));
     });
@@ -291,12 +299,23 @@ void EditorCore::SwitchSound()
     });
 }
 
+void EditorCore::PlayersEnded()
+{
+    if (!playedIn_.empty() && playedIn_ == ProgramFolder) RecordConverterFiles(written_);
+}
+
 void EditorCore::Closing()
 {
+    // A player still running in the program folder is ended first, and
+    // what it made there goes with the rest of this run's files: nothing of
+    // this run's stays there.
+    if (written_.folder == ProgramFolder && EndPlayer(ProgramFolder)) RecordConverterFiles(written_);
+    RemoveOwnWorkingFiles(written_.folder, ProgramFolder, written_);
+    if (workFolder_ == ProgramFolder) return;
 #ifdef _WIN32
-    RemoveOwnWorkingFiles(workFolder_, ProgramFolder, written_);
+    RemoveOwnWorkingFiles(workFolder_, ProgramFolder, writtenElsewhere_);
 #else
-    RemoveWorkingFiles(workFolder_, ProgramFolder, written_);
+    RemoveWorkingFiles(workFolder_, ProgramFolder, writtenElsewhere_);
 #endif
 }
 

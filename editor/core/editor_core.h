@@ -164,6 +164,9 @@ public:
     void GoTo(std::size_t offset);
     // Light the notes being heard, or none.
     void Light(const std::vector<ByteRange>& parts);
+    // Every player the window follows has ended: what the last one made of
+    // the working text in the program folder is this run's.
+    void PlayersEnded();
 
 private:
     void InsertNote(const std::string& letter);
@@ -198,8 +201,11 @@ private:
     EditorView& view_;
     // The folder of this run's working files, once chosen; empty before.
     std::string workFolder_;
-    // The working text last written, known again at closing.
-    WrittenText written_;
+    // This run's working files in the program folder, and in the folder
+    // elsewhere, known again later and at closing.
+    WrittenText written_, writtenElsewhere_;
+    // The folder of the last player started.
+    std::string playedIn_;
 };
 
 }  // namespace editor

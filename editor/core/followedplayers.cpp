@@ -50,6 +50,7 @@ void FollowedPlayers::Ended(Id player)
     const bool newest = it + 1 == players_.end();
     players_.erase(it);
     if (newest) ShowLit();
+    if (players_.empty() && requests_.ended) requests_.ended();
 }
 
 void FollowedPlayers::Edited(std::size_t position, std::size_t removed, std::size_t added)

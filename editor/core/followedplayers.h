@@ -24,6 +24,8 @@ struct PlayerRequests {
     std::function<void(std::size_t position)> caret;
     // Play from here, as Shift+F1 with the caret here.
     std::function<void(std::size_t position)> playFrom;
+    // The last player followed has ended: none runs now.
+    std::function<void()> ended;
 };
 
 class FollowedPlayers {

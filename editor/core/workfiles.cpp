@@ -11,20 +11,22 @@ namespace editor {
 
 namespace {
 
-bool AsWritten(const WrittenText& written)
+// Whether the working file at index lies in written.folder as this run
+// knows it.
+bool AsKnown(const WrittenText& written, int index)
 {
-    const std::string text = written.folder + kWorkingNames[0];
-    return platform::FileExists(text) && platform::FileSize(text) == written.size &&
-           platform::ModificationTime(text) == written.time;
+    const auto& known = written.stamps[index];
+    return !written.folder.empty() && known && platform::StampOf(written.folder + kWorkingNames[index]) == known;
 }
 
 }  // namespace
 
 bool WorkingNamesOurs(const std::string& folder, const WrittenText& written)
 {
-    if (!written.folder.empty() && folder == written.folder && AsWritten(written)) return true;
-    for (const char* name : kWorkingNames)
-        if (!platform::IsNotFound(platform::PathError(folder + name))) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (platform::IsNotFound(platform::PathError(folder + kWorkingNames[i]))) continue;
+        if (folder != written.folder || !AsKnown(written, i)) return false;
+    }
     return true;
 }
 
@@ -38,19 +40,41 @@ std::string ChooseWorkingFolder(const std::string& programFolder, const WrittenT
 
 void WriteWorkingText(const std::string& folder, std::string_view bytes, WrittenText& written)
 {
+    if (folder != written.folder) written = WrittenText{folder, {}};
+    written.stamps[0].reset();
     WriteWorkingText(folder, bytes);
-    const std::string text = folder + kWorkingNames[0];
-    written = {folder, platform::FileSize(text), platform::ModificationTime(text)};
+    written.stamps[0] = platform::StampOf(folder + kWorkingNames[0]);
+}
+
+void RecordConverterFiles(WrittenText& written)
+{
+    if (!AsKnown(written, 0)) return;
+    for (int i = 1; i < 3; ++i) written.stamps[i] = platform::StampOf(written.folder + kWorkingNames[i]);
 }
 
 void RemoveOwnWorkingFiles(const std::string& folder, const std::string& programFolder,
                            const WrittenText& written)
 {
     if (folder.empty()) return;
-    if (folder == programFolder && (written.folder != folder || !AsWritten(written))) return;
-    for (const char* name : kWorkingNames) {
-        const std::string path = folder + name;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = folder + kWorkingNames[i];
+        if (folder == programFolder && (folder != written.folder || !AsKnown(written, i))) continue;
         if (platform::FileExists(path)) platform::RemoveFile(path);
+    }
+}
+
+bool EndPlayer(const std::string& folder)
+{
+    if (folder.empty()) return false;
+    bool running = false;
+    try {
+        platform::PlayerLock lock;
+        // Asked only while somebody holds the lock.
+        const auto outcome = lock.Take(folder + kWorkingNames[1], [&] { return running = true, false; },
+                                       std::chrono::seconds(1));
+        return running && outcome == platform::PlayerLock::Outcome::Taken;
+    } catch (const platform::EInOutError&) {
+        return false;
     }
 }
 

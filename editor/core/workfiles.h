@@ -8,8 +8,8 @@
 // pelmo.wav of their own.  So the program folder takes this run's working
 // files only while none of the three names is taken there, or while what
 // lies under them is this run's own: the working text as this run last wrote
-// it (its size and time of change unchanged), and the converter's outputs
-// made from it.  Whatever else lies under those names is the user's and is
+// it, and the converter's outputs as it left them (each the same file, of the
+// same size and time of change).  Whatever else lies under those names is the user's and is
 // never emptied, overwritten or deleted: the editor works in its private
 // folder instead.
 #pragma once
@@ -19,20 +19,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io.h"
+
 namespace editor {
 
 inline constexpr const char* kWorkingNames[] = {"pelmo.txt", "pelmo.wav", "pelmo.mld"};
 
-// The working text this run last wrote, to know it again.
+// The working files this run knows as its own in one folder, to know them
+// again: each as it lay when it became this run's (the working text as
+// last written; the WAV and MLD files as the converter started on that text
+// left them when it ended).  A file replaced or changed since is no longer
+// this run's.
 struct WrittenText {
     std::string folder;  // with its final separator; empty before the first write
-    std::int64_t size = -1;
-    std::int64_t time = -1;  // of its last change, as the file system tells it
+    std::optional<platform::FileStamp> stamps[3];  // in the order of kWorkingNames
 };
 
-// True when the working names in folder may be used by this run: none of
-// them is taken, or folder is where this run wrote its working text and that
-// text lies there as written.
+// True when the working names in folder may be used by this run: each one is
+// free, or folder is where this run wrote its working text and the file
+// under the name lies there as this run knows it.
 bool WorkingNamesOurs(const std::string& folder, const WrittenText& written);
 
 // The folder for this run's working files: the program folder when fit says
@@ -42,15 +47,25 @@ std::string ChooseWorkingFolder(const std::string& programFolder, const WrittenT
                                 const std::function<bool(const std::string& folder)>& fit,
                                 const std::function<std::string()>& elsewhere);
 
-// Writes the working text into folder and records it in written.  Raises
-// platform::EInOutError.
+// Writes the working text into folder and records it in written (what was
+// known of another folder is forgotten).  Raises platform::EInOutError.
 void WriteWorkingText(const std::string& folder, std::string_view bytes, WrittenText& written);
 
+// The converter started on the working text as written has ended: the WAV
+// and MLD files that lie beside the text now are the ones it made, and this
+// run's.  Nothing is recorded once the text has changed.
+void RecordConverterFiles(WrittenText& written);
+
 // At closing: removes this run's working files from the program folder
-// (nothing when the text there is no longer the one written), or all
-// working files from a private folder of the user's.  Quiet.
+// (each only while it lies there as this run knows it), or all working
+// files from a private folder of the user's.  Quiet.
 void RemoveOwnWorkingFiles(const std::string& folder, const std::string& programFolder,
                            const WrittenText& written);
+
+// Ends the player of the working WAV file in folder that this editor
+// started, waiting for it to go: true when a player was running and has
+// ended, false when none ran (or it could not be asked).  Quiet.
+bool EndPlayer(const std::string& folder);
 
 // Stops the playing of the working WAV file in folder that this editor
 // started (Esc in the edit box): the player that holds its one-player lock

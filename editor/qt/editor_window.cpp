@@ -502,6 +502,7 @@ void EditorWindow::FollowPlayers()
         Core.GoTo(byteOf(unit));
         Core.PlayFrom(byteOf(unit));
     };
+    requests.ended = [this] { Core.PlayersEnded(); };
     Players = new editor::PlayerLinks(TextBox, requests);
 }
 

@@ -78,6 +78,7 @@ std::unique_ptr<PlayerLinksWin32> FollowPlayersOf(EditorWindow& window)
         SendMessageW(window.TextBox, EM_SCROLLCARET, 0, 0);
         window.Run(editor::Command::PlayFromCaret);
     };
+    requests.ended = [&window] { window.Core.PlayersEnded(); };
     auto links = std::make_unique<PlayerLinksWin32>(window.Handle, std::move(requests));
     window.OnTextEdited = [links = links.get()](std::size_t position, std::size_t removed, std::size_t added) {
         links->Edited(position, removed, added);
