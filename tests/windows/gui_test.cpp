@@ -725,6 +725,8 @@ void Closing(EditorWindow& form, const std::string& folder)
     const bool played = Exists(folder + "pelmo.txt");
     Write(folder + "pelmo.wav", "RIFF");
     Write(folder + "pelmo.mld", "melo");
+    // Its player has ended: those two are what it made.
+    form.Core.PlayersEnded();
     Write(folder + "keep.wav", "RIFF");
     const bool made = Exists(folder + "made.txt");  // saved and made by the launches
     SendMessageA(form.Handle, WM_CLOSE, 0, 0);
@@ -1094,6 +1096,13 @@ void RealConverter(EditorWindow& form, const std::string& folder, DialogAnswers&
     Check(status == 0, "the converter made the files: " + std::to_string(status));
     if (process) CloseHandle(process);
 
+    // The window hears that its player has ended (as it would before a
+    // click on its close box is handled): what the player made is this run's.
+    for (int i = 0; i < 50; ++i) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
     SendMessageA(form.Handle, WM_CLOSE, 0, 0);
     for (const char* name : {"pelmo.txt", "pelmo.wav", "pelmo.mld"})
         Check(!Exists(folder + name), std::string("closing deletes ") + name);
