@@ -213,7 +213,9 @@ TEST(ConverterFiles, OutputsAreOnlyPlainFiles)
         TempDir dir;
         WriteFile(dir / "s.txt", "cde");
         WriteFile(dir / "t.mid", OneNoteMidi());
-        if (c.kind == Case::Fifo) ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0666), 0);
+        if (c.kind == Case::Fifo) {
+            ASSERT_EQ(mkfifo((dir / c.name).c_str(), 0666), 0);
+        }
         if (c.kind == Case::Folder) fs::create_directory(dir.path() / c.name);
         if (c.kind == Case::DeviceLink) fs::create_symlink("/dev/null", dir.path() / c.name);
         const auto before = dir.Files();
