@@ -6,10 +6,14 @@
 #include <cstdio>
 
 #include "mml/mml_reader.h"
+#include "mml/xfloat.h"
 
 namespace formats {
 
 namespace {
+
+using pelmo::xfloat;
+using pelmo::RoundHalfAway;
 
 constexpr int kDrumChannel = 9;    // channel 10, counted from 0
 constexpr int kLongest = 100;      // the longest "t"
@@ -106,40 +110,40 @@ class Grid {
 public:
     Grid(const MidiSequence& sequence, int tempo)
     {
-        const long double scale = static_cast<long double>(tempo) / (625000.0L * sequence.division);
+        const xfloat scale = xfloat(tempo) / (xfloat(625000) * xfloat(sequence.division));
         std::uint64_t tick = 0;
-        long double steps = 0;
+        xfloat steps = 0;
         std::uint32_t quarter = kDefaultTempo;
         for (const auto& change : sequence.tempos) {
             if (change.tick != tick) {
-                segments_.push_back({tick, steps, quarter * scale});
-                steps += static_cast<long double>(change.tick - tick) * quarter * scale;
+                segments_.push_back({tick, steps, xfloat(quarter) * scale});
+                steps += xfloat(change.tick - tick) * xfloat(quarter) * scale;
                 tick = change.tick;
             }
             quarter = change.microseconds;
         }
-        segments_.push_back({tick, steps, quarter * scale});
+        segments_.push_back({tick, steps, xfloat(quarter) * scale});
     }
 
-    long double Steps(std::uint64_t tick) const
+    xfloat Steps(std::uint64_t tick) const
     {
         auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                                    [](std::uint64_t t, const Segment& s) { return t < s.tick; });
         --it;  // the first segment starts at tick 0
-        return it->steps + static_cast<long double>(tick - it->tick) * it->perTick;
+        return it->steps + xfloat(tick - it->tick) * it->perTick;
     }
     // The nearest step; kFar for a time beyond any tune.
     std::int64_t Step(std::uint64_t tick) const
     {
-        const long double steps = Steps(tick);
-        return steps >= static_cast<long double>(kFar) ? kFar : std::llround(steps);
+        const xfloat steps = Steps(tick);
+        return steps >= xfloat(kFar) ? kFar : static_cast<std::int64_t>(RoundHalfAway(steps));
     }
 
 private:
     struct Segment {
         std::uint64_t tick;
-        long double steps;
-        long double perTick;
+        xfloat steps;
+        xfloat perTick;
     };
     std::vector<Segment> segments_;
 };
@@ -503,7 +507,7 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     const int tempo = TempoOf(sequence, options);
     const Grid grid(sequence, tempo);
     const std::vector<Voice> voices = ChooseVoices(sequence, options);
-    const long double longest = 24.0L * 60 * 60 * 1000 * tempo / 625;  // steps in a day
+    const xfloat longest = xfloat(24) * 60 * 60 * 1000 * tempo / 625;  // steps in a day
 
     Changes changes;
     std::string text = Three("m", tempo) + "\r\n";

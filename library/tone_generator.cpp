@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/exact_sine.h"
 #include "mml/xfloat.h"
 
 namespace pelmo {
@@ -65,7 +66,7 @@ inline double QuickSine(double x)
 ToneWave::ToneWave(std::int32_t rate, std::int32_t frequency, std::int32_t volume, bool isNote, float phase,
                    double sineErrorBound)
     : startPhase_(phase),
-      samplesPerTurn_(static_cast<long double>(rate) / static_cast<long double>(frequency)),
+      samplesPerTurn_(xfloat(rate) / xfloat(frequency)),
       sineMargin_(std::max(sineErrorBound, kSineErrorBound) + 0x1p-52),
       volume_(volume),
       isNote_(isNote),
@@ -82,13 +83,17 @@ double ToneWave::FastSine(double x)
 
 double ToneWave::ExactSine(double phase)
 {
+#ifdef PELMO_SOFT_X87
+    return SineThroughExtended(phase);
+#else
     return static_cast<double>(std::sin(static_cast<long double>(phase)));
+#endif
 }
 
 double ToneWave::PhaseOf(std::int64_t j) const
 {
     // Computed afresh from the sample's number, never by adding an increment.
-    const long double angle = static_cast<long double>(2 * j) * kPi;
+    const xfloat angle = xfloat(2 * j) * kPi;
     return static_cast<double>(angle / samplesPerTurn_ + startPhase_);
 }
 
@@ -117,7 +122,7 @@ void ToneWave::Skip(std::int64_t count)
 std::uint8_t ToneWave::Sample(double sine) const
 {
     // volume (7 bits) times a double (53 bits) is exact in extended precision.
-    const long double level = RoundHalfEven(static_cast<long double>(volume_) * sine);
+    const xfloat level = RoundHalfEven(xfloat(volume_) * xfloat(sine));
     return static_cast<std::uint8_t>(kSilence + static_cast<int>(level));
 }
 
@@ -128,7 +133,7 @@ void ToneWave::FillExact(std::uint8_t* out, std::int32_t count)
         if (!isNote_) {
             // A rest runs on to the first sample at which the wave reaches or
             // crosses zero; from there on it is silent.
-            if (!silent_ && !(static_cast<long double>(previousSine_) * s > 0)) silent_ = true;
+            if (!silent_ && !(xfloat(previousSine_) * xfloat(s) > xfloat(0))) silent_ = true;
             previousSine_ = s;
             if (silent_) s = 0;
         }
@@ -171,7 +176,7 @@ void ToneWave::FillRun(std::uint8_t* out, std::int32_t count)
         if (!isNote_) {
             // The sign of the exact sine is certain unless it is this close to 0.
             const double s = std::fabs(fast) > sineMargin_ ? fast : (++exactSamples_, ExactSine(phases[k]));
-            if (!(static_cast<long double>(previousSine_) * s > 0)) {
+            if (!(xfloat(previousSine_) * xfloat(s) > xfloat(0))) {
                 silent_ = true;
                 out[k] = kSilence;
                 continue;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "mml/xfloat.h"
+
 namespace pelmo {
 
 // Computes the samples of one tone: the phase in extended precision, the
@@ -49,9 +51,9 @@ private:
     static double ExactSine(double phase);
     std::uint8_t Sample(double sine) const;
 
-    long double startPhase_;
+    xfloat startPhase_;
     // rate / frequency, the length of one turn of the wave in samples.
-    long double samplesPerTurn_;
+    xfloat samplesPerTurn_;
     double sineMargin_;
     std::int32_t volume_;
     bool isNote_;
