@@ -1,0 +1,15 @@
+# Puts the module's script into the page where the template says
+# "/*PELMO-MODULE*/", so that the page is one file that needs nothing else.
+cmake_minimum_required(VERSION 3.22)
+set(marker "/*PELMO-MODULE*/")
+file(READ ${TEMPLATE} page)
+file(READ ${MODULE} module)
+string(FIND "${page}" "${marker}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} has no ${marker}")
+endif()
+string(LENGTH "${marker}" skip)
+string(SUBSTRING "${page}" 0 ${at} before)
+math(EXPR after_start "${at} + ${skip}")
+string(SUBSTRING "${page}" ${after_start} -1 after)
+file(WRITE ${OUTPUT} "${before}${module}${after}")
