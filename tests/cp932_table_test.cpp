@@ -63,7 +63,9 @@ TEST(Cp932Table, EveryCodeAsTheCLibraryConvertsIt)
         }
         const auto character = platform::codepage::SjisCharacter(bytes);
         ASSERT_EQ(character.has_value(), static_cast<bool>(roundTrip[code])) << std::hex << code;
-        if (character) ASSERT_EQ(*character, decode[code]) << std::hex << code;
+        if (character) {
+            ASSERT_EQ(*character, decode[code]) << std::hex << code;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // Results that are texts come back as UTF-8 JSON, valid until the next call.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,8 @@
 #include "editor/core/sounding.h"
 #include "editor/core/textbytes.h"
 #include "editor/core/textview.h"
+#include "mml/mml_reader.h"
+#include "mml/pelmo_constants.h"
 #include "platform/codepage.h"
 #include "platform/io.h"
 
@@ -134,12 +137,14 @@ EMSCRIPTEN_KEEPALIVE void pelmo_set_text(const char16_t* units, int count)
     view.Read(bytes, std::move(starts), shiftJis);
 }
 
-// How characters [from, to) look, with [litFrom, litTo) lit:
+// How characters [from, to) look, with the characters [litFrom, litTo) of
+// each voice's sounding note lit:
 // [[from, to, text colour or -1, background or -1], ...].
-EMSCRIPTEN_KEEPALIVE const char* pelmo_looks(int from, int to, int litFrom, int litTo)
+EMSCRIPTEN_KEEPALIVE const char* pelmo_looks(int from, int to, int litFrom, int litTo, int litFrom2, int litTo2)
 {
     std::vector<editor::UnitRange> lit;
     if (litTo > litFrom) lit.push_back({static_cast<std::size_t>(litFrom), static_cast<std::size_t>(litTo)});
+    if (litTo2 > litFrom2) lit.push_back({static_cast<std::size_t>(litFrom2), static_cast<std::size_t>(litTo2)});
     std::string out = "[";
     for (const editor::Look& look : view.Looks(static_cast<std::size_t>(from), static_cast<std::size_t>(to), lit)) {
         if (out.size() > 1) out += ',';
@@ -239,6 +244,31 @@ EMSCRIPTEN_KEEPALIVE const char* pelmo_save_and_make_words(const char* path, con
         joined += w;
     }
     return Give(joined);
+}
+
+// Every tone of the text with the samples it sounds and the characters it
+// is written with: [[voice, first sample, end sample, note (1) or rest (0),
+// first character, end character, frequency], ...].
+EMSCRIPTEN_KEEPALIVE const char* pelmo_timeline()
+{
+    const std::vector<std::uint32_t> starts = editor::CharacterStarts(bytes, shiftJis);
+    auto character = [&](std::size_t byte) {
+        return static_cast<long long>(std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin()) - 1;
+    };
+    const pelmo::Melody melody = pelmo::ReadMelody(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    std::string out = "[";
+    for (std::size_t v = 0; v < melody.voices.size(); ++v) {
+        long long at = 0;
+        for (const pelmo::Tone& tone : melody.voices[v]) {
+            const long long samples = pelmo::SampleCount(pelmo::kSampleRate, tone.lengthMs);
+            if (out.size() > 1) out += ',';
+            out += "[" + Number(static_cast<long long>(v)) + "," + Number(at) + "," + Number(at + samples) + "," +
+                   (tone.isNote ? "1" : "0") + "," + Number(character(tone.from)) + "," +
+                   Number(character(tone.offset) + 1) + "," + Number(tone.frequency) + "]";
+            at += samples;
+        }
+    }
+    return Give(out + "]");
 }
 
 // The tone a note button sounds for the letter at byte offset of the text
