@@ -25,7 +25,10 @@ struct Entry {
 
 HANDLE Hold(const std::string& folder)
 {
-    return CreateFileA(folder.empty() ? "." : folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // Listing access, not attributes alone: only a handle with access to
+    // the data takes part in sharing, and so keeps others from renaming.
+    return CreateFileA(folder.empty() ? "." : folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 

@@ -1,18 +1,23 @@
 // Working files on Windows: the mark is a record in the user's own folder
 // ("working" in RuntimeFolder), named by the file's volume and index.  It
-// holds the file's folder (by its identity) and name, and what the job last
-// knew of the file: its size, its last-write time and a digest of the bytes
-// it wrote last, brought up to date after each write.  The hold is the open
-// file itself, which lets nobody else open it alone.
+// holds the file's folder (by its identity and its path) and name, the run
+// that made the file, and what the run last knew of the file: its size, its
+// last-write time and a digest of all its bytes, brought up to date before
+// and after each write.  Each run that makes working files holds a file of
+// its own in the same folder ("run-..."), open to nobody else and deleted by
+// the system when the run ends however it ends.
 //
 // A file is a leftover of ours only when all of it agrees: index, folder
-// and name, size, time and bytes, and the file's owner is this user.  A
-// file of the user's that took a killed job's index (an index handed out
-// again at once, as Wine does on Linux file systems) differs in its time at
-// least, and is left alone; so is a file that anybody changed since.  The
-// job's handle keeps the last-write time as the file was made (a handle may
-// ask the system not to stamp its writes), so that the system's stamp when
-// it closes the handle of a killed job does not change it either.
+// and name, size, time and every byte, the file's owner is this user, and
+// the run that made it is over.  A file of the user's that took a killed
+// job's index (an index handed out again at once, as Wine does on Linux
+// file systems) differs in its time at least, and is left alone; so is a
+// file that anybody changed since, anywhere in it, and a file of a run that
+// still runs (closed, waiting for its rename).  The job's handle keeps the
+// last-write time as the file was made (a handle may ask the system not to
+// stamp its writes), so that the system's stamp when it closes the handle
+// of a killed job does not change it either.  Records whose file went, in
+// whatever folder, are removed when a sweep meets them.
 #include "platform/working_files.h"
 
 #include <windows.h>
@@ -24,7 +29,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/src/fnv1a.h"
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/session.h"
@@ -34,33 +38,27 @@ namespace platform {
 
 namespace {
 
-// At most this many of the bytes written last go into the digest.
-constexpr DWORD kTailBytes = 256;
-constexpr char kHeader[] = "pelmo working file\n";
-
-// Some bytes of a file: where, how many (at most kTailBytes), their digest.
-struct Bytes {
-    std::uint64_t at = 0;
-    std::uint32_t length = 0;
-    std::uint64_t digest = 0;
-};
+constexpr char kHeader[] = "pelmo working file 2\n";
+constexpr DWORD kReadBlock = 65536;
 
 // What a job last knew of its working file: the file as it was before the
-// write under way (its size, last-write time and the bytes written last),
-// and, while a write is under way, the file as that write leaves it (its
-// size and bytes; the time is the write's own).  A job killed at any moment
-// leaves one of the two, or a write cut short that proves nothing.
+// write under way (its size, last-write time and the digest of all its
+// bytes), and, while a write is under way, the file as that write leaves it
+// (its size and digest; the time is the write's own).  A job killed at any
+// moment leaves one of the two, or a write cut short that proves nothing.
 struct Proof {
     std::uint64_t size = 0;
     std::uint64_t written = 0;  // the last-write time, in the system's ticks
-    Bytes last;
+    std::uint64_t digest = 0;
     bool writing = false;
     std::uint64_t nextSize = 0;
-    Bytes next;
+    std::uint64_t nextDigest = 0;
 };
 
 struct Record {
     std::string folder;  // the folder's identity (IdentityText)
+    std::string place;   // the folder's path, with its final separator
+    std::string run;     // the run that made the file (RunName)
     std::vector<std::string> names;
     Proof proof;
 };
@@ -70,9 +68,41 @@ std::uint64_t Ticks(const FILETIME& t)
     return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
 }
 
-std::uint64_t Digest(const void* data, std::size_t size)
+// The share of one byte at offset at in a file's digest.  The digest is the
+// sum of the shares of all the bytes, so that a write changes it by the
+// shares of the bytes it replaces and of those it puts, wherever it lies.
+std::uint64_t Share(std::uint64_t at, std::uint8_t byte)
 {
-    return Fnv1a(std::string(static_cast<const char*>(data), size));
+    std::uint64_t z = (at << 8 | byte) + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t Shares(std::uint64_t at, const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) sum += Share(at + i, bytes[i]);
+    return sum;
+}
+
+// The digest of every byte of the file open as h, read from its start
+// without moving its file pointer; false when it cannot be read whole.
+bool WholeDigest(HANDLE h, std::uint64_t size, std::uint64_t& digest)
+{
+    std::vector<std::uint8_t> block(kReadBlock);
+    digest = 0;
+    for (std::uint64_t at = 0; at < size;) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - at, kReadBlock));
+        if (!ReadFile(h, block.data(), want, &got, &where) || got != want) return false;
+        digest += Shares(at, block.data(), got);
+        at += got;
+    }
+    return true;
 }
 
 std::string IdentityText(const BY_HANDLE_FILE_INFORMATION& info)
@@ -120,6 +150,49 @@ std::string RecordFolder()
     return folder;
 }
 
+// This run's name among the records ("run-PROCESS-TIME"): a file of that
+// name held open by this process alone while it lives and deleted by the
+// system when it ends.  Empty when it cannot be made.
+std::string RunName()
+{
+    static const std::string name = []() -> std::string {
+        const std::string folder = RecordFolder();
+        if (folder.empty()) return {};
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        char text[64];
+        std::snprintf(text, sizeof text, "run-%08lX-%016llX", static_cast<unsigned long>(GetCurrentProcessId()),
+                      static_cast<unsigned long long>(Ticks(now)));
+        HANDLE held = CreateFileA((folder + "\\" + text).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        // Held for the process's life: the system closes it at the end.
+        return held == INVALID_HANDLE_VALUE ? std::string() : std::string(text);
+    }();
+    return name;
+}
+
+// True when the run of that name is over: its file is gone, or nobody holds
+// it.  The files of this process's own runs (every module that holds a copy
+// of these routines has one) are told by their hold alone: a process never
+// sweeps a folder while a file of its own there waits, closed, for its
+// rename.
+bool RunOver(const std::string& run)
+{
+    if (!run.starts_with("run-") || run.find_first_of("\\/:.") != std::string::npos) return false;
+    char own[16];
+    std::snprintf(own, sizeof own, "run-%08lX-", static_cast<unsigned long>(GetCurrentProcessId()));
+    if (run.starts_with(own)) return true;
+    const std::string folder = RecordFolder();
+    if (folder.empty()) return false;
+    HANDLE h = CreateFileA((folder + "\\" + run).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 // Where the record of the file with info lies; empty when the user's folder
 // cannot be had.
 std::string RecordOf(const BY_HANDLE_FILE_INFORMATION& info)
@@ -157,24 +230,18 @@ bool HasIndex(const BY_HANDLE_FILE_INFORMATION& info)
     return !none && !unknown;
 }
 
-std::string BytesText(const char* what, const Bytes& b)
-{
-    char text[80];
-    std::snprintf(text, sizeof text, "%s %016llX %08lX %016llX\n", what, static_cast<unsigned long long>(b.at),
-                  static_cast<unsigned long>(b.length), static_cast<unsigned long long>(b.digest));
-    return text;
-}
-
 std::string RecordText(const Record& r)
 {
     const Proof& p = r.proof;
-    char state[80];
-    std::snprintf(state, sizeof state, "size %016llX\nwritten %016llX\n", static_cast<unsigned long long>(p.size),
-                  static_cast<unsigned long long>(p.written));
-    std::string text = std::string(kHeader) + "folder " + r.folder + "\n" + state + BytesText("last", p.last);
+    char state[120];
+    std::snprintf(state, sizeof state, "size %016llX\nwritten %016llX\ndigest %016llX\n",
+                  static_cast<unsigned long long>(p.size), static_cast<unsigned long long>(p.written),
+                  static_cast<unsigned long long>(p.digest));
+    std::string text = std::string(kHeader) + "folder " + r.folder + "\nplace " + r.place + "\nrun " + r.run + "\n" + state;
     if (p.writing) {
-        std::snprintf(state, sizeof state, "next size %016llX\n", static_cast<unsigned long long>(p.nextSize));
-        text += state + BytesText("next", p.next);
+        std::snprintf(state, sizeof state, "next size %016llX\nnext digest %016llX\n",
+                      static_cast<unsigned long long>(p.nextSize), static_cast<unsigned long long>(p.nextDigest));
+        text += state;
     }
     for (const std::string& name : r.names) text += "name " + name + "\n";
     return text + "end\n";
@@ -198,31 +265,32 @@ Parsed ParseRecord(const std::string& text, Record& r)
         if (end == std::string::npos) break;
         const std::string line = text.substr(at, end - at);
         at = end + 1;
-        unsigned long long a = 0, c = 0;
-        unsigned long b = 0;
-        auto bytes = [&](Bytes& to) {
-            to = {a, static_cast<std::uint32_t>(std::min<unsigned long>(b, kTailBytes)), c};
-        };
+        unsigned long long a = 0;
         if (line == "end")
             ended = true;
         else if (line.starts_with("folder "))
             r.folder = line.substr(7);
+        else if (line.starts_with("place "))
+            r.place = line.substr(6);
+        else if (line.starts_with("run "))
+            r.run = line.substr(4);
         else if (line.starts_with("name "))
             r.names.push_back(line.substr(5));
         else if (std::sscanf(line.c_str(), "size %llx", &a) == 1)
             r.proof.size = a;
         else if (std::sscanf(line.c_str(), "written %llx", &a) == 1)
             r.proof.written = a;
-        else if (std::sscanf(line.c_str(), "last %llx %lx %llx", &a, &b, &c) == 3) {
-            bytes(r.proof.last);
+        else if (std::sscanf(line.c_str(), "digest %llx", &a) == 1) {
+            r.proof.digest = a;
             hasState = true;
         } else if (std::sscanf(line.c_str(), "next size %llx", &a) == 1) {
             r.proof.nextSize = a;
             r.proof.writing = true;
-        } else if (std::sscanf(line.c_str(), "next %llx %lx %llx", &a, &b, &c) == 3)
-            bytes(r.proof.next);
+        } else if (std::sscanf(line.c_str(), "next digest %llx", &a) == 1)
+            r.proof.nextDigest = a;
     }
-    return ended && hasState && !r.folder.empty() && !r.names.empty() ? Parsed::Whole : Parsed::Unfinished;
+    return ended && hasState && !r.folder.empty() && !r.run.empty() && !r.names.empty() ? Parsed::Whole
+                                                                                          : Parsed::Unfinished;
 }
 
 // The record at recordPath as it stands.
@@ -307,18 +375,6 @@ bool OwnedByUser(HANDLE h)
     return ours;
 }
 
-// True when the file open as h holds the bytes b.
-bool Holds(HANDLE h, const Bytes& b)
-{
-    if (b.length == 0) return true;
-    char bytes[kTailBytes];
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(b.at);
-    at.OffsetHigh = static_cast<DWORD>(b.at >> 32);
-    DWORD got = 0;
-    return ReadFile(h, bytes, b.length, &got, &at) && got == b.length && Digest(bytes, got) == b.digest;
-}
-
 // True when the file at path is as its record knows it, before or after the
 // write under way, and is the user's own: the last proof that it is a
 // working file of ours.
@@ -334,8 +390,11 @@ bool Proven(const std::string& path, const Record& r)
         const Proof& p = r.proof;
         const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         const std::uint64_t written = Ticks(info.ftLastWriteTime);
-        proven = (size == p.size && written == p.written && Holds(h, p.last)) ||
-                 (p.writing && size == p.nextSize && written >= p.written && Holds(h, p.next));
+        const bool before = size == p.size && written == p.written;
+        const bool after = p.writing && size == p.nextSize && written >= p.written;
+        std::uint64_t digest = 0;
+        proven = (before || after) && WholeDigest(h, size, digest) &&
+                 ((before && digest == p.digest) || (after && digest == p.nextDigest));
     }
     CloseHandle(h);
     return proven;
@@ -403,7 +462,7 @@ bool Settle(WorkingMark& mark, HANDLE file)
     Proof& p = mark.known.proof;
     p.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     p.written = Ticks(info.ftLastWriteTime);
-    if (p.writing) p.last = p.next;
+    if (p.writing) p.digest = p.nextDigest;
     p.writing = false;
     return true;
 }
@@ -436,9 +495,12 @@ WorkingMark* MarkWorking(void* handle, const std::string& path)
     SetFileTime(file, nullptr, nullptr, &keep);
     auto mark = std::make_unique<WorkingMark>();
     mark->known.folder = FolderIdentity(path);
+    mark->known.place = path::FolderWithSeparator(path);
+    mark->known.run = RunName();
     mark->known.names = {RecordName(path)};
     mark->recordPath = RecordOf(info);
-    if (mark->known.folder.empty() || mark->recordPath.empty() || !GetFileInformationByHandle(file, &info))
+    if (mark->known.folder.empty() || mark->known.run.empty() || mark->recordPath.empty() ||
+        !GetFileInformationByHandle(file, &info))
         return nullptr;
     mark->known.proof.written = Ticks(info.ftLastWriteTime);
     mark->record = CreateFileA(mark->recordPath.c_str(), GENERIC_WRITE,
@@ -459,11 +521,29 @@ void NoteWriting(WorkingMark* mark, void* handle, const void* data, std::size_t 
     LARGE_INTEGER zero{}, at{};
     if (!Settle(*mark, file) || !SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return Abandon(*mark);
     Proof& p = mark->known.proof;
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, kTailBytes));
-    const std::uint64_t end = static_cast<std::uint64_t>(at.QuadPart) + count;
+    const auto start = static_cast<std::uint64_t>(at.QuadPart);
+    const std::uint64_t end = start + count;
+    // The digest after the write: less the bytes it replaces (read back
+    // first), plus the zeros of any gap before it, plus its own bytes.
+    std::uint64_t digest = p.digest;
+    std::vector<std::uint8_t> old(kReadBlock);
+    for (std::uint64_t from = start; from < std::min(end, p.size);) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(from);
+        where.OffsetHigh = static_cast<DWORD>(from >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(std::min(end, p.size) - from, kReadBlock));
+        DWORD got = 0;
+        if (!ReadFile(file, old.data(), want, &got, &where) || got != want) return Abandon(*mark);
+        digest -= Shares(from, old.data(), got);
+        from += got;
+    }
+    for (std::uint64_t gap = p.size; gap < start; ++gap) digest += Share(gap, 0);
+    digest += Shares(start, static_cast<const std::uint8_t*>(data), count);
+    // Reading moved the file pointer: the write goes where it was.
+    if (start < p.size && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return Abandon(*mark);
     p.writing = true;
     p.nextSize = std::max(p.size, end);
-    p.next = {end - n, n, Digest(static_cast<const char*>(data) + (count - n), n)};
+    p.nextDigest = digest;
     if (!PutRecord(mark->record, mark->known)) Abandon(*mark);
 }
 
@@ -528,8 +608,9 @@ NameHolder InspectName(const std::string& path)
     case Parsed::Foreign: DeleteFileA(recordPath.c_str()); return NameHolder::UsersFile;
     case Parsed::Whole: break;
     }
-    // A held file of ours may be a write ahead of its record.
-    if (Names(r, path) && Held(path)) return NameHolder::Busy;
+    // A held file of ours may be a write ahead of its record; a file of a
+    // run that still runs may wait for its rename.
+    if (Names(r, path) && (Held(path) || !RunOver(r.run))) return NameHolder::Busy;
     if (Names(r, path) && Proven(path, r)) return NameHolder::Leftover;
     // A record of the index that names another file, or knows the file
     // otherwise, is stale: its file went or changed by other hands.
@@ -553,6 +634,18 @@ bool ClearLeftover(const std::string& path)
 
 namespace {
 
+// True when the file a record of another folder knows is still there under
+// one of its names, in that folder.
+bool StillThere(const Record& r, const std::string& recordPath)
+{
+    if (r.place.empty() || FolderIdentity(r.place) != r.folder) return false;
+    for (const std::string& name : r.names) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (Identity(r.place + name, info) && RecordOf(info) == recordPath) return true;
+    }
+    return false;
+}
+
 // Removes the records of files in folder that are gone, hold another name or
 // are not the files they knew (looked at once their leftovers have gone).
 void DropStaleRecords(const std::string& folder)
@@ -569,7 +662,13 @@ void DropStaleRecords(const std::string& folder)
         Record r;
         const Parsed parsed = ReadRecord(recordPath, r);
         if (parsed == Parsed::Foreign) DeleteFileA(recordPath.c_str());
-        if (parsed != Parsed::Whole || r.folder != folderId) continue;
+        if (parsed != Parsed::Whole) continue;
+        if (r.folder != folderId) {
+            // A record of another folder, met here: it stays while its run
+            // runs or while its file is still there as it knew it.
+            if (RunOver(r.run) && !StillThere(r, recordPath)) DeleteFileA(recordPath.c_str());
+            continue;
+        }
         // InspectName keeps the record of a file of ours and drops the rest.
         bool kept = false;
         for (const std::string& name : r.names) {

@@ -24,6 +24,7 @@
 
 #include "tests/io_error_cases.h"
 #include "tests/path_cases.h"
+#include "platform/folder_handle.h"
 #include "platform/folder_lock.h"
 #include "platform/io.h"
 #include "platform/working_files.h"
@@ -123,7 +124,9 @@ int MarkCount()
     if (h == INVALID_HANDLE_VALUE) return 0;
     int count = 0;
     do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++count;
+        // The runs' own files ("run-...") are no records.
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(data.cFileName).rfind("run-", 0) != 0)
+            ++count;
     } while (FindNextFileA(h, &data));
     FindClose(h);
     return count;
@@ -467,6 +470,109 @@ TEST_F(Dll, UsersFileUnderAKilledJobsName)
     for (const char* name : {"song.dat", "changed.dat", "other.txt", "other.wav"}) DeleteFileA((folder + name).c_str());
 }
 
+// A leftover the user edited anywhere in it, its size and time kept, is the
+// user's: every byte counts, not the last ones written.  Records of files
+// in other folders that went, or whose folder went, go when a sweep meets
+// them.
+TEST_F(Dll, EditedLeftoversAndRecordsOfOtherFolders)
+{
+    using platform::NameHolder;
+    const std::string& folder = Texts;
+    struct Case {
+        const char* name;
+        std::size_t size, at;  // the edit: 1000 bytes from at
+    } cases[] = {{"zoplus.wav", 300000, 100000}, {"long.dat", 300000, 0}, {"short.part", 5000, 3000}};
+    for (const auto& c : cases) {
+        const std::string file = folder + c.name;
+        LeaveWorkingFile(file, std::string(c.size, '\x7F'));
+        ASSERT_EQ(platform::InspectName(file), NameHolder::Leftover) << c.name;
+        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        FILETIME time{};
+        GetFileTime(h, nullptr, nullptr, &time);
+        SetFilePointer(h, static_cast<LONG>(c.at), nullptr, FILE_BEGIN);
+        const std::string edit(1000, 'e');
+        DWORD written = 0;
+        WriteFile(h, edit.data(), static_cast<DWORD>(edit.size()), &written, nullptr);
+        SetFileTime(h, nullptr, nullptr, &time);
+        CloseHandle(h);
+        EXPECT_EQ(platform::InspectName(file), NameHolder::UsersFile) << c.name;
+    }
+    Write(folder + "edits.txt", "cde");
+    ASSERT_TRUE(Convert(folder + "edits.txt"));
+    for (const auto& c : cases) {
+        const std::string bytes = Read(folder + c.name);
+        EXPECT_TRUE(bytes.size() == c.size && bytes.substr(c.at, 1000) == std::string(1000, 'e')) << c.name << " stays";
+        DeleteFileA((folder + c.name).c_str());
+    }
+    // Leftovers in two other folders: one folder goes whole, the other
+    // loses its file; a third keeps its leftover, whose record stays.
+    const int before = MarkCount();
+    for (const char* sub : {"gone\\", "emptied\\", "kept\\"}) {
+        CreateDirectoryA((folder + sub).c_str(), nullptr);
+        LeaveWorkingFile(folder + sub + "x.dat", "left");
+        ASSERT_EQ(platform::InspectName(folder + sub + "x.dat"), NameHolder::Leftover) << sub;
+    }
+    ASSERT_EQ(MarkCount(), before + 3);
+    DeleteFileA((folder + "gone\\x.dat").c_str());
+    RemoveDirectoryA((folder + "gone").c_str());
+    DeleteFileA((folder + "emptied\\x.dat").c_str());
+    ASSERT_TRUE(Convert(folder + "edits.txt"));
+    EXPECT_EQ(MarkCount(), before + 1) << "the records of other folders' files that went go";
+    EXPECT_EQ(platform::InspectName(folder + "kept\\x.dat"), NameHolder::Leftover);
+    platform::RemoveLeftovers(folder + "kept\\");
+    EXPECT_EQ(MarkCount(), before);
+    for (const char* sub : {"emptied", "kept"}) RemoveDirectoryA((folder + sub).c_str());
+    for (const char* name : {"edits.txt", "edits.wav"}) DeleteFileA((folder + name).c_str());
+}
+
+// A folder held open for a conversion cannot be renamed, moved or replaced
+// meanwhile, nor can a folder above it: its path keeps naming it.
+TEST_F(Dll, AHeldFolderStaysWhereItIs)
+{
+    const std::string& folder = Texts;
+    CreateDirectoryA((folder + "outer").c_str(), nullptr);
+    CreateDirectoryA((folder + "outer\\inner").c_str(), nullptr);
+    {
+        platform::FolderHandle held;
+        held.Open(folder + "outer\\inner");
+        EXPECT_FALSE(MoveFileA((folder + "outer\\inner").c_str(), (folder + "outer\\moved").c_str()))
+            << "the held folder is renamed";
+        EXPECT_FALSE(MoveFileA((folder + "outer").c_str(), (folder + "moved").c_str())) << "a folder above it is renamed";
+    }
+    EXPECT_TRUE(MoveFileA((folder + "outer\\inner").c_str(), (folder + "outer\\moved").c_str())) << "let go, it moves";
+    RemoveDirectoryA((folder + "outer\\moved").c_str());
+    RemoveDirectoryA((folder + "outer").c_str());
+}
+
+// A closed working file of a run that still runs (a finished MLD file
+// waiting for its rename) is never swept; once that run has ended it is a
+// leftover.
+TEST_F(Dll, ARunningNeighboursFilesAreNeverSwept)
+{
+    if (winfiles::OneProcessOnly()) GTEST_SKIP() << "no second process can be started here";
+    using platform::NameHolder;
+    const std::string file = Texts + "neighbour.mld.part";
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = std::string("\"") + self + "\" /hold \"" + file + "\"";
+    STARTUPINFOA info{};
+    info.cb = sizeof info;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &child));
+    CloseHandle(child.hThread);
+    for (int i = 0; i < 3000 && !Exists(file); ++i) Sleep(10);
+    Sleep(200);  // made and closed
+    EXPECT_EQ(platform::InspectName(file), NameHolder::Busy);
+    platform::RemoveLeftovers(Texts);
+    EXPECT_TRUE(Exists(file)) << "a running neighbour's file stays";
+    TerminateProcess(child.hProcess, 0);
+    WaitForSingleObject(child.hProcess, 10000);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(platform::InspectName(file), NameHolder::Leftover) << "its run over, it is a leftover";
+    platform::RemoveLeftovers(Texts);
+    EXPECT_FALSE(Exists(file));
+}
+
 // Unloading the DLL while a job runs: the DLL stays, and so does the host.
 // Last, since it lets go of the suite's own hold on the DLL.
 TEST_F(Dll, UnloadingDuringAJob)
@@ -504,6 +610,12 @@ int main(int argc, char** argv)
         start = reinterpret_cast<StartFn>(reinterpret_cast<void*>(GetProcAddress(lib, "zow2wav")));
         if (!run || !start) return 2;
         return Convert(argv[2]) ? 0 : 1;
+    }
+    // A working file made and closed by a run that goes on (until killed).
+    if (argc == 3 && std::string(argv[1]) == "/hold") {
+        LeaveWorkingFile(argv[2], "waiting for its rename");
+        Sleep(60000);
+        return 0;
     }
     // A leftover of ours is ours only while the user owns it.
     if (argc == 3 && std::string(argv[1]) == "/leave") {
