@@ -164,12 +164,16 @@ TEST(WorkingFiles, OnlyTheRecordOfAnEndedRunProvesALeftover)
     ASSERT_EQ(mark.size(), 32u);
     struct Case {
         const char* name;
-        bool byOther;  // else a copy restored by the user, mark and all
-    } cases[] = {{"keep.dat", true}, {"keep.part", true}, {"zoABCD.tmp", true}, {"copy.dat", false}};
+        bool byOther;      // else a copy restored by the user, mark and all
+        bool publicMark;   // the mark of earlier versions, which anybody knew
+    } cases[] = {{"keep.dat", true, false},
+                 {"keep.part", true, false},
+                 {"zoABCD.tmp", true, true},
+                 {"copy.dat", false, false}};
     for (const auto& c : cases) {
         WriteFile(dir / c.name, "mine");
         ASSERT_EQ(chmod((dir / c.name).c_str(), c.byOther ? 0666 : 0600), 0);
-        ASSERT_TRUE(ForgeMark(dir / c.name, c.byOther, mark)) << c.name;
+        ASSERT_TRUE(ForgeMark(dir / c.name, c.byOther, c.publicMark ? "1" : mark)) << c.name;
         ASSERT_EQ(chmod((dir / c.name).c_str(), 0600), 0);
         EXPECT_EQ(platform::InspectName(dir / c.name), platform::NameHolder::UsersFile) << c.name;
     }
