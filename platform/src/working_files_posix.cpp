@@ -1,8 +1,8 @@
 // Working files on POSIX systems.  Each run that makes working files keeps a
 // record in the user's runtime folder ("pelmo-working/" there, open to the
 // user alone): a file named by a random token of the run's, locked (flock)
-// for as long as the run lives, listing the device and inode of every
-// working file the run made.  A working file carries the token as its
+// for as long as the run lives and has working files, listing the device
+// and inode of every working file the run made.  A working file carries the token as its
 // extended attribute "user.pelmo.working".  A file is a leftover only when
 // its token names a record nobody holds (the run that made it is over) and
 // that record lists the file itself: a mark someone else set or copied, a

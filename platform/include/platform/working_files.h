@@ -5,15 +5,16 @@
 // or of a run still going, which it never empties or deletes.  On POSIX
 // systems the mark is an extended attribute holding a random token of the
 // run that made the file; the run keeps a record under that token in the
-// user's runtime folder, locked while the run lives and listing the files
-// it made, so that a mark set or copied by anybody else proves nothing.
-// Where the file system keeps no extended attributes, no file is recognised
-// as a leftover.  On Windows the mark is a record in the
-// user's own folder, named by the file's volume and index and holding its
-// folder, its name and what the job last knew of the file (a leftover is a
-// file that still agrees with all of it and that the user owns), kept only
-// on volumes whose indexes last and that keep owners (NTFS, ReFS), and the
-// hold the open file, which nobody else can then open alone.
+// user's runtime folder, locked while the run has working files and listing
+// the files it made, so that a mark set or copied by anybody else proves
+// nothing.  Where the file system keeps no extended attributes, no file is
+// recognised as a leftover.  On Windows the mark is a record in the user's
+// own folder, named by the file's volume and index and holding its folder,
+// its name, its run and what the job last knew of the file, all its bytes
+// included (a leftover is a file that still agrees with all of it, that the
+// user owns and whose run is over), kept only on volumes whose indexes last
+// and that keep owners (NTFS, ReFS); an open working file is held, and
+// nobody else can then open it alone.
 #pragma once
 
 #include <string>
