@@ -75,8 +75,13 @@ ReadingView::ReadingView(QPlainTextEdit* box, std::function<TextForm()> form,
     connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (!stale_) ShowCaret();
     });
-    connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!stale_) Colour();
+    // The box scrolls without a word from its scroll bar when the caret
+    // takes it along (keys, a find, a caret placed from a roll), and lays
+    // its text out anew after a resize: every repaint of the whole box or
+    // scroll tells, and the colours follow when what is seen has changed.
+    connect(box->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ColourIfMoved(); });
+    connect(box, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy != 0 || rect.contains(viewport_->rect())) ColourIfMoved();
     });
     viewport_->installEventFilter(this);
 
@@ -122,14 +127,25 @@ void ReadingView::ShowCaret()
     StatusCaret->setText(Utf8(view_.CaretAt(static_cast<std::size_t>(box_->textCursor().position()))));
 }
 
+std::pair<int, int> ReadingView::Seen() const
+{
+    const QRect area = box_->viewport()->rect();
+    return {box_->cursorForPosition(area.topLeft()).position(), box_->cursorForPosition(area.bottomRight()).position()};
+}
+
+void ReadingView::ColourIfMoved()
+{
+    if (!stale_ && Seen() != coloured_) Colour();
+}
+
 void ReadingView::Colour()
 {
     // Only what can be seen is coloured: the characters from the top left
     // corner of the box to its bottom right one.
-    const QRect area = box_->viewport()->rect();
+    coloured_ = Seen();
     constexpr int margin = static_cast<int>(kColouredMargin);
-    const int first = std::max(box_->cursorForPosition(area.topLeft()).position() - margin, 0);
-    const int last = box_->cursorForPosition(area.bottomRight()).position() + margin;
+    const int first = std::max(coloured_.first - margin, 0);
+    const int last = coloured_.second + margin;
     QList<QTextEdit::ExtraSelection> looks;
     for (const Look& drawn : view_.Looks(static_cast<std::size_t>(first), static_cast<std::size_t>(last), {})) {
         if (!drawn.text && !drawn.background) continue;
@@ -191,7 +207,7 @@ bool ReadingView::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (event->type() == QEvent::Resize && !stale_) Colour();
+    if (event->type() == QEvent::Resize) ColourIfMoved();
     return QObject::eventFilter(watched, event);
 }
 

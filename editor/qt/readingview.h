@@ -56,6 +56,10 @@ private:
     void Read();
     void ShowCaret();
     void Colour();
+    // Colours again when the characters seen are others than those coloured.
+    void ColourIfMoved();
+    // The first and the last character seen in the box.
+    std::pair<int, int> Seen() const;
     void CheckBox(char letter, QComboBox* box, const QString& hint);
     std::size_t CharacterAt(const QPoint& point) const;
 
@@ -67,6 +71,7 @@ private:
     TextView view_;
     QTimer pending_;
     bool stale_ = true;
+    std::pair<int, int> coloured_{-1, -1};
     // The colours of the visible part (their cursors move with the text)
     // and the lit notes drawn over them.
     QList<QTextEdit::ExtraSelection> looks_, lit_;

@@ -168,7 +168,14 @@ LRESULT ReadingView::BoxMessage(UINT message, WPARAM wParam, LPARAM lParam)
         document_ = nullptr;
     }
     const LRESULT result = CallWindowProcW(boxProc_, box_, message, wParam, lParam);
-    if (message == WM_VSCROLL || message == WM_MOUSEWHEEL || message == WM_SIZE) Colour();
+    if (message == WM_VSCROLL || message == WM_MOUSEWHEEL || message == WM_SIZE) {
+        Colour();
+    } else if (MayScroll(message) && !colouring_ && !stale_ &&
+               SendMessageW(box_, EM_GETFIRSTVISIBLELINE, 0, 0) != topLine_) {
+        // The caret took the box along (keys, a caret placed from a roll or
+        // kept by the lit note, a selection dragged past the edge).
+        Colour();
+    }
     // A text set whole takes the box's own look.
     if (message == WM_SETTEXT) {
         TextChanged();
@@ -250,9 +257,26 @@ void ReadingView::ShowCaret()
     status_.ShowCaret(view_.CaretAt(caret));
 }
 
+bool ReadingView::MayScroll(UINT message)
+{
+    switch (message) {
+    case WM_KEYDOWN: case WM_CHAR: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_MOUSEMOVE: case WM_TIMER:
+    case EM_SETSEL: case EM_EXSETSEL: case EM_SCROLLCARET: case EM_LINESCROLL: case EM_REPLACESEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ReadingView::Colour()
 {
-    if (stale_) return;
+    if (stale_ || colouring_) return;
+    // The messages sent to the box meanwhile come back through BoxMessage.
+    colouring_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{colouring_};
     RECT area;
     GetClientRect(box_, &area);
     const auto first = static_cast<std::size_t>(std::max<LRESULT>(CharacterFromPoint(box_, area.left, area.top), 0));

@@ -66,6 +66,8 @@ private:
     void ShowCaret();
     // Colours the visible part and a margin around it.
     void Colour();
+    // Whether a message to the box may scroll it without a scroll message.
+    static bool MayScroll(UINT message);
     // Draws the looks of units [from, to) into the box, those it does not
     // show already.
     void Draw(std::size_t from, std::size_t to);
@@ -82,6 +84,7 @@ private:
     std::vector<std::uint32_t> starts_;
     std::u16string units_;  // the box's text when last told of a change
     bool stale_ = true;
+    bool colouring_ = false;  // while Colour runs
     std::vector<editor::UnitRange> lit_;
     // The look each unit of the box shows (kUnknown where it may be any):
     // setting a look costs the box a layout of its paragraph, so a look is
