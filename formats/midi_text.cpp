@@ -525,10 +525,16 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     ImportedText made;
     made.told = Summary(sequence, voices, tempo, options, changes, source);
     made.summary = made.told.English();
+    made.tune = text;
+    made.text = WithSummary(text, made.summary);
+    return made;
+}
+
+std::string WithSummary(const std::string& tune, const std::string& summary)
+{
     // Nothing behind the byte 0x1A is read, by the voices or the tempo
     // pre-scan: the summary can say what it likes.
-    made.text = text + "\x1A" + made.summary + "\r\n";
-    return made;
+    return tune + "\x1A" + summary + "\r\n";
 }
 
 }  // namespace formats

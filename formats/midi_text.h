@@ -71,12 +71,17 @@ private:
 };
 
 struct ImportedText {
-    std::string text;     // the MML text, lines ended by CR LF
+    std::string text;     // the MML text, lines ended by CR LF, with the summary in English at its end
     std::string summary;  // where it came from and what was changed, one line
-    // The same summary, to be said in the user's language (the text keeps
-    // it in English).
+    // The same summary, to be said in the user's language.
     platform::Reason told;
+    // The notes alone: the text up to the byte 0x1A before the summary.
+    std::string tune;
 };
+
+// The text of a tune with a summary line behind a byte 0x1A, where nothing
+// is read (a summary in any language).
+std::string WithSummary(const std::string& tune, const std::string& summary);
 
 // The text of a file read; source is the name to tell in the summary.
 // Raises ImportError.

@@ -6,14 +6,14 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){16})" "\\1\n" bytes "${bytes}")
 file(WRITE "${OUTPUT}.new" "// Made from po/ja.po at build time: the Japanese message catalogue.
 #include <cstddef>
-namespace converter {
+namespace catalogue {
 extern const unsigned char kJapaneseCatalogue[];
 extern const std::size_t kJapaneseCatalogueSize;
 alignas(4) const unsigned char kJapaneseCatalogue[] = {
 ${bytes}
 };
 const std::size_t kJapaneseCatalogueSize = ${size};
-}  // namespace converter
+}  // namespace catalogue
 ")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

@@ -62,6 +62,8 @@ TEST(CommandLine, BothForms)
         {{"a.txt", "T", "A", "/p:xyz"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
         {{"a.txt", "T", "A", "/p:-3"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
         {{"-p", "--from=-3", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
+        // An offset without playing is a mistake, not ignored.
+        {{"--from=10", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
         // A tone is played alone: a file with it is a mistake.
         {{"--tone=c", "a.txt"}, Command::Kind::Usage, {}, "", "", false, true, false, false},
         {{"-q", "a.txt", "--tone=c"}, Command::Kind::Usage, {}, "", "", false, true, false, false},

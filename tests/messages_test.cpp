@@ -3,6 +3,8 @@
 // in as a translation orders them.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -129,8 +131,14 @@ TEST(Messages, TheProgramSpeaksTheUsersLanguage)
         {"import summary", {"--import", "t.mid"}, 0, true,
          "pelmo: Made by pelmo from \"t.mid\" (format 0, 1 track, 96 ticks a quarter note): voice 1 is channel 1 "
          "(1 note). Tempo m030 from the file's first tempo (120 quarter notes a minute in the file, 120 in the text).\n",
-         "pelmo: pelmo が \"t.mid\"（フォーマット0、トラック1個、4分音符96ティック）から作りました: 1声目はチャンネル1（1音）。"
+         "pelmo: \"t.mid\"（フォーマット0、トラック1個、4分音符96ティック）から作りました: 1声目はチャンネル1（1音）。"
          "速さはファイルの最初のテンポからm030（1分間に4分音符がファイルでは120、テキストでは120）。\n"},
+        // The text's own line after the byte 0x1A, in the user's language too.
+        {"imported text", {"--import", "t.mid"}, 0, false, "\x1AMade by pelmo from \"t.mid\" (format 0",
+         "\x1A\"t.mid\"（フォーマット0、トラック1個"},
+        {"offset without playing", {"--from=10", "s.txt"}, 2, true,
+         "pelmo: the option \"--from\" tells where to play from: give -p (--play) as well",
+         "pelmo: オプション \"--from\" は演奏を始める位置を指定します: -p（--play）も指定してください"},
         {"MIDI file refused", {"--import", "bad.mid"}, 1, true,
          "pelmo: \"bad.mid\" cannot be read: the track says it holds 100 bytes, but the file has 0 left (track 1, byte 22)",
          "pelmo: \"bad.mid\" を読めません: トラックの長さは100バイトとありますが、ファイルの残りは0バイトしかありません（トラック1、22バイト目）"},
@@ -161,6 +169,54 @@ TEST(Messages, TheProgramSpeaksTheUsersLanguage)
             const std::string& expected = japanese ? c.japanese : c.english;
             EXPECT_NE(said.find(expected), std::string::npos) << said;
         }
+    }
+}
+
+// The columns a line takes on a terminal: East Asian wide characters two.
+std::size_t DisplayWidth(const std::string& utf8)
+{
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6);
+        width += wide ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+// Every option's words start in one column, on the terminal, whatever the
+// language, and no row runs past 80 columns.
+TEST(Messages, TheHelpsColumnsLineUpInEitherLanguage)
+{
+    for (const char* language : {"LANGUAGE=", "LANGUAGE=ja"}) {
+        SCOPED_TRACE(language);
+        const Ran r = RunProgram({PELMO_CONVERTER_FILE, "--help"}, ".", {"LC_ALL=C.UTF-8", language});
+        ASSERT_EQ(r.status, 0);
+        std::istringstream help(r.out);
+        std::size_t rows = 0;
+        bool options = false;
+        for (std::string line; std::getline(help, line);) {
+            if (line.empty()) options = false;
+            if (line == "Options:" || line == "オプション:") options = true;
+            if (!options || line.size() < 3 || line[0] != ' ') continue;
+            ++rows;
+            EXPECT_LE(DisplayWidth(line), 80u) << line;
+            // The option itself (none on a row that goes on with the words
+            // above), then two blanks or more, then its words.
+            const std::size_t first = line.find_first_not_of(' ');
+            if (first == 23) continue;  // words going on
+            const std::size_t gap = line.find("  ", first);
+            if (gap == std::string::npos) continue;  // an option alone, its words below
+            const std::size_t words = line.find_first_not_of(' ', gap);
+            EXPECT_EQ(DisplayWidth(line.substr(0, words)), 23u) << line;
+        }
+        EXPECT_GT(rows, 20u);
     }
 }
 

@@ -308,16 +308,20 @@ TEST(MidiImport, EditorsOpenAMidiFileAsText)
     WriteFile(dir / "tune.mid", tune);
     const auto opened = editor::ReadMidiAsText(dir / "tune.mid");
     const auto made = formats::MakeText(formats::ReadMidi(tune), {}, "tune.mid");
-    EXPECT_EQ(opened.text, made.text);
-    EXPECT_EQ(opened.summary, made.summary);
+    // The same notes; the summary behind the byte 0x1A in Japanese, as the
+    // editor speaks.
+    EXPECT_EQ(opened.text, formats::WithSummary(made.tune, opened.summary));
+    EXPECT_EQ(opened.summary.rfind("\"tune.mid\"（フォーマット1、トラック1個、", 0), 0u) << opened.summary;
+    EXPECT_EQ(opened.text.rfind(made.tune + "\x1A", 0), 0u);
 
     WriteFile(dir / "bad.mid", "RIFF");
     try {
         editor::ReadMidiAsText(dir / "bad.mid");
         ADD_FAILURE() << "read";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("MIDI ファイル \"" + (dir / "bad.mid") + "\" を読めません: not a Standard", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("MIDI ファイル \"" + (dir / "bad.mid") + "\" を読めません: ", 0), 0u)
             << e.what();
+        EXPECT_EQ(std::string(e.what()).find("not a Standard"), std::string::npos) << e.what();
     }
     EXPECT_THROW(editor::ReadMidiAsText(dir / "gone.mid"), platform::EInOutError);
 }

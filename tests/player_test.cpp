@@ -311,6 +311,23 @@ TEST_F(Window, TheRollShowsTheNotesOfBothVoices)
     EXPECT_EQ(lit, 2);
 }
 
+// Every note name of the roll shows whole, the widest ("ファ♯") too.
+TEST_F(Window, TheRollsNoteNamesShowWhole)
+{
+    const auto score = ScoreOf("t048 o3 c+c+d+f+g+a b o5 c+c+f+g+a b");
+    Set([&](Snapshot& s) {
+        s.phase = Phase::Made;
+        s.score = score;
+    });
+    window->resize(660, 900);
+    QApplication::processEvents();
+    const converter::roll::Frame f = window->Roll->CurrentFrame();
+    ASSERT_GE(f.labels.size(), 12u);
+    const QFontMetrics metrics = window->Roll->fontMetrics();
+    for (const converter::roll::Label& l : f.labels)
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(l.text)), l.rect.width) << l.text;
+}
+
 // SDL's file-writing audio driver, in real time.
 class DiskAudio : public ::testing::Test {
 protected:

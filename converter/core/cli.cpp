@@ -235,6 +235,12 @@ Command ParseOptions(const std::vector<std::string>& args)
         return command;
     }
     if (import || !importOnly.empty()) return ImportCommand(command, import, importOnly, argc - optind, argv.data() + optind);
+    // An offset to play from means nothing without playing: said, not ignored.
+    if (options.playFrom && !options.play) {
+        command.kind = Command::Kind::Usage;
+        command.error = Tr(N_("the option \"--from\" tells where to play from: give -p (--play) as well"));
+        return command;
+    }
     for (int i = optind; i < argc; ++i) {
         for (const auto& file : platform::MatchingFiles(argv[i])) {
             Task t = options;

@@ -19,11 +19,15 @@ Outcome ImportMidi(const ImportTask& task, const Session& session)
     try {
         const MidiSequence sequence = ReadMidi(platform::ReadWholeFile(task.midiPath, kMaxMidiFileBytes));
         const ImportedText made = MakeText(sequence, task.options, platform::path::FileNameOf(task.midiPath));
+        // The summary at the text's end is the user's to read: in the
+        // user's language, as the terminal says it.
+        const std::string said = MessageOf(made.told).Said();
+        const std::string text = formats::WithSummary(made.tune, said);
         if (task.output.empty())
-            session.output(made.text);
+            session.output(text);
         else
-            platform::WriteFileReplacing(task.output, made.text.data(), made.text.size());
-        session.complain(MessageOf(made.told).Said());
+            platform::WriteFileReplacing(task.output, text.data(), text.size());
+        session.complain(said);
     } catch (const MidiFormatError& e) {
         return fail(Tr(N_("\"%s\" cannot be read: %s"), {task.midiPath, MessageOf(e.Why())}));
     } catch (const ImportError& e) {

@@ -143,8 +143,8 @@ struct Frame {
 // A beat is never drawn narrower than this while playing: a longer melody
 // scrolls instead.
 inline constexpr double kReadableBeat = 10;
-// The column of the note names.
-inline constexpr int kLabelWidth = 40;
+// The column of the note names: wide enough for the widest, "ファ♯5", whole.
+inline constexpr int kLabelWidth = 52;
 
 // The note under a point of the picture of a moment in an area: a bar's
 // note, or one within a few pixels of the point in time in the point's row
