@@ -16,7 +16,8 @@ using editor::Mark;
 
 // One letter for each character's colour: "_" plain, "." ignored, "n" note,
 // "r" rest, "+" accidental, "T", "V", "O", "M" the commands with their
-// arguments, "=" a voice's end, "u" unread.  Marks: "H" hidden, "A" adjusted,
+// arguments, "=" a voice's end, "u" unread, "m" an "m" a later one
+// overrides, "x" the byte 0x1A that ends the text.  Marks: "H" hidden, "A" adjusted,
 // "F" full-width.
 struct Looks {
     std::string colours, marks;
@@ -27,7 +28,7 @@ Looks LooksOf(const editor::TextView& view)
     Looks out;
     for (const auto& run : view.Runs(0, view.Characters())) {
         for (std::size_t i = run.from; i < run.to; ++i) {
-            out.colours += "_.nr+TVOM=u"[static_cast<int>(run.colour)];
+            out.colours += "_.nr+TVOM=umx"[static_cast<int>(run.colour)];
             out.marks += " HAF"[static_cast<int>(run.mark)];
         }
     }
@@ -96,6 +97,33 @@ TEST(TextView, EveryMSetsTheTempo)
     EXPECT_EQ(LooksOf(comment).colours[22], 'M');
 }
 
+// Only the last "m" of the whole text sets the tempo: an earlier one looks
+// overridden, and its tool tip names the one that rules, with its line.
+TEST(TextView, AnOverriddenMSaysWhichMSetsTheTempo)
+{
+    const struct {
+        std::string text;
+        std::string colours;
+        std::size_t overridden;  // a character of the overridden "m"
+        std::string ruling;      // as its tool tip names it
+    } cases[] = {
+        {"m060 c\r\n= m090 d", "mmmm_n_=_MMMM_n", 0, "2行目の「m090」"},
+        {"m060 c\r\nm080 d", "mmmm_n_MMMM_n", 2, "2行目の「m080」"},
+        {"m070 c = this is a comment", "mmmm_n", 3, "1行目の「mmen」"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto view = ViewOf(c.text);
+        EXPECT_EQ(LooksOf(view).colours.substr(0, c.colours.size()), c.colours);
+        const std::string tip = view.ToolTip(c.overridden);
+        EXPECT_NE(tip.find("速さになりません"), std::string::npos) << tip;
+        EXPECT_NE(tip.find(c.ruling), std::string::npos) << tip;
+    }
+    // The one "m" of a text is no override.
+    EXPECT_EQ(LooksOf(ViewOf("m080 c")).colours, "MMMM_n");
+    EXPECT_EQ(ViewOf("m080 c").ToolTip(0).find("速さになりません"), std::string::npos);
+}
+
 TEST(TextView, ColoursAndMarksFollowTheReading)
 {
     struct Case {
@@ -113,7 +141,7 @@ TEST(TextView, ColoursAndMarksFollowTheReading)
         {"m080 c", false, "MMMM_n", "      "},
         {"c=d=e", false, "n=n=u", "     "},
         {"c\r\nd", false, "n_n", "   "},      // a line break is one character
-        {"c\x1a d", false, "nuuu", "    "},
+        {"c\x1a d", false, "nxuu", "    "},  // the end mark shows no glyph, the rest is dimmed
         {"c\xe3\x80\x80" "d", false, "n.n", "   "},  // a blank of another kind is dimmed
         {"tabcdefgab", false, "TTTTnnnnnn", "AAAA      "},  // MML without blanks is no word
     };

@@ -149,6 +149,8 @@ std::uint32_t ColourRgb(Colour colour)
     case Colour::Tempo: return 0xCC4400;
     case Colour::Voice: return 0xD00000;
     case Colour::Unread: return 0xB0B0B0;
+    case Colour::OverriddenTempo: return 0xE8A070;  // the tempo's colour, faded
+    case Colour::EndMark: return 0xFFFFFF;
     }
     return 0x000000;
 }
@@ -258,6 +260,8 @@ Colour TextView::ColourOf(std::size_t character) const
     if (from == to) return Colour::Plain;
     // Line breaks, and blanks that are read as nothing, show nothing.
     if (bytes_[from] == '\r' || bytes_[from] == '\n') return Colour::Plain;
+    // The byte that ends the text is a control character: no box for it.
+    if (bytes_[from] == '\x1A') return Colour::EndMark;
     if ((bytes_[from] == ' ' || bytes_[from] == '\t') && reading_.bytes[from].role == ByteRole::Ignored &&
         reading_.bytes[from].tempo == ByteRole::Ignored)
         return Colour::Plain;
@@ -268,7 +272,34 @@ Colour TextView::ColourOf(std::size_t character) const
     std::size_t best = from;
     for (std::size_t b = from + 1; b < to; ++b)
         if (weight(b) > weight(best)) best = b;
-    return ByteColour(reading_.bytes[best]);
+    const Colour colour = ByteColour(reading_.bytes[best]);
+    return colour == Colour::Tempo && OverriddenTempoAt(best) ? Colour::OverriddenTempo : colour;
+}
+
+const CommandReading* TextView::OverriddenTempoAt(std::size_t offset) const
+{
+    if (offset >= reading_.bytes.size() || reading_.bytes[offset].tempo == ByteRole::Ignored) return nullptr;
+    const CommandReading* ruling =
+        reading_.tempoFrom >= 0 ? &reading_.commands[static_cast<std::size_t>(reading_.tempoFrom)] : nullptr;
+    auto at = std::upper_bound(byOffset_.begin(), byOffset_.end(), offset,
+                               [](std::size_t o, const CommandReading* c) { return o < c->offset; });
+    for (int k = 0; k < 4 && at != byOffset_.begin(); ++k) {
+        const CommandReading* c = *--at;
+        if (c->voice == 0 && offset < c->End()) return c == ruling ? nullptr : c;
+    }
+    return nullptr;
+}
+
+std::string TextView::OverriddenReason(std::size_t character) const
+{
+    const CommandReading* m = nullptr;
+    for (std::size_t b = starts_[character]; b < starts_[character + 1] && !m; ++b) m = OverriddenTempoAt(b);
+    if (!m || reading_.tempoFrom < 0) return {};
+    const CommandReading& ruling = reading_.commands[static_cast<std::size_t>(reading_.tempoFrom)];
+    return Join({"この「", Shown(std::string_view(bytes_).substr(m->offset, 1 + m->argumentBytes)),
+                 "」は速さになりません: 後の ", Number(static_cast<std::int64_t>(LineOf(bytes_, ruling.offset))), "行目の「",
+                 Shown(std::string_view(bytes_).substr(ruling.offset, 1 + ruling.argumentBytes)),
+                 "」が曲の速さを決めます (文章全体の最後の m が速さになります)。"});
 }
 
 const CommandReading* TextView::CommandAt(std::size_t offset) const
@@ -405,6 +436,8 @@ std::string TextView::ToolTip(std::size_t character) const
             tip = Join({tip, tip.empty() ? "" : "\n", "「", command, "」: ", reason});
         }
     }
+    if (const std::string overridden = OverriddenReason(character); !overridden.empty())
+        tip = Join({tip, tip.empty() ? "" : "\n", overridden});
     if (!tip.empty()) return tip;
     if (const char half = HalfWidthOf(std::string_view(bytes_).substr(at, starts_[character + 1] - at))) {
         return Join({"全角の文字は読まれません。半角の「", std::string_view(&half, 1),
@@ -414,7 +447,8 @@ std::string TextView::ToolTip(std::size_t character) const
     if (r.role == ByteRole::SecondVoice) return "ここから第2声です (右のチャンネル)。";
     if (r.role == ByteRole::VoiceEnd) return "第2声はここまでです。この後は読まれません。";
     if (r.role == ByteRole::Unread && r.tempo == ByteRole::Ignored)
-        return at >= readable_ ? "バイト 0x1A から後は読まれません。" : "2 つ目の「=」の後は読まれません。";
+        return at >= readable_ ? "バイト 0x1A から後は読まれません: 注釈です (MIDI ファイルから作ったテキストでは、作ったときの説明)。"
+                               : "2 つ目の「=」の後は読まれません。";
     if (r.role == ByteRole::Unread)
         return "声としては読まれませんが、m は曲の速さとして読まれます。速さは文章全体の最後の m で決まります。";
     return {};

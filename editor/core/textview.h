@@ -32,6 +32,8 @@ enum class Colour : std::uint8_t {
     Tempo,        // "m" with its argument (the tempo pre-scan's)
     Voice,        // an "=" that ends a voice
     Unread,       // read by no voice: behind the second "=", from a 0x1A on
+    OverriddenTempo,  // an "m" that a later "m" overrides: the tempo is not its
+    EndMark,      // the byte 0x1A that ends the text: drawn in the box's background, no glyph
 };
 
 enum class Mark : std::uint8_t {
@@ -139,6 +141,10 @@ private:
     // The command whose letter or argument byte is at offset, in the voice
     // that reads it there; null for none.
     const pelmo::CommandReading* CommandAt(std::size_t offset) const;
+    // The tempo pre-scan's "m" whose letter or argument byte is at offset,
+    // when a later "m" overrides it; null otherwise.
+    const pelmo::CommandReading* OverriddenTempoAt(std::size_t offset) const;
+    std::string OverriddenReason(std::size_t character) const;
     // The word of ASCII letters that the single-byte character at offset
     // belongs to, when it holds a letter that is read as nothing.
     std::string_view WordAround(std::size_t offset) const;
