@@ -69,6 +69,12 @@ public:
         editor::ReplaceTextFile(path, text);
         changed = false;
     }
+    void ShowEmptyText() override
+    {
+        text.clear();
+        caret = 0;
+        changed = false;
+    }
     void MakeHalfWidth() override {}
     std::string CurrentFile() const override { return file; }
     void SetCurrentFile(const std::string& path) override { file = path; }
@@ -193,7 +199,7 @@ TEST_F(EditorCore, ChangedTextIsThrownAwayOnlyAsTheAnswerSays)
     // Opening, a drop and closing ask alike.
     const std::function<bool(editor::EditorCore&)> actions[] = {
         [&](editor::EditorCore& c) {
-            window.dialogAnswers.push_back(Path("other.txt"));
+            window.dialogAnswers.push_front(Path("other.txt"));  // the file is chosen before the question
             c.Run(Command::Open);
             return window.text == "other";
         },
@@ -258,6 +264,76 @@ TEST_F(EditorCore, SavingWritesToTheCurrentFileOrAsksForOne)
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_NE(window.errors[0].find("missing/c.txt"), std::string::npos);
     EXPECT_TRUE(window.changed);
+}
+
+// A file that will be refused is refused before the question about the
+// unsaved text: nothing asked, nothing saved, the text and its file kept.
+TEST_F(EditorCore, AFileThatWillBeRefusedIsRefusedBeforeAnyQuestion)
+{
+    testutil::WriteFile(Path("mine.txt"), "mine");
+    testutil::WriteFile(Path("tune.wav"), std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+    testutil::WriteFile(Path("cut.mid"), std::string("MThd\0\0\0\x06", 8));
+    std::string tooLong = dir / "";
+    tooLong.resize(editor::EditorCore::kLongestDroppedPath + 1, 'x');
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } ways[] = {
+        {"a WAV dropped", [&] { core.OpenFiles({Path("tune.wav"), Path("mine.txt")}); }},
+        {"a WAV opened", [&] { window.dialogAnswers = {Path("tune.wav")}; core.Run(Command::Open); }},
+        {"a missing file dropped", [&] { core.OpenFiles({Path("gone.txt")}); }},
+        {"a path too long dropped", [&] { core.OpenFiles({tooLong}); }},
+        {"a broken MIDI file dropped", [&] { core.OpenFiles({Path("cut.mid")}); }},
+        {"a broken MIDI file imported", [&] { window.dialogAnswers = {Path("cut.mid")}; core.Run(Command::ReadMidi); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        window = FakeWindow{};
+        window.text = "mine, changed";
+        window.changed = true;
+        window.file = Path("mine.txt");
+        window.saveAnswer = Answer::Save;
+        way.open();
+        EXPECT_TRUE(window.questions.empty());
+        EXPECT_EQ(window.errors.size(), 1u);
+        EXPECT_EQ(window.text, "mine, changed");
+        EXPECT_EQ(window.file, Path("mine.txt"));
+        EXPECT_EQ(testutil::ReadFile(Path("mine.txt")), testutil::Bytes({'m', 'i', 'n', 'e'}));
+    }
+}
+
+// ファイル → 新規: an empty text of no file, unchanged; unsaved text is asked
+// about first, and Ctrl+S then asks for a name rather than writing over the
+// old file.
+TEST_F(EditorCore, NewGivesAnEmptyTextOfNoFile)
+{
+    testutil::WriteFile(Path("mine.txt"), "mine");
+    const struct {
+        bool changed;
+        Answer answer;
+        bool goesOn;
+    } cases[] = {{false, Answer::Cancel, true}, {true, Answer::Cancel, false}, {true, Answer::DontSave, true}, {true, Answer::Save, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.changed << " " << static_cast<int>(c.answer));
+        window = FakeWindow{};
+        window.text = c.changed ? "mine, changed" : "mine";
+        window.changed = c.changed;
+        window.file = Path("mine.txt");
+        window.saveAnswer = c.answer;
+        core.Run(Command::New);
+        EXPECT_EQ(window.questions.size(), c.changed ? 1u : 0u);
+        EXPECT_EQ(window.text, c.goesOn ? "" : "mine, changed");
+        EXPECT_EQ(window.file, c.goesOn ? "" : Path("mine.txt"));
+        EXPECT_EQ(window.changed, !c.goesOn);
+        const std::string kept = c.answer == Answer::Save ? "mine, changed" : "mine";
+        EXPECT_EQ(testutil::ReadFile(Path("mine.txt")), testutil::Bytes(kept.begin(), kept.end()));
+    }
+    // Typed into and saved, the new text asks for its name.
+    window.text = "cde";
+    window.changed = true;
+    window.dialogAnswers = {Path("new.txt")};
+    core.Run(Command::Save);
+    EXPECT_EQ(testutil::ReadFile(Path("new.txt")), testutil::Bytes({'c', 'd', 'e'}));
 }
 
 TEST_F(EditorCore, OpeningAndDroppingKeepTheFileNameOfWhatWasRead)

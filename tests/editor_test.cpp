@@ -178,11 +178,11 @@ TEST_F(Editor, Menu)
     EXPECT_EQ(top[1]->text(), "ヘルプ");
     EXPECT_EQ(top[1]->menu(), nullptr);
     const auto items = form->FileMenu->actions();
-    ASSERT_EQ(items.size(), 11);
-    const char* captions[] = {"開く", "MIDIファイルを読み込む", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
+    ASSERT_EQ(items.size(), 12);
+    const char* captions[] = {"新規", "開く", "MIDIファイルを読み込む", "保存", "上書き保存", "保存＋MLD作成＋WAV作成", "", "編集中をWAV演奏",
                               "カーソル位置から演奏", "音符ボタンで音を鳴らす", "", "全角の英数字を半角にする"};
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
-    EXPECT_TRUE(items[5]->isSeparator());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(captions[i]));
+    EXPECT_TRUE(items[6]->isSeparator());
     EXPECT_EQ(form->Action(editor::Command::Save)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(form->Action(editor::Command::Play)->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(form->Action(editor::Command::PlayFromCaret)->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F1));
@@ -190,6 +190,29 @@ TEST_F(Editor, Menu)
     // The plus signs are full-width: Shift-JIS 81 7B.
     EXPECT_EQ(platform::codepage::Utf8ToSjis(form->Action(editor::Command::SaveAndMake)->text().toStdString(), false),
               "\x95\xdb\x91\xb6\x81{MLD\x8d\xec\x90\xac\x81{WAV\x8d\xec\x90\xac");
+}
+
+// A clicked note or command button keeps the focus, and shows it: a frame
+// in the highlight colour round the button, gone once the focus has gone.
+TEST_F(Editor, AButtonWithTheFocusShowsIt)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const editor::Control control : {editor::Control::NoteC, editor::Control::TempoButton}) {
+        QPushButton* button = form->Button(control);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        const QColor frame = button->palette().color(QPalette::Highlight);
+        auto framed = [&] {
+            const QImage shot = button->grab().toImage();
+            // The middle of each edge.
+            return shot.pixelColor(1, shot.height() / 2) == frame && shot.pixelColor(shot.width() - 2, shot.height() / 2) == frame &&
+                   shot.pixelColor(shot.width() / 2, 1) == frame && shot.pixelColor(shot.width() / 2, shot.height() - 2) == frame;
+        };
+        EXPECT_TRUE(framed()) << editor::ControlName(control);
+        form->TextBox->setFocus();
+        EXPECT_FALSE(framed()) << editor::ControlName(control);
+    }
 }
 
 TEST_F(Editor, ButtonsInsertLettersAndCommands)
@@ -953,6 +976,51 @@ TEST_F(Editor, FilesDroppedAnywhereOnTheWindowAreRead)
     EXPECT_TRUE(DragAndDrop(form->Field(editor::Control::Title), words));
     EXPECT_EQ(form->Field(editor::Control::Title)->text(), "My Song");
     EXPECT_EQ(form->TextDialog.FileName, Path("Window.txt"));
+}
+
+// A name whose bytes are no UTF-8 (Shift-JIS, from Windows), given on the
+// command line or dropped, opens, is saved to and reaches the converter as
+// those bytes.
+TEST_F(Editor, AShiftJisNameKeepsItsBytes)
+{
+    const std::string name = dir / "\x83\x65\x83\x58\x83\x67.txt";  // テスト.txt in Shift-JIS
+    const struct {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"command line", [&] {
+             std::string program = "pelmo_gui", file = name;
+             char* argv[] = {program.data(), file.data(), nullptr};
+             form->OpenCommandLine(2, argv);
+         }},
+        {"drop", [&] {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))});
+             EXPECT_TRUE(DragAndDrop(form->TextBox->viewport(), mime));
+         }},
+    };
+    form->show();
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        SetUp();
+        started.clear();
+        form->show();
+        WriteFile(name, "cde");
+        way.open();
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+        EXPECT_EQ(Text(), "cde");
+        SetText("cdefg");
+        form->Run(editor::Command::Save);
+        EXPECT_EQ(ReadFile(name), (Bytes{'c', 'd', 'e', 'f', 'g'}));
+        EXPECT_TRUE(offered.empty());
+        // Save-and-make writes the same file and hands that name on.
+        answers = {std::nullopt};
+        offered.clear();
+        form->TextDialog.Answer = [&](const FileDialog& d) -> std::optional<QString> { return d.FileName; };
+        form->Run(editor::Command::SaveAndMake);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].args.at(0), name);
+    }
 }
 
 TEST(CommandLines, PiecesJoinedAsTheyStand)

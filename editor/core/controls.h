@@ -121,6 +121,7 @@ constexpr const char* ControlName(Control control)
 
 // What the menu's items do.
 enum class Command {
+    New,  // an empty text of no file
     Open,  // read a text chosen in the dialog
     ReadMidi,  // read a MIDI file, chosen in its own dialog, into a new text
     SaveAs,  // write the text under a name chosen in the dialog
@@ -153,6 +154,7 @@ inline constexpr const char* kFileMenuCaption = "ファイル";
 
 // The File menu's items top to bottom, then the menu bar's own after "ファイル".
 inline constexpr CommandEntry kCommands[] = {
+    {Command::New, "新規"},
     {Command::Open, "開く"},
     {Command::ReadMidi, "MIDIファイルを読み込む"},
     {Command::SaveAs, "保存"},

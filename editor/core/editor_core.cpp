@@ -5,6 +5,7 @@
 #include "editor/core/launch.h"
 #include "editor/core/midiopen.h"
 #include "editor/core/sounding.h"
+#include "editor/core/textbytes.h"
 #include "platform/session.h"
 #include "mml/text_names.h"
 #ifdef _WIN32
@@ -88,6 +89,7 @@ void EditorCore::InsertNote(const std::string& letter)
 void EditorCore::Run(Command command)
 {
     switch (command) {
+    case Command::New: NewText(); break;
     case Command::Open: Open(); break;
     case Command::ReadMidi: ReadMidi(); break;
     case Command::SaveAs: SaveAs(); break;
@@ -134,38 +136,63 @@ void EditorCore::ImportMidi(const std::string& path)
     view_.SetCurrentFile("");
 }
 
+void EditorCore::CheckOpenable(const std::string& path, bool dropped)
+{
+    // Cut short it would name some other file.
+    if (dropped && path.size() > kLongestDroppedPath) throw EPathTooLong(path, kLongestDroppedPath);
+    if (IsMidiFileName(path)) {
+        ReadMidiAsText(path);
+    } else {
+        ReadEditableFile(path);
+    }
+}
+
 void EditorCore::Open()
 {
+    // The file is chosen first, so that one that will be refused is refused
+    // before the question about the text it would replace; the text keeps
+    // its own file meanwhile (a save at the question writes there).
     const std::string before = view_.CurrentFile();
-    if (!MayDiscard()) return;
     const std::optional<std::string> chosen = view_.ChooseFile(FileChoice::Text);
+    view_.SetCurrentFile(before);
     if (!chosen) return;
+    if (!Guarded([&] { CheckOpenable(*chosen, false); }) || !MayDiscard()) {
+        ShowFile();
+        return;
+    }
     if (IsMidiFileName(*chosen)) {
         // A MIDI file becomes a new text, never the one Ctrl+S writes.
         view_.SetCurrentFile(before);
         Guarded([&] { ImportMidi(*chosen); });
-    } else if (!Guarded([&] { LoadFile(*chosen); })) {
-        // A file that could not be read does not become the one Ctrl+S writes.
-        view_.SetCurrentFile(before);
+    } else if (Guarded([&] { LoadFile(*chosen); })) {
+        view_.SetCurrentFile(*chosen);
     }
+    ShowFile();
+}
+
+void EditorCore::NewText()
+{
+    if (!MayDiscard()) return;
+    view_.ShowEmptyText();
+    view_.SetCurrentFile("");
     ShowFile();
 }
 
 void EditorCore::ReadMidi()
 {
-    if (!MayDiscard()) return;
     const std::optional<std::string> chosen = view_.ChooseFile(FileChoice::Midi);
-    if (!chosen) return;
+    if (!chosen || !Guarded([&] { CheckOpenable(*chosen, false); }) || !MayDiscard()) return;
     Guarded([&] { ImportMidi(*chosen); });
     ShowFile();
 }
 
 void EditorCore::OpenFiles(const std::vector<std::string>& paths)
 {
-    if (paths.empty() || !MayDiscard()) return;
+    // The first file replaces the text: one that will be refused is refused
+    // before the question about the text.
+    if (paths.empty() || !Guarded([&] { CheckOpenable(paths.front(), true); }) || !MayDiscard()) return;
     Guarded([&] {
         for (const std::string& path : paths) {
-            // Cut short it would name some other file.
             if (path.size() > kLongestDroppedPath) throw EPathTooLong(path, kLongestDroppedPath);
             if (IsMidiFileName(path)) {
                 ImportMidi(path);

@@ -56,6 +56,8 @@ public:
     // Shows a text made from a file of another kind (a MIDI file) as a new,
     // changed text; raises on failure naming that file.
     virtual void ShowNewText(const std::string& text, const std::string& madeFrom) = 0;
+    // Shows an empty text, unchanged: a new text of no file.
+    virtual void ShowEmptyText() = 0;
     // Writes the text to path, replacing it in one step; unchanged after.
     virtual void SaveFile(const std::string& path) = 0;
     // Makes every full-width letter, digit, "＋", "－" and "＝" of the text
@@ -171,7 +173,12 @@ public:
 private:
     void InsertNote(const std::string& letter);
     void Open();
+    // A new, empty text of no file, once the old text may go.
+    void NewText();
     void ReadMidi();
+    // Raises what reading path would raise (a dropped path also when it is
+    // too long), before anything is asked or replaced.
+    static void CheckOpenable(const std::string& path, bool dropped);
     void SaveAndMake();
     void PlayFromStart();
     void SwitchSound();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -48,6 +49,29 @@ QFont MinchoFont(int pixelHeight)
     font.setStyleHint(QFont::Serif);
     return font;
 }
+
+// A button that shows plainly when it has the keyboard focus, also after a
+// click: the note and command buttons keep the focus, and the user must see
+// where the keys go (the styles draw a focus frame only after Tab).
+class FramedButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), kFocusFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        const int half = kFocusFrameWidth / 2;
+        painter.drawRect(rect().adjusted(half, half, -half - 1, -half - 1));
+    }
+
+private:
+    static constexpr int kFocusFrameWidth = 2;
+};
 
 std::string Bytes(const QString& path)
 {
@@ -179,7 +203,7 @@ void EditorWindow::BuildControls()
             break;
         }
         case editor::ControlKind::Button: {
-            auto* button = new QPushButton(text, client);
+            auto* button = new FramedButton(text, client);
             connect(button, &QPushButton::clicked, this, [this, control = entry.control] { Core.Press(control); });
             made = button;
             break;
@@ -300,6 +324,14 @@ void EditorWindow::OpenCommandLine(const QStringList& arguments)
     if (arguments.size() > 1) OpenDroppedFiles(arguments.mid(1));
 }
 
+void EditorWindow::OpenCommandLine(int argc, char** argv)
+{
+    // The names' bytes as they stand: a name in another encoding than the
+    // locale's (a Shift-JIS name from Windows) still names its file.
+    std::vector<std::string> files(argv + std::min(argc, 1), argv + argc);
+    if (!files.empty()) Core.OpenFiles(files);
+}
+
 void EditorWindow::FinishClosing()
 {
     Core.Closing();
@@ -352,6 +384,12 @@ void EditorWindow::ShowNewText(const std::string& text, const std::string&)
     TextBox->document()->setModified(true);
 }
 
+void EditorWindow::ShowEmptyText()
+{
+    ShowNewText("", "");
+    TextBox->document()->setModified(false);
+}
+
 void EditorWindow::SaveFile(const std::string& path)
 {
     editor::WriteMmlFile(path, TextBox->document()->toRawText(), form_);
@@ -378,11 +416,16 @@ void EditorWindow::MakeHalfWidth()
 
 std::string EditorWindow::CurrentFile() const
 {
+    // The name's own bytes while the dialog still shows that name: a name
+    // that is no text in the locale's encoding does not come back from it.
+    if (!currentFile_.empty() && TextDialog.FileName == QFile::decodeName(QByteArray::fromStdString(currentFile_)))
+        return currentFile_;
     return Bytes(TextDialog.FileName);
 }
 
 void EditorWindow::SetCurrentFile(const std::string& path)
 {
+    currentFile_ = path;
     TextDialog.FileName = QFile::decodeName(QByteArray::fromStdString(path));
 }
 
@@ -390,6 +433,8 @@ std::optional<std::string> EditorWindow::ChooseFile(editor::FileChoice choice)
 {
     FileDialog& dialog = choice == editor::FileChoice::Midi ? MidiDialog : TextDialog;
     if (!dialog.Execute(this)) return std::nullopt;
+    // The current file kept in the dialog keeps its own bytes.
+    if (&dialog == &TextDialog) return CurrentFile();
     return Bytes(dialog.FileName);
 }
 
@@ -543,12 +588,17 @@ void EditorWindow::closeEvent(QCloseEvent* event)
 
 namespace {
 
-QStringList DroppedFiles(const QMimeData* mime)
+// The paths of the local files dropped, as bytes: the URL's own bytes, also
+// where they are no UTF-8.
+std::vector<std::string> DroppedFiles(const QMimeData* mime)
 {
-    QStringList files;
+    std::vector<std::string> files;
     if (!mime || !mime->hasUrls()) return files;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (url.isLocalFile() && url.host().isEmpty())
+            files.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+        else if (url.isLocalFile())
+            files.push_back(Bytes(url.toLocalFile()));
     return files;
 }
 
@@ -556,15 +606,15 @@ QStringList DroppedFiles(const QMimeData* mime)
 
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void EditorWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList files = DroppedFiles(event->mimeData());
-    if (files.isEmpty()) return;
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (files.empty()) return;
     event->acceptProposedAction();
-    OpenDroppedFiles(files);
+    Core.OpenFiles(files);
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
@@ -585,16 +635,16 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != this && watched->isWidgetType()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!DroppedFiles(drag->mimeData()).isEmpty()) {
+            if (!DroppedFiles(drag->mimeData()).empty()) {
                 drag->acceptProposedAction();
                 return true;
             }
         } else if (event->type() == QEvent::Drop) {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList files = DroppedFiles(drop->mimeData());
-            if (!files.isEmpty()) {
+            const std::vector<std::string> files = DroppedFiles(drop->mimeData());
+            if (!files.empty()) {
                 drop->acceptProposedAction();
-                OpenDroppedFiles(files);
+                Core.OpenFiles(files);
                 return true;
             }
         }

@@ -112,6 +112,9 @@ public:
     // The program's command line: the files after the program's name are
     // opened as a drop of those files would open them.
     void OpenCommandLine(const QStringList& arguments);
+    // The same from the program's own arguments, whose bytes name the files
+    // as they stand.
+    void OpenCommandLine(int argc, char** argv);
     // At closing, once the text may go: this run's working files removed.
     void FinishClosing();
 
@@ -133,6 +136,7 @@ private:
     bool Changed() const override;
     void LoadFile(const std::string& path) override;
     void ShowNewText(const std::string& text, const std::string& madeFrom) override;
+    void ShowEmptyText() override;
     void SaveFile(const std::string& path) override;
     void MakeHalfWidth() override;
     std::string CurrentFile() const override;
@@ -159,6 +163,9 @@ private:
     std::array<QAction*, editor::kCommandCount> actions_{};
     // How the text is written to its file.
     editor::TextForm form_;
+    // The current file's name as bytes, as it was given (TextDialog.FileName
+    // shows it).
+    std::string currentFile_;
     mutable std::vector<std::uint32_t> starts_;
     mutable bool startsKnown_ = false;
     // While a player is being started: where each unit of the text it

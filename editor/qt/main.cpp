@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     editor::InstallJapaneseQtTexts();
     EditorWindow window;
     window.show();
-    window.OpenCommandLine(QApplication::arguments());
+    window.OpenCommandLine(argc, argv);
     return app.exec();
 }

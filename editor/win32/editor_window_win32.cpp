@@ -413,6 +413,7 @@ std::vector<HWND> EditorWindow::TabOrder() const
 
 void EditorWindow::Show(int showCommand)
 {
+    SendMessageW(Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     ShowWindow(Handle, showCommand);
     UpdateWindow(Handle);
     SetFocus(TextBox);
@@ -493,6 +494,12 @@ LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         SetFocus(lastFocus_ ? lastFocus_ : TextBox);
         return 0;
+    case WM_CHANGEUISTATE:
+        // The focus frame shows always, also after a click: a note button
+        // keeps the focus, and the user must see where the keys go.
+        if (HIWORD(wParam) & UISF_HIDEFOCUS)
+            return DefWindowProcW(Handle, message, MAKEWPARAM(UIS_CLEAR, HIWORD(wParam)), lParam);
+        return DefWindowProcW(Handle, message, wParam, lParam);
     case WM_CLOSE:
         if (!Core.MayClose()) return 0;
         Core.Closing();
@@ -623,6 +630,12 @@ void EditorWindow::ShowNewText(const std::string& text, const std::string& madeF
 {
     ShowText(editor::SjisToUnits(text), madeFrom);
     changed_ = true;
+}
+
+void EditorWindow::ShowEmptyText()
+{
+    ShowText(std::u16string(), "");
+    changed_ = false;
 }
 
 void EditorWindow::SaveFile(const std::string& path)

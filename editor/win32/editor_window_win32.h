@@ -162,6 +162,7 @@ private:
     bool Changed() const override;
     void LoadFile(const std::string& path) override;
     void ShowNewText(const std::string& text, const std::string& madeFrom) override;
+    void ShowEmptyText() override;
     void SaveFile(const std::string& path) override;
     void MakeHalfWidth() override;
     std::string CurrentFile() const override;
