@@ -264,6 +264,12 @@ TEST_F(EditorCore, SavingWritesToTheCurrentFileOrAsksForOne)
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_NE(window.errors[0].find("missing/c.txt"), std::string::npos);
     EXPECT_TRUE(window.changed);
+    // ...and the name it could not be written under is not the one Ctrl+S
+    // writes next.
+    EXPECT_EQ(window.file, Path("b.txt"));
+    core.Run(Command::Save);
+    EXPECT_EQ(window.errors.size(), 1u);
+    EXPECT_FALSE(window.changed);
 }
 
 // A file that will be refused is refused before the question about the
@@ -412,6 +418,22 @@ TEST_F(EditorCore, SaveAndMakeRefusesANameAnOutputWouldTake)
     EXPECT_FALSE(testutil::Exists(Path("song.wav")));
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_TRUE(window.launched.empty());
+    EXPECT_EQ(window.file, "");
+
+    // A user's existing WAV file chosen with a current file: refused before
+    // the question, and never the file Ctrl+S writes.
+    window.file = Path("mine.txt");
+    testutil::WriteFile(Path("three.wav"), "RIFF");
+    window.replaceAnswer = true;
+    window.dialogAnswers = {Path("three.wav")};
+    core.Run(Command::SaveAndMake);
+    EXPECT_EQ(window.errors.size(), 2u);
+    EXPECT_TRUE(window.questions.empty());
+    EXPECT_EQ(window.file, Path("mine.txt"));
+    core.Run(Command::Save);
+    EXPECT_EQ(testutil::ReadFile(Path("three.wav")), testutil::Bytes({'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(testutil::ReadFile(Path("mine.txt")), testutil::Bytes({'c', 'd', 'e'}));
+    window.changed = true;
 
     window.dialogAnswers = {Path("song.txt")};
     core.Run(Command::SaveAndMake);

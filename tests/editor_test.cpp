@@ -388,7 +388,10 @@ TEST_F(Editor, AFailedSaveLeavesTheOldFileWhole)
     }
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(Text(), QString(65536, 'c'));
-    // With room again the same save goes through.
+    // The name that could not be written is not the current file: with room
+    // again the save asks for it and goes through.
+    EXPECT_EQ(form->TextDialog.FileName, "");
+    answers = {Path("song.txt")};
     form->Run(editor::Command::Save);
     EXPECT_EQ(ReadFile(dir / "song.txt").size(), 65536u);
 }
@@ -433,8 +436,9 @@ TEST_F(Editor, FailuresShowTheErrorBox)
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_TRUE(errors[1].contains("missing.txt"));
     EXPECT_EQ(Text(), "cde");
-    // Ctrl+S does not write to the file that could not be read.
-    EXPECT_EQ(form->TextDialog.FileName, QString::fromStdString(dir / "no/such/folder.txt"));
+    // Neither the name the text could not be written under nor the file
+    // that could not be read is the one Ctrl+S writes.
+    EXPECT_EQ(form->TextDialog.FileName, "");
 }
 
 TEST_F(Editor, DropsReadEveryFileInTurn)
@@ -520,6 +524,12 @@ TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
         {"open", [&] { return Open("other.txt"), false; }},
         {"drop", [&] { return form->OpenDroppedFiles({Path("other.txt")}), false; }},
         {"command line", [&] { return form->OpenCommandLine({"pelmo_gui", Path("other.txt")}), false; }},
+        // The session's end asks; the window stays until the session ends
+        // it, with the text as it was.
+        {"session end", [&] {
+             EXPECT_EQ(form->MaySessionEnd(true), saveAnswer != Answer::Cancel);
+             return false;
+         }},
     };
     for (const auto& action : actions) {
         for (const Answer answer : {Answer::Save, Answer::DontSave, Answer::Cancel}) {
@@ -543,6 +553,8 @@ TEST_F(Editor, UnsavedTextIsNeverLostWithoutAQuestion)
             if (answer == Answer::Cancel) {
                 EXPECT_EQ(Text(), "o4 cD");
                 EXPECT_EQ(form->TextDialog.FileName, Path("mine.txt"));
+            } else if (std::string(action.what) == "session end") {
+                EXPECT_EQ(Text(), "o4 cD");
             } else if (!closed) {
                 EXPECT_EQ(Text(), "o4 e");
                 EXPECT_EQ(form->Reading->StatusFile->text(), "other.txt");
@@ -1096,11 +1108,13 @@ TEST_F(Editor, SaveAndMakeWritesTheChosenFileThenStartsTheConverter)
     EXPECT_EQ(started[0].args, (std::vector<std::string>{dir / "song.txt", "My Song", "作者"}));
     EXPECT_EQ(form->TextDialog.FileName, Path("song.txt"));
 
-    // A write that fails starts nothing.
+    // A write that fails starts nothing, and the name stays no file of the
+    // text's.
     answers = {Path("no/such.txt")};
     form->Run(editor::Command::SaveAndMake);
     EXPECT_EQ(started.size(), 1u);
     EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(form->TextDialog.FileName, Path("song.txt"));
 }
 
 TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
@@ -1114,6 +1128,8 @@ TEST_F(Editor, SaveAndMakeRefusesANameTheConverterRefuses)
     }
     EXPECT_TRUE(started.empty());
     ASSERT_EQ(errors.size(), 4u);
+    // None of them becomes the file Ctrl+S writes.
+    EXPECT_EQ(form->TextDialog.FileName, "");
     EXPECT_TRUE(errors[0].contains(Path("keep.wav")));
     EXPECT_TRUE(errors[0].contains(".wav"));
     // The converter writes no MIDI file for the editor: ".mid" is a text's name.

@@ -205,46 +205,55 @@ void EditorCore::OpenFiles(const std::vector<std::string>& paths)
     });
 }
 
-bool EditorCore::ChooseSaveName()
+std::optional<std::string> EditorCore::ChooseSaveName(bool forMaking)
 {
     const Document before = TheDocument();
     const std::optional<std::string> chosen = view_.ChooseFile(FileChoice::Text);
-    if (!chosen) return false;
-    if (before.MayReplace(*chosen, [&] { return view_.AskBeforeReplace(ReplaceQuestion(*chosen)); })) return true;
-    view_.SetCurrentFile(before.path);
-    return false;
+    // The dialog keeps what was chosen; the name becomes the current file
+    // only once the text is written under it.
+    if (chosen) view_.SetCurrentFile(before.path);
+    if (!chosen) return std::nullopt;
+    // A name the converter refuses is refused before the question and
+    // before anything is written.
+    if (forMaking) {
+        if (const std::string ext = pelmo::RefusedTextExtension(*chosen, true, false); !ext.empty()) {
+            view_.ShowFailure(ERefusedName(*chosen, ext));
+            return std::nullopt;
+        }
+    }
+    if (!before.MayReplace(*chosen, [&] { return view_.AskBeforeReplace(ReplaceQuestion(*chosen)); })) return std::nullopt;
+    return chosen;
 }
 
 bool EditorCore::SaveAs()
 {
-    return ChooseSaveName() && WriteCurrentFile();
+    const std::optional<std::string> chosen = ChooseSaveName(false);
+    return chosen && WriteTo(*chosen);
 }
 
 bool EditorCore::Save()
 {
-    return view_.CurrentFile().empty() ? SaveAs() : WriteCurrentFile();
+    return view_.CurrentFile().empty() ? SaveAs() : WriteTo(view_.CurrentFile());
 }
 
-bool EditorCore::WriteCurrentFile()
+bool EditorCore::WriteTo(const std::string& path)
 {
-    const bool saved = Guarded([&] { view_.SaveFile(view_.CurrentFile()); });
+    const bool saved = Guarded([&] { view_.SaveFile(path); });
+    // A name the text could not be written under never becomes the file
+    // that Ctrl+S writes.
+    if (saved) view_.SetCurrentFile(path);
     ShowFile();
     return saved;
 }
 
 void EditorCore::SaveAndMake()
 {
-    if (!ChooseSaveName()) return;
+    const std::optional<std::string> chosen = ChooseSaveName(true);
+    if (!chosen || !WriteTo(*chosen)) return;
     Guarded([&] {
-        const std::string path = view_.CurrentFile();
-        // A name the converter refuses is refused before anything is written.
-        if (const std::string ext = pelmo::RefusedTextExtension(path, true, false); !ext.empty())
-            throw ERefusedName(path, ext);
-        view_.SaveFile(path);
-        view_.Launch(Converter(), SaveAndMakeArguments(path, view_.ControlText(Control::Title),
-                                                              view_.ControlText(Control::Author)));
+        view_.Launch(Converter(), SaveAndMakeArguments(*chosen, view_.ControlText(Control::Title),
+                                                               view_.ControlText(Control::Author)));
     });
-    ShowFile();
 }
 
 void EditorCore::StartConverter(const std::function<std::vector<std::string>(const std::string& workFolder)>& words,

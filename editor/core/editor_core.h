@@ -196,13 +196,16 @@ private:
     Document TheDocument() const;
     bool MayDiscard();
     // The dialog for a name to write to, with the question before an
-    // existing other file is replaced; false when given up.
-    bool ChooseSaveName();
+    // existing other file is replaced (and, for making, the refusal of a
+    // name the converter's outputs would take); none when given up.  The
+    // current file stays as it was.
+    std::optional<std::string> ChooseSaveName(bool forMaking);
     bool SaveAs();
     bool Save();
-    // Writes the text to the current file; false, with the reason shown,
-    // when it could not be written.
-    bool WriteCurrentFile();
+    // Writes the text to path, which then becomes the current file; false,
+    // with the reason shown and the current file unchanged, when it could
+    // not be written.
+    bool WriteTo(const std::string& path);
     std::string Converter() const;
 
     EditorView& view_;
