@@ -353,6 +353,14 @@ TEST(MidiImport, CommandLine)
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(Text(dir / "tune.txt"), toOut.out);
 
+    // Never over a read-only file, whoever runs it: refused with its reason.
+    WriteFile(dir / "ro.txt", "mine");
+    std::filesystem::permissions(dir / "ro.txt", std::filesystem::perms(0444));
+    const Ran readOnly = RunProgram({PELMO_CONVERTER_FILE, "--import", "-o", "ro.txt", "tune.mid"}, d);
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_NE(readOnly.err.find("ro.txt"), std::string::npos) << readOnly.err;
+    EXPECT_EQ(Text(dir / "ro.txt"), "mine");
+
     // Never over the MIDI file, under its own name or another.
     std::filesystem::create_symlink("tune.mid", dir / "link.txt");
     for (const char* output : {"tune.mid", "link.txt"}) {

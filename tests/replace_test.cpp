@@ -193,8 +193,8 @@ TEST(WriteFileReplacing, AFailureLeavesTheOldFileWhole)
     };
     const std::string text(65536, 'c');
     std::vector<Case> all(std::begin(cases), std::end(cases));
-    // Only the superuser may write a read-only file.
-    if (::geteuid() != 0) all.push_back({"a read-only file", "song.txt", 0});
+    // A read-only file is never replaced, by the superuser neither.
+    all.push_back({"a read-only file", "song.txt", 0});
     for (const auto& c : all) {
         TempDir dir;
         WriteFile(dir / "song.txt", "old text");

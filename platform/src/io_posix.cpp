@@ -207,8 +207,10 @@ int FolderOfLinkedFile(int folder, const std::string& link, const std::string& p
 void ReplaceInFolder(int folder, const std::string& name, bool exists, const struct stat& old, const std::string& path,
                      const void* data, std::size_t size)
 {
-    // A file the user may not write is not replaced.
+    // A file the user may not write is not replaced, nor one that nobody
+    // may write (which the superuser could).
     if (exists && ::faccessat(folder, name.c_str(), W_OK, 0) != 0) throw EInOutError(errno, path, "cannot create");
+    if (exists && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw EInOutError(EACCES, path, "cannot create");
     // The new file is hidden beside the old one, its name kept short enough
     // for the folder whatever the old name's length.
     static std::atomic<unsigned> counter{0};

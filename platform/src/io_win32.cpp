@@ -126,8 +126,14 @@ void RenameOver(const std::string& from, const std::string& to)
 
 void WriteFileReplacing(const std::string& path, const void* data, std::size_t size)
 {
-    // The new file lies in the old one's folder, so that the move is a rename.
-    const auto cut = path.find_last_of("\\/:");
+    // A read-only file is not replaced, whatever the file system would do.
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY))
+        throw EInOutError(ERROR_ACCESS_DENIED, path, "cannot replace");
+    // The new file lies in the old one's folder, so that the move is a rename;
+    // the folder ends at the last delimiter that is no byte of a double-byte
+    // character.
+    const auto cut = path::LastDelimiter(path, "\\/:");
     const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
     char temporary[MAX_PATH];
     if (!GetTempFileNameA(folder.c_str(), "pel", 0, temporary))
