@@ -15,7 +15,7 @@ std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi)
 std::string MadeFileName(std::string_view textPath, std::string_view ext)
 {
     namespace path = platform::path;
-    return path::FoldCase(path::ChangeFileExt(textPath, ext));
+    return path::ChangeFileExt(path::FoldFileName(textPath), ext);
 }
 
 std::string SecondVoiceWavName(const std::string& textPath)

@@ -16,8 +16,9 @@ namespace pelmo {
 std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi);
 
 // The file made from textPath with extension ext (".wav", ".mld", ".mid"):
-// the text's name as the system folds it (path::FoldCase), so that on POSIX
-// systems "Theme.txt" makes "Theme.wav" and on Windows "theme.wav".
+// the text's name as the system folds it (path::FoldFileName), so that on
+// POSIX systems "Theme.txt" makes "Theme.wav" and on Windows "theme.wav",
+// in the text's own folder as written.
 std::string MadeFileName(std::string_view textPath, std::string_view ext);
 
 // The second voice's working files in the text's folder: its raw samples

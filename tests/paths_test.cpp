@@ -51,4 +51,39 @@ TEST(PathRules, LowerCasing)
     EXPECT_FALSE(path::SameName("\x83\x58.wav", "\x83\x78.wav", path::Rules::Windows));
 }
 
+// The Windows rules keep whole the double-byte characters of the system's
+// code page, and only those: under code page 1252 "é" (E9) is a letter of
+// its own and the "\" after it a separator; under 932 the "\" after a lead
+// byte is the second byte of "ソ" (83 5C).
+TEST(PathRules, TheCodePagesLeadBytesDecide)
+{
+    const struct {
+        unsigned codePage;
+        const char* path;
+        const char* folder;  // FolderOf
+        const char* name;    // FileNameOf
+        const char* made;    // FoldFileName
+    } cases[] = {
+        {932, "n\\\x83\x5C.TXT", "n", "\x83\x5C.TXT", "n\\\x83\x5C.txt"},
+        {932, "e\\Caf\xE9\\Song.txt", "e", "Caf\xE9\\Song.txt", "e\\caf\xE9\\song.txt"},
+        {1252, "e\\Caf\xE9\\Song.txt", "e\\Caf\xE9", "Song.txt", "e\\Caf\xE9\\song.txt"},
+        {1252, "n\\\x83\x5C.TXT", "n\\\x83", ".TXT", "n\\\x83\\.txt"},
+        {936, "c\\\xD6\x5C\\A.txt", "c\\\xD6\x5C", "A.txt", "c\\\xD6\x5C\\a.txt"},
+        // The folders keep their case: "Music" is not "music".
+        {932, "c\\Music\\Song.TXT", "c\\Music", "Song.TXT", "c\\Music\\song.txt"},
+    };
+    for (const auto& c : cases) {
+        path::UsePathCodePage(c.codePage);
+        EXPECT_EQ(path::FolderOf(c.path, path::Rules::Windows), c.folder) << c.codePage << " " << c.path;
+        EXPECT_EQ(path::FileNameOf(c.path, path::Rules::Windows), c.name) << c.codePage << " " << c.path;
+        EXPECT_EQ(path::FoldFileName(c.path, path::Rules::Windows), c.made) << c.codePage << " " << c.path;
+    }
+    // Same-name checks too: under 1252 "\x83X" and "\x83x" are one name.
+    path::UsePathCodePage(1252);
+    EXPECT_TRUE(path::SameName("\x83X.wav", "\x83x.wav", path::Rules::Windows));
+    path::UsePathCodePage(0);
+    EXPECT_FALSE(path::SameName("\x83X.wav", "\x83x.wav", path::Rules::Windows));
+    EXPECT_EQ(path::FoldFileName("/home/Me/Song.TXT", path::Rules::Posix), "/home/Me/Song.TXT");
+}
+
 }  // namespace

@@ -1,5 +1,11 @@
 #include "platform/paths.h"
 
+#include <atomic>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform::path {
 
 namespace {
@@ -23,6 +29,34 @@ bool IsSjisLeadByte(unsigned char b)
 
 namespace {
 
+std::atomic<unsigned> pathCodePage{0};
+
+}  // namespace
+
+void UsePathCodePage(unsigned codePage)
+{
+    pathCodePage = codePage;
+}
+
+bool IsPathLeadByte(unsigned char b)
+{
+    const unsigned codePage = pathCodePage;
+#ifdef _WIN32
+    return IsDBCSLeadByteEx(codePage ? codePage : CP_ACP, b) != FALSE;
+#else
+    switch (codePage) {
+    case 0:
+    case 932: return IsSjisLeadByte(b);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    default: return false;
+    }
+#endif
+}
+
+namespace {
+
 // Index of the last delimiter of p, and of the delimiter right before it
 // (npos when the byte before is none).
 struct Delimiters {
@@ -36,7 +70,7 @@ Delimiters FindDelimiters(std::string_view p, std::string_view delimiters, Rules
     std::size_t previous = std::string_view::npos;
     for (std::size_t i = 0; i < p.size(); ++i) {
         auto b = static_cast<unsigned char>(p[i]);
-        if (rules == Rules::Windows && IsSjisLeadByte(b)) {
+        if (rules == Rules::Windows && IsPathLeadByte(b)) {
             ++i;  // the trail byte is never a delimiter
             continue;
         }
@@ -112,7 +146,7 @@ std::string FoldCase(std::string_view p, Rules rules)
     if (rules == Rules::Posix) return out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         char& c = out[i];
-        if (IsSjisLeadByte(static_cast<unsigned char>(c)))
+        if (IsPathLeadByte(static_cast<unsigned char>(c)))
             ++i;  // the second byte belongs to the character
         else if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -123,6 +157,45 @@ std::string FoldCase(std::string_view p, Rules rules)
 bool SameName(std::string_view a, std::string_view b, Rules rules)
 {
     return FoldCase(a, rules) == FoldCase(b, rules);
+}
+
+namespace {
+
+// Whether the folder of p tells names apart by case: asked of the system
+// with the text's own name in another case, which names the same file
+// unless the folder tells case.  Without a file or a letter to ask with,
+// the folder is taken as the system's default.
+bool FolderTellsCase([[maybe_unused]] std::string_view p, Rules rules)
+{
+    if (rules != Rules::Windows || rules != kHostRules) return rules == Rules::Posix;
+#ifdef _WIN32
+    const std::string asWritten(p);
+    std::string otherCase = asWritten;
+    const std::size_t nameAt = asWritten.size() - FileNameOf(asWritten, rules).size();
+    bool changed = false;
+    for (std::size_t i = nameAt; i < otherCase.size(); ++i) {
+        char& c = otherCase[i];
+        if (IsPathLeadByte(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            c = static_cast<char>(c ^ 0x20);
+            changed = true;
+        }
+    }
+    if (!changed || GetFileAttributesA(asWritten.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    return GetFileAttributesA(otherCase.c_str()) == INVALID_FILE_ATTRIBUTES;
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::string FoldFileName(std::string_view p, Rules rules)
+{
+    if (FolderTellsCase(p, rules)) return std::string(p);
+    const std::size_t nameAt = p.size() - FileNameOf(p, rules).size();
+    return std::string(p.substr(0, nameAt)) + FoldCase(p.substr(nameAt), rules);
 }
 
 }  // namespace platform::path

@@ -75,6 +75,8 @@ TEST(Paths, WindowsRules)
 {
     namespace path = platform::path;
     EXPECT_EQ(path::kHostRules, path::Rules::Windows);
+    // The cases are Shift-JIS's, whatever the system's code page.
+    path::UsePathCodePage(932);
     for (const auto& c : pathcases::kFolderCases) {
         if (c.rules != path::Rules::Windows) continue;
         EXPECT_EQ(path::FolderOf(c.path), c.folder) << c.path;
@@ -90,6 +92,7 @@ TEST(Paths, WindowsRules)
             EXPECT_EQ(path::FoldCase(c.path), c.lowered) << c.path;
         }
     }
+    path::UsePathCodePage(0);
 }
 
 // The messages of the I/O error's kinds, and the kinds of failures the
@@ -167,9 +170,8 @@ TEST_F(Dll, ExportsByOrdinalAndName)
     EXPECT_EQ(ByOrdinal(4), nullptr) << "no fourth export";
 }
 
-// The texts become the Linux build's WAV files byte for byte; the name is
-// lower-cased as a whole, folder included (the file system does not mind
-// the folder's case).
+// The texts become the Linux build's WAV files byte for byte; the text's own
+// name is lower-cased, its folders kept as written.
 TEST_F(Dll, ConvertsTextsAsLinuxDoes)
 {
     stop();  // no job: nothing happens
@@ -198,6 +200,28 @@ TEST_F(Dll, ConvertsTextsAsLinuxDoes)
     EXPECT_EQ(Read(Texts + "tune.DAT"), "cde");
     EXPECT_FALSE(Exists(Texts + "tune.wav")) << "tune.DAT is refused";
     DeleteFileA((Texts + "tune.DAT").c_str());
+}
+
+// The files made from a text lie in its folder as written, found by the
+// system's code page: a text in "Music" beside "music" (made by the
+// folder's setup) leaves the user's files in "music" alone; a folder named
+// with a byte that another code page takes for a lead byte ("é" under 1252)
+// or with a character whose second byte is "\" ("ソ" under 932) holds what
+// is made, and nothing is written beside it.
+TEST_F(Dll, TheTextsOwnFolder)
+{
+    ASSERT_TRUE(Convert(Texts + "Music\\Song.txt"));
+    EXPECT_GT(Read(Texts + "Music\\song.wav").size(), 44u);
+    EXPECT_EQ(Read(Texts + "music\\song.wav"), "mine");
+    EXPECT_EQ(Read(Texts + "music\\song.mld"), "mine");
+
+    const std::string folder = Texts + (GetACP() == 932 ? "\x83\x5C" : "Caf\xE9") + "\\";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    Write(folder + "Tune.txt", "cde=gab");
+    ASSERT_TRUE(Convert(folder + "Tune.txt"));
+    EXPECT_TRUE(IsStereo(Read(folder + "tune.wav"))) << "code page " << GetACP();
+    EXPECT_FALSE(Exists(Texts + "zowavS.wav") || Exists(Texts + "zoplus.wav") || Exists(Texts + "zowavS.dat"));
+    EXPECT_TRUE(NoWorkingFilesLeft(folder, "tune"));
 }
 
 // A text in a drive's root: its working files lie there too.

@@ -1,6 +1,6 @@
 // Path rules.  Two rule sets: Windows ("\" and ":" are delimiters, found with
-// Shift-JIS awareness so that the second byte of a double-byte character never
-// counts) and POSIX ("/" only).  The host build uses its own set; both are
+// the awareness of the system's code page, so that the second byte of a
+// double-byte character never counts) and POSIX ("/" only).  The host build uses its own set; both are
 // available everywhere so that both can be tested.
 #pragma once
 
@@ -22,6 +22,15 @@ char Separator(Rules rules = kHostRules);
 
 // True when byte b opens a double-byte character of Shift-JIS (code page 932).
 bool IsSjisLeadByte(unsigned char b);
+
+// The code page whose double-byte characters the Windows rules keep whole:
+// 0, the default, is the system's ANSI code page on Windows (as the system's
+// IsDBCSLeadByteEx tells its lead bytes) and Shift-JIS elsewhere.  Another
+// code page is chosen for tests; elsewhere than on Windows 932, 936, 949 and
+// 950 are known, every other one has single bytes only.
+void UsePathCodePage(unsigned codePage);
+// True when byte b opens a double-byte character of that code page.
+bool IsPathLeadByte(unsigned char b);
 
 // Index of the last byte of p that is one of the delimiters (and not the
 // second byte of a double-byte character under the Windows rules), or npos.
@@ -57,5 +66,13 @@ std::string FoldCase(std::string_view p, Rules rules = kHostRules);
 
 // True when a and b name one file by the rules' comparison of names (FoldCase).
 bool SameName(std::string_view a, std::string_view b, Rules rules = kHostRules);
+
+// The name that files made from the file p (a text) are named after: its
+// folders as written, which name folders that exist and may differ from
+// others only in case, and its own name folded (FoldCase) unless its folder
+// tells names apart by case (on Windows, a folder with case sensitivity on,
+// found by asking for p in another case; asked of the system only under the
+// host's rules), where it stays as written.
+std::string FoldFileName(std::string_view p, Rules rules = kHostRules);
 
 }  // namespace platform::path
