@@ -3,33 +3,59 @@
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "tests/test_util.h"
+#include "tests/text_byte_cases.h"
 #include "editor/core/textbytes.h"
 
 namespace {
 
-using editor::Charset;
+using editor::TextEncoding;
 
-TEST(TextBytes, LineBreaksBecomeCrLf)
+// Each file read into either window's box and written back unchanged gives
+// its bytes again.
+TEST(TextBytes, ASaveWithNoEditWritesTheSameBytes)
+{
+    for (const auto& c : textcases::kSavedCases) {
+        for (const char16_t lineBreak : {u'\n', u'\r'}) {
+            for (const auto usual : {TextEncoding::Utf8, TextEncoding::ShiftJis}) {
+                const editor::BoxText text = editor::DecodeText(c.bytes, lineBreak, usual);
+                EXPECT_EQ(editor::EncodeText(text.units, text.form), c.saved) << c.what;
+            }
+        }
+    }
+}
+
+// What the box shows, and an edit that changes only its own characters.
+TEST(TextBytes, TheBoxShowsTheCharactersAndAnEditChangesOnlyItsOwn)
 {
     struct Case {
-        std::string in, out;
-        Charset charset;
+        std::string bytes;
+        std::u16string units;  // as the box holds them
+        TextEncoding encoding;
+        std::size_t at;         // where the edit puts "ドd"
+        std::string edited;
     };
     const Case cases[] = {
-        {"a\nb", "a\r\nb", Charset::SingleByte},
-        {"a\rb\r", "a\r\nb\r\n", Charset::SingleByte},
-        {"a\r\nb\n\rc", "a\r\nb\r\n\r\nc", Charset::SingleByte},
-        {"\n\n", "\r\n\r\n", Charset::SingleByte},
-        {"", "", Charset::SingleByte},
-        {"cde", "cde", Charset::SingleByte},
-        // A Shift-JIS character keeps its second byte, whatever it is; a lead
-        // byte at the very end stands alone.
-        {"\x83\x5C\n\x82\xA0", "\x83\x5C\r\n\x82\xA0", Charset::ShiftJis},
-        {"\x81\x0A\x0A", "\x81\x0A\r\n", Charset::ShiftJis},
-        {"\x81\x0A\x0A", "\x81\r\n\r\n", Charset::SingleByte},
-        {"ab\x81", "ab\x81", Charset::ShiftJis},
+        {"o4 \xE3\x83\x86" "cde", u"o4 テcde", TextEncoding::Utf8, 4, "o4 \xE3\x83\x86\xE3\x83\x89" "dcde"},
+        {"c\x83\x68\r\n\xFD", u"cド\n\xF7FD", TextEncoding::ShiftJis, 1, "c\x83\x68" "d\x83\x68\r\n\xFD"},
+        // Bytes that neither encoding reads are kept whichever is chosen.
+        {"\x85\x40\x82\r\n", u"\xF785@\xF782\n", TextEncoding::Utf8, 2, "\x85@\xE3\x83\x89" "d\x82\r\n"},
+        {"cde", u"cde", TextEncoding::ShiftJis, 3, "cde\x83\x68" "d"},
+        {std::string("a\0b", 3), u"a\xF700" "b", TextEncoding::ShiftJis, 0, std::string("\x83\x68" "da\0b", 6)},
     };
-    for (const auto& c : cases) EXPECT_EQ(editor::ToCrLf(c.in, c.charset), c.out) << c.in;
+    for (const auto& c : cases) {
+        const editor::BoxText text = editor::DecodeText(c.bytes, u'\n', TextEncoding::ShiftJis);
+        EXPECT_EQ(text.units, c.units) << c.bytes;
+        EXPECT_EQ(text.form.encoding, c.encoding) << c.bytes;
+        std::u16string edited = text.units;
+        edited.insert(c.at, u"ドd");
+        EXPECT_EQ(editor::EncodeText(edited, text.form), c.edited) << c.bytes;
+    }
+    // A text without bytes above 0x7F takes the window's usual encoding; a
+    // Shift-JIS text that gains a character Shift-JIS cannot hold is written
+    // in UTF-8, its raw bytes kept.
+    EXPECT_EQ(editor::DecodeText("cde", u'\n', TextEncoding::Utf8).form.encoding, TextEncoding::Utf8);
+    EXPECT_EQ(editor::EncodeText(u"\xF785\xF740ド\U0001F3B5", {TextEncoding::ShiftJis, false}),
+              "\x85\x40\xE3\x83\x89\xF0\x9F\x8E\xB5");
 }
 
 TEST(TextBytes, ReplaceWritesExactlyAndKeepsTheOldFileOnFailure)
@@ -38,7 +64,7 @@ TEST(TextBytes, ReplaceWritesExactlyAndKeepsTheOldFileOnFailure)
     const std::string path = dir / "song.txt";
     testutil::WriteFile(path, "old");
     editor::ReplaceTextFile(path, std::string("c\r\nd\x1a\xff", 6));
-    EXPECT_EQ(editor::ReadTextFile(path, Charset::SingleByte), std::string("c\r\nd\x1a\xff", 6));
+    EXPECT_EQ(editor::ReadEditableFile(path), std::string("c\r\nd\x1a\xff", 6));
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"song.txt"});
 
     // The file's place is taken by a folder that cannot be replaced.
@@ -65,44 +91,18 @@ TEST(TextBytes, ReplaceWritesExactlyAndKeepsTheOldFileOnFailure)
 
 namespace {
 
-// The box's text of a file's bytes and back: the bytes of a text read with
-// CR LF line breaks come back exactly, whatever they hold.
-TEST(TextBytes, BoxTextKeepsEveryByte)
-{
-    struct Case {
-        std::string bytes;
-        std::u16string units;
-    };
-    const Case cases[] = {
-        {"o4 cde\r\nfga", u"o4 cde\rfga"},
-        // ド and a full-width ｃ, a half-width katakana, the yen-looking 0x5C.
-        {"\x83\x68\x82\x83 \xB1\\", u"ドｃ ｱ\\"},
-        // No character: 0xFD, a lead byte at the end.
-        {std::string("a\xFD" "b\x82", 4), u"a\xF7FD" "b\xF782"},
-        // A zero byte and 0x0B would end the text or break its line.
-        {std::string("a\0b\x0B", 4), u"a\xF700" "b\xF70B"},
-        {"", u""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(editor::SjisToUnits(c.bytes), c.units);
-        EXPECT_EQ(editor::UnitsToSjis(c.units), c.bytes);
-    }
-    // Line breaks of every kind are one unit in the box and CR LF in the file;
-    // the box's break within a paragraph (0x0B) too.
-    EXPECT_EQ(editor::SjisToUnits("a\nb\rc\r\n"), u"a\rb\rc\r");
-    EXPECT_EQ(editor::UnitsToSjis(u"a\x0B" "b"), "a\r\nb");
-}
-
 TEST(TextBytes, BoxTextTellsWhereEachUnitBegins)
 {
     std::vector<std::uint32_t> starts;
-    // "c", CR (two bytes), "ド" (two), "é" and a surrogate pair, which
-    // Shift-JIS cannot hold ("?" each), a raw byte, "d".
-    const std::u16string units = u"c\rドé\U0001F3B5\xF7FF" "d";
-    EXPECT_EQ(editor::UnitsToSjis(units, &starts), "c\r\n\x83\x68??\xFF" "d");
-    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 1, 3, 5, 6, 7, 7, 8, 9}));
-    editor::UnitsToSjis(u"", &starts);
+    // "c", CR (two bytes), "ド", a raw byte, "d" in Shift-JIS...
+    EXPECT_EQ(editor::EncodeText(u"c\rド\xF7FF" "d", {TextEncoding::ShiftJis, false}, &starts), "c\r\n\x83\x68\xFF" "d");
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 1, 3, 5, 6, 7}));
+    // ...and with "é" and a surrogate pair, which Shift-JIS cannot hold, in
+    // UTF-8, behind the byte-order mark.
+    EXPECT_EQ(editor::EncodeText(u"c\rドé\U0001F3B5\xF7FF" "d", {TextEncoding::ShiftJis, true}, &starts),
+              "\xEF\xBB\xBF" "c\r\n\xE3\x83\x89\xC3\xA9\xF0\x9F\x8E\xB5\xFF" "d");
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{3, 4, 6, 9, 11, 15, 15, 16, 17}));
+    editor::EncodeText(u"", {}, &starts);
     EXPECT_EQ(starts, std::vector<std::uint32_t>{0});
 }
 

@@ -1,8 +1,10 @@
 #include "editor/core/textbytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/io.h"
@@ -20,18 +22,24 @@ constexpr int kOutOfMemory = ENOMEM;
 
 namespace cp = platform::codepage;
 
-constexpr char16_t kVerticalTab = 0x0B;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsRawUnit(char16_t u)
+bool IsRawUnit(char32_t u)
 {
-    return u == kRawByteBase || u == kRawByteBase + kVerticalTab || (u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF);
+    return u >= kRawByteBase && u <= kRawByteBase + 0xFFu;
 }
 
-// A decoded character the box can hold as it is: none of its own raw-byte
-// characters and no line or paragraph separator.
-bool Holds(char32_t c)
+// A decoded character the box gives back as it was read: no raw-byte
+// character, no line or paragraph separator, no zero byte (the end of the
+// box's text) and no 0x0B (a line break to the system's box).
+bool Keeps(char32_t c)
 {
-    return c > 0xFFFF || (!IsRawUnit(static_cast<char16_t>(c)) && c != 0x2028 && c != 0x2029);
+    return !IsRawUnit(c) && c != 0x2028 && c != 0x2029 && c != 0 && c != 0x0B;
+}
+
+bool IsLineBreak(char16_t u)
+{
+    return u == u'\n' || u == u'\r' || u == 0x0B || u == 0x2028 || u == 0x2029;
 }
 
 void AppendUnits(std::u16string& out, char32_t c)
@@ -44,6 +52,92 @@ void AppendUnits(std::u16string& out, char32_t c)
     }
 }
 
+void AppendRaw(std::u16string& out, std::string_view bytes)
+{
+    for (const char b : bytes) out += static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(b));
+}
+
+struct Decoded {
+    std::u16string units;
+    std::size_t undecoded = 0;  // bytes that stand for no character
+    std::size_t multiByte = 0;  // well-formed characters of two bytes or more
+};
+
+// One line's bytes (no CR or LF among them) in an encoding.
+void DecodeLine(std::string_view line, TextEncoding encoding, Decoded& d)
+{
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t length = 1;
+        std::optional<char32_t> c;
+        if (encoding == TextEncoding::Utf8) {
+            char32_t code = 0;
+            length = cp::Utf8Character(line.substr(i), code);
+            if (length != 0) c = code;
+            length = std::max<std::size_t>(length, 1);
+        } else {
+            length = cp::SjisCharacterLength(line.substr(i));
+            c = cp::SjisCharacter(line.substr(i, length));
+        }
+        if (c && length > 1) ++d.multiByte;
+        if (c && Keeps(*c)) {
+            AppendUnits(d.units, *c);
+        } else {
+            if (!c) d.undecoded += length;
+            AppendRaw(d.units, line.substr(i, length));
+        }
+        i += length;
+    }
+}
+
+Decoded DecodeAs(std::string_view bytes, TextEncoding encoding, char16_t lineBreak)
+{
+    Decoded d;
+    d.units.reserve(bytes.size());
+    for (std::size_t at = 0; at <= bytes.size();) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        DecodeLine(bytes.substr(at, end - at), encoding, d);
+        if (end == bytes.size()) break;
+        d.units += lineBreak;
+        at = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return d;
+}
+
+// The text's bytes in one encoding, lines ended by CR LF; none when
+// Shift-JIS cannot hold one of its characters.  Raw-byte characters split
+// the text into runs that are converted one by one.
+std::optional<std::string> Encode(std::u16string_view units, TextEncoding encoding)
+{
+    std::string out;
+    std::u16string run;
+    out.reserve(units.size());
+    auto flush = [&] {
+        if (run.empty()) return true;
+        std::string utf8 = cp::Utf16ToUtf8(run);
+        run.clear();
+        if (encoding == TextEncoding::Utf8) {
+            out += utf8;
+            return true;
+        }
+        const auto sjis = cp::Utf8ToSjis(utf8, false);
+        if (sjis) out += *sjis;
+        return sjis.has_value();
+    };
+    for (const char16_t u : units) {
+        if (IsRawUnit(u)) {
+            if (!flush()) return std::nullopt;
+            out += static_cast<char>(u - kRawByteBase);
+        } else if (IsLineBreak(u)) {
+            if (!flush()) return std::nullopt;
+            out += "\r\n";
+        } else {
+            run += u;
+        }
+    }
+    if (!flush()) return std::nullopt;
+    return out;
+}
+
 // The units of the character at i: 2 for a surrogate pair, else 1.
 std::size_t UnitsAt(std::u16string_view units, std::size_t i)
 {
@@ -51,28 +145,31 @@ std::size_t UnitsAt(std::u16string_view units, std::size_t i)
     return u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000 ? 2 : 1;
 }
 
-// The bytes one character takes: by its code's range, or exactly through
-// the conversion.
-std::size_t SjisLength(std::u16string_view units, std::size_t i, std::size_t n, bool exact)
+// The bytes one character takes in an encoding: by its code's range, or
+// exactly through the conversion.
+std::size_t EncodedLength(std::u16string_view c, TextEncoding encoding, bool exact)
 {
-    const char16_t u = units[i];
-    if (u == u'\r' || u == kVerticalTab) return 2;
-    if (IsRawUnit(u) || u < 0x80) return 1;
-    if (!exact) return n == 2 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
-    return cp::Utf8ToSjis(cp::Utf16ToUtf8(units.substr(i, n)), true).value_or("?").size();
+    const char32_t u = c.size() == 2 ? 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00) : c[0];
+    if (IsLineBreak(c[0])) return 2;
+    if (IsRawUnit(u)) return 1;
+    if (exact) return Encode(c, encoding).value_or("").size();
+    if (encoding == TextEncoding::ShiftJis) return u < 0x80 || (u >= 0xFF61 && u <= 0xFF9F) ? 1 : 2;
+    return u < 0x80 ? 1 : (u < 0x800 ? 2 : (u < 0x10000 ? 3 : 4));
 }
 
-void MeasureSjis(std::u16string_view units, std::size_t size, std::vector<std::uint32_t>& starts)
+void Measure(std::u16string_view units, TextEncoding encoding, std::uint32_t first, std::size_t size,
+             std::vector<std::uint32_t>& starts)
 {
     // The sum by the codes' ranges shows whether a character took other
-    // bytes (one that Shift-JIS cannot hold); then each is converted.
+    // bytes (a lone surrogate, a code page's exceptions); then each is
+    // converted.
     for (const bool exact : {false, true}) {
         starts.assign(units.size() + 1, 0);
-        std::uint32_t at = 0;
+        std::uint32_t at = first;
         for (std::size_t i = 0; i < units.size();) {
             const std::size_t n = UnitsAt(units, i);
             starts[i] = at;
-            at += static_cast<std::uint32_t>(SjisLength(units, i, n, exact));
+            at += static_cast<std::uint32_t>(EncodedLength(units.substr(i, n), encoding, exact));
             if (n == 2) starts[i + 1] = at;
             i += n;
         }
@@ -83,75 +180,42 @@ void MeasureSjis(std::u16string_view units, std::size_t size, std::vector<std::u
 
 }  // namespace
 
-std::u16string SjisToUnits(std::string_view bytes)
+BoxText DecodeText(std::string_view bytes, char16_t lineBreak, TextEncoding usual)
 {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' || b == '\n') {
-            out += u'\r';
-            i += b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
-            continue;
-        }
-        if (b < 0x80) {
-            out += b == 0 || b == kVerticalTab ? static_cast<char16_t>(kRawByteBase + b) : static_cast<char16_t>(b);
-            ++i;
-            continue;
-        }
-        const std::string_view one = bytes.substr(i, cp::SjisCharacterLength(bytes.substr(i)));
-        if (const auto c = cp::SjisCharacter(one); c && Holds(*c)) {
-            AppendUnits(out, *c);
-        } else {
-            for (const char raw : one) out += static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(raw));
-        }
-        i += one.size();
+    BoxText out;
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        out.form.byteOrderMark = true;
+        bytes.remove_prefix(kByteOrderMark.size());
     }
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    out.form.encoding = ascii && !out.form.byteOrderMark ? usual : TextEncoding::Utf8;
+    Decoded utf8 = DecodeAs(bytes, TextEncoding::Utf8, lineBreak);
+    // Shift-JIS must leave fewer bytes undecoded than UTF-8 does, each
+    // well-formed multi-byte UTF-8 character counting against it: such
+    // characters seldom happen by chance in a Shift-JIS text.
+    if (utf8.undecoded > 0) {
+        Decoded sjis = DecodeAs(bytes, TextEncoding::ShiftJis, lineBreak);
+        if (sjis.undecoded + utf8.multiByte < utf8.undecoded) {
+            out.units = std::move(sjis.units);
+            out.form.encoding = TextEncoding::ShiftJis;
+            return out;
+        }
+    }
+    out.units = std::move(utf8.units);
     return out;
 }
 
-std::string UnitsToSjis(std::u16string_view units, std::vector<std::uint32_t>* starts)
+std::string EncodeText(std::u16string_view units, const TextForm& form, std::vector<std::uint32_t>* starts)
 {
-    // Runs between raw bytes go through the code page's conversion whole.
-    std::string out;
-    std::u16string run;
-    out.reserve(units.size());
-    auto flush = [&] {
-        if (!run.empty()) out += cp::Utf8ToSjis(cp::Utf16ToUtf8(run), true).value_or(std::string(run.size(), '?'));
-        run.clear();
-    };
-    for (const char16_t u : units) {
-        if (IsRawUnit(u)) {
-            flush();
-            out += static_cast<char>(u - kRawByteBase);
-        } else if (u == u'\r' || u == kVerticalTab) {
-            run += u"\r\n";
-        } else {
-            run += u;
-        }
+    TextEncoding used = form.encoding;
+    std::optional<std::string> bytes = Encode(units, used);
+    if (!bytes) {
+        used = TextEncoding::Utf8;
+        bytes = Encode(units, used);
     }
-    flush();
-    if (starts) MeasureSjis(units, out.size(), *starts);
-    return out;
-}
-
-std::string ToCrLf(std::string_view bytes, Charset charset)
-{
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (charset == Charset::ShiftJis && platform::path::IsSjisLeadByte(static_cast<unsigned char>(c)) &&
-            i + 1 < bytes.size()) {
-            out += c;
-            out += bytes[++i];
-        } else if (c == '\r' || c == '\n') {
-            out += "\r\n";
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else {
-            out += c;
-        }
-    }
+    const std::string_view mark = form.byteOrderMark ? kByteOrderMark : std::string_view();
+    std::string out = std::string(mark) + *bytes;
+    if (starts) Measure(units, used, static_cast<std::uint32_t>(mark.size()), out.size(), *starts);
     return out;
 }
 
@@ -205,15 +269,6 @@ std::string ReadEditableFile(const std::string& path)
     std::string bytes = ReadPlainFile(path, kLargestText);
     if (const std::string kind = NotTextKind(bytes); !kind.empty()) throw ENotText(path, kind);
     return bytes;
-}
-
-std::string ReadTextFile(const std::string& path, Charset charset)
-{
-    try {
-        return ToCrLf(ReadEditableFile(path), charset);
-    } catch (const std::bad_alloc&) {
-        throw platform::EInOutError(kOutOfMemory, path, "cannot open");
-    }
 }
 
 void ReplaceTextFile(const std::string& path, std::string_view bytes)

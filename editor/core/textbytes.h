@@ -1,5 +1,6 @@
-// MML text files as bytes, without any toolkit: line breaks made CR LF when a
-// file is read, and a file replaced in one step when a text is written.
+// MML text files as bytes, without any toolkit: the one mapping between a
+// file's bytes and the text of an edit box that both windows use, and a file
+// replaced in one step when a text is written.
 #pragma once
 
 #include <cstdint>
@@ -12,36 +13,47 @@
 
 namespace editor {
 
-// How the bytes of a text are to be read.
-enum class Charset {
-    SingleByte,  // every byte stands alone (UTF-8 has no byte below 0x80 in a sequence)
-    ShiftJis,    // code page 932: a lead byte and the byte after it are one character
-};
+// How a text's characters are written as bytes.
+enum class TextEncoding { Utf8, ShiftJis };
 
-// Every line break as one CR LF: a CR LF pair stays one break, a lone CR and a
-// lone LF each become one.  Under Shift-JIS the byte after a lead byte is part
-// of its character and never taken for a line break.
-std::string ToCrLf(std::string_view bytes, Charset charset);
+// How a text is written to its file.
+struct TextForm {
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool byteOrderMark = false;  // the UTF-8 mark EF BB BF in front
+};
 
 // A byte that stands for no character of the text's encoding is held in an
 // edit box of UTF-16 text as the private-use character kRawByteBase + byte,
 // and written back as that byte.
 inline constexpr char16_t kRawByteBase = 0xF700;
 
-// Shift-JIS bytes as the UTF-16 text of a box whose line break is one CR
-// (the system's rich edit box): CR LF, a lone CR and a lone LF each become
-// one CR.  Bytes that are no character of the code page, or a character
-// that does not convert back to the same bytes, are held as raw-byte
-// characters, and so are a zero byte and 0x0B, which the box would take for
-// the text's end and for a line break.
-std::u16string SjisToUnits(std::string_view bytes);
-// The box's text as Shift-JIS bytes: each CR (and 0x0B, the box's line
-// break within a paragraph) as CR LF, raw-byte characters as their bytes, a
-// character that Shift-JIS cannot hold as "?".  Text that SjisToUnits made
-// comes back as its bytes, line breaks aside.  With starts, where among the
-// bytes the character of each unit begins, the bytes' size last (the second
-// unit of a surrogate pair begins where its character ends).
-std::string UnitsToSjis(std::u16string_view units, std::vector<std::uint32_t>* starts = nullptr);
+// A file's text as an edit box holds it: UTF-16 units, each line break one
+// unit.
+struct BoxText {
+    std::u16string units;
+    TextForm form;
+};
+
+// The bytes of a file as an edit box's text.  CR LF, a lone CR and a lone LF
+// each become one lineBreak (a CR or LF is never part of a character: no
+// multi-byte character of either encoding holds one).  The text is read as
+// UTF-8 unless Shift-JIS leaves clearly fewer bytes undecoded; one with no
+// byte above 0x7F takes the encoding usual.  Bytes that are no character,
+// and characters the box would take for something else (a zero byte, 0x0B,
+// a line or paragraph separator, a raw-byte character), are held as
+// raw-byte characters, so that nothing is lost.
+BoxText DecodeText(std::string_view bytes, char16_t lineBreak, TextEncoding usual);
+
+// The box's text as the file's bytes: each line break (LF, CR, 0x0B, the
+// line and paragraph separators) as CR LF, no line break added at the end,
+// raw-byte characters as their bytes, every other run of characters in the
+// text's encoding.  A Shift-JIS text that gained a character Shift-JIS
+// cannot hold is written in UTF-8 rather than losing it.  A text that
+// DecodeText made comes back as its bytes, lone line breaks aside.  With
+// starts, where among the bytes the character of each unit begins, the
+// bytes' size last (the second unit of a surrogate pair begins where its
+// character ends).
+std::string EncodeText(std::u16string_view units, const TextForm& form, std::vector<std::uint32_t>* starts = nullptr);
 
 // The largest text the edit box takes: 64 MiB.  A larger file, or one that
 // cannot be held in memory, is refused with EInOutError naming it.
@@ -67,10 +79,6 @@ public:
 // raising ENotText for a file that is no text; EInOutError on failure,
 // a lack of memory included.
 std::string ReadEditableFile(const std::string& path);
-
-// The whole file with its line breaks made CR LF; EInOutError on failure,
-// ENotText for a file that is no text.
-std::string ReadTextFile(const std::string& path, Charset charset);
 
 // Replaces path with exactly these bytes in one step: they are written to a
 // file beside it, which then takes its name.  When anything fails the old

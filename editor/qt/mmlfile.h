@@ -17,26 +17,18 @@
 
 namespace editor {
 
-enum class TextEncoding { Utf8, ShiftJis };
-
-// How a text is written to its file.
-struct TextForm {
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool byteOrderMark = false;  // the UTF-8 mark EF BB BF in front
-};
-
-// Byte b (0x80 to 0xFF) that stands for no character of the text's encoding
-// is held in the text as the private-use character kRawByteBase + b
-// (textbytes.h).
+// The forms of a text's bytes, and the raw-byte characters that hold a byte
+// that stands for no character (kRawByteBase + b), are the core's
+// (textbytes.h), shared with the Windows window.
 
 struct MmlText {
     QString text;  // lines separated by "\n"
     TextForm form;
 };
 
-// Turns file bytes into the edit box's text: CR LF, a lone CR and a lone LF
-// each become one line break.  The text is read as UTF-8 unless Shift-JIS
-// leaves clearly fewer bytes undecoded.
+// Turns file bytes into the edit box's text (DecodeText): CR LF, a lone CR
+// and a lone LF each become one line break.  The text is read as UTF-8
+// unless Shift-JIS leaves clearly fewer bytes undecoded.
 MmlText DecodeMmlText(const std::string& bytes);
 // Turns the edit box's text into file bytes: lines separated by CR LF, no
 // line break added at the end, raw-byte characters written as their bytes.

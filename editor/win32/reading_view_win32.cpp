@@ -238,7 +238,7 @@ void ReadingView::Refresh()
 void ReadingView::Read()
 {
     KillTimer(window_, kReadTimer);
-    std::string bytes = editor::UnitsToSjis(units_, &starts_);
+    std::string bytes = editor::EncodeText(units_, Form, &starts_);
     view_.Read(std::move(bytes), starts_);
     stale_ = false;
     status_.ShowText(view_.StatusAt(0).text);

@@ -5,7 +5,7 @@
 // comes from editor::TextView.
 //
 // The box holds UTF-16 text whose line break is one CR; the text's bytes are
-// Shift-JIS as the file holds them (editor::UnitsToSjis).  Colours are set
+// those the file holds, in the text's form (editor::EncodeText).  Colours are set
 // through the box's text object model, which leaves the selection and the
 // undo record alone, with the box's redrawing and notices held meanwhile.
 #pragma once
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "editor/core/playerfollower.h"
+#include "editor/core/textbytes.h"
 #include "editor/core/textview.h"
 #include "editor/win32/status_line_win32.h"
 
@@ -54,6 +55,11 @@ public:
     // and the selection left alone.  None puts the light out.
     void Light(const std::vector<editor::UnitRange>& ranges);
     const std::vector<editor::UnitRange>& Lit() const { return lit_; }
+
+    // How the text's bytes are written: the form of the file it was read
+    // from, Shift-JIS (the system's texts) for a new one.  Refresh after a
+    // change.
+    editor::TextForm Form{editor::TextEncoding::ShiftJis, false};
 
     // Told of each change of the box's text: at position (of the text
     // before) removed units were taken away and added ones put in.
