@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -172,6 +176,18 @@ EditorWindow::EditorWindow(QWidget* parent) : QMainWindow(parent)
     // A change of the text shows the file's line again in place of a word
     // of the status line's.
     connect(TextBox->document(), &QTextDocument::contentsChanged, this, [this] { Core.ShowFile(); });
+#ifndef QT_NO_SESSIONMANAGER
+    // The session's end (logging out, shutting down) asks before unsaved
+    // text is lost, as closing the window does.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            const bool mayAsk = manager.allowsInteraction();
+            const bool may = MaySessionEnd(mayAsk);
+            if (mayAsk) manager.release();
+            if (!may) manager.cancel();
+        });
+    }
+#endif
     Core.ShowFile();
     TextBox->setFocus();
 }
@@ -335,6 +351,12 @@ void EditorWindow::OpenCommandLine(int argc, char** argv)
 void EditorWindow::FinishClosing()
 {
     Core.Closing();
+}
+
+bool EditorWindow::MaySessionEnd(bool mayAsk)
+{
+    // Without leave to ask, nothing can be saved: the session is let go.
+    return !mayAsk || Core.MayClose();
 }
 
 std::string EditorWindow::TextBytes() const

@@ -117,6 +117,10 @@ public:
     void OpenCommandLine(int argc, char** argv);
     // At closing, once the text may go: this run's working files removed.
     void FinishClosing();
+    // The desktop's session is ending: unsaved text gets the question that
+    // closing asks, when the session lets the window ask.  False when the
+    // session should go on (the answer Cancel, or a save that failed).
+    bool MaySessionEnd(bool mayAsk);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
