@@ -171,9 +171,16 @@ bool FileDialog::Execute(HWND owner)
     // program's current folder stays as it was, so that a folder browsed to
     // never becomes a place programs are searched in.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+    Unheld.clear();
     if (!Show(dialog)) return false;
     FilterIndex = dialog.nFilterIndex;
-    FileName = wide::ToPath(file.c_str());
+    const std::wstring chosen = file.c_str();
+    const std::optional<std::string> path = wide::ToPath(chosen);
+    if (!path) {
+        Unheld = chosen;
+        return false;
+    }
+    FileName = *path;
     return true;
 }
 
@@ -505,6 +512,14 @@ LRESULT EditorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Core.Closing();
         DestroyWindow(Handle);
         return 0;
+    case WM_QUERYENDSESSION:
+        // The session's end asks about unsaved text as closing does; the
+        // answer Cancel keeps the session going.
+        return Core.MayClose() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        // The program ends with the session, without a WM_CLOSE.
+        if (wParam) Core.Closing();
+        return 0;
     case WM_DESTROY:
         // Closing the main window ends the program.
         PostQuitMessage(0);
@@ -547,21 +562,44 @@ void EditorWindow::Run(editor::Command command)
 void EditorWindow::OpenDroppedFiles(HDROP drop)
 {
     const DropRelease release(drop);
-    std::vector<std::string> paths;
+    std::vector<std::wstring> paths;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         // Read whole, however long: a path cut short would name another file.
         const UINT length = DragQueryFileW(drop, i, nullptr, 0);
         std::wstring path(length + 1, L'\0');
         DragQueryFileW(drop, i, path.data(), length + 1);
-        paths.push_back(wide::ToPath(path.c_str()));  // the characters before the first zero
+        paths.push_back(path.c_str());  // the characters before the first zero
     }
-    Core.OpenFiles(paths);
+    OpenPaths(paths);
+}
+
+void EditorWindow::OpenPaths(const std::vector<std::wstring>& paths)
+{
+    // The files before a name the code page cannot hold are read; that name
+    // is refused and ends the drop, as a failed read does.
+    std::vector<std::string> held;
+    const std::wstring* unheld = nullptr;
+    for (const std::wstring& path : paths) {
+        const std::optional<std::string> one = wide::ToPath(path);
+        if (!one) {
+            unheld = &path;
+            break;
+        }
+        held.push_back(*one);
+    }
+    Core.OpenFiles(held);
+    if (unheld) ShowErrorBox(wide::UnheldPathMessage(*unheld));
 }
 
 void EditorWindow::OpenCommandLine(int argc, char** argv)
 {
     if (argc > 1 && argv) Core.OpenFiles(std::vector<std::string>(argv + 1, argv + argc));
+}
+
+void EditorWindow::OpenCommandLine(const std::vector<std::wstring>& words)
+{
+    if (words.size() > 1) OpenPaths(std::vector<std::wstring>(words.begin() + 1, words.end()));
 }
 
 const std::string& EditorWindow::ReadBytes() const
@@ -606,9 +644,9 @@ bool EditorWindow::Changed() const
     return changed_;
 }
 
-void EditorWindow::ShowText(const std::u16string& text, const std::string& path)
+void EditorWindow::ShowText(const editor::BoxText& text, const std::string& path)
 {
-    const std::wstring shown(text.begin(), text.end());
+    const std::wstring shown(text.units.begin(), text.units.end());
     if (!SetWindowTextW(TextBox, shown.c_str())) {
         const DWORD code = GetLastError();
         throw platform::EInOutError(code ? static_cast<int>(code) : ERROR_NOT_ENOUGH_MEMORY, path,
@@ -617,18 +655,19 @@ void EditorWindow::ShowText(const std::u16string& text, const std::string& path)
     // Undo takes back no further than the text shown, and the text is
     // read at once.
     SendMessageW(TextBox, EM_EMPTYUNDOBUFFER, 0, 0);
+    Reading->Form = text.form;
     Reading->Refresh();
 }
 
 void EditorWindow::LoadFile(const std::string& path)
 {
-    ShowText(editor::SjisToUnits(editor::ReadTextFile(path, editor::Charset::ShiftJis)), path);
+    ShowText(editor::DecodeText(editor::ReadEditableFile(path), u'\r', editor::TextEncoding::ShiftJis), path);
     changed_ = false;
 }
 
 void EditorWindow::ShowNewText(const std::string& text, const std::string& madeFrom)
 {
-    ShowText(editor::SjisToUnits(text), madeFrom);
+    ShowText(editor::DecodeText(text, u'\r', editor::TextEncoding::ShiftJis), madeFrom);
     changed_ = true;
 }
 
@@ -669,7 +708,10 @@ void EditorWindow::SetCurrentFile(const std::string& path)
 std::optional<std::string> EditorWindow::ChooseFile(editor::FileChoice choice)
 {
     FileDialog& dialog = choice == editor::FileChoice::Midi ? MidiDialog : TextDialog;
-    if (!dialog.Execute(Handle)) return std::nullopt;
+    if (!dialog.Execute(Handle)) {
+        if (!dialog.Unheld.empty()) ShowErrorBox(wide::UnheldPathMessage(dialog.Unheld));
+        return std::nullopt;
+    }
     return dialog.FileName;
 }
 

@@ -38,6 +38,9 @@ public:
 
     // In the system's ANSI code page, as files are opened (wide::ToPath).
     std::string FileName;
+    // A name chosen that the code page cannot hold: Execute gave false and
+    // left FileName as it was.  Empty otherwise.
+    std::wstring Unheld;
     DWORD FilterIndex = 1;
     // The dialog's filter, pairs of zero-ended texts ended by one more zero
     // (Shift-JIS); none for the text files'.
@@ -122,10 +125,16 @@ public:
     // longer than 255 bytes is refused by name; the rest of the drop is
     // not read.  The drop is released in every case.
     void OpenDroppedFiles(HDROP drop);
+    // Files named by the system's wide texts (a drop, the command line),
+    // opened as a drop opens them.
+    void OpenPaths(const std::vector<std::wstring>& paths);
     // The program's command line, its words as the runtime split them: the
     // files after the program's name are opened as a drop of those files
     // would open them.
     void OpenCommandLine(int argc, char** argv);
+    // The same for the words of the system's wide command line; a name the
+    // system's code page cannot hold is refused with its reason.
+    void OpenCommandLine(const std::vector<std::wstring>& words);
 
     // The notes a player sounds, lit over the text's colours (ranges of
     // the box's UTF-16 units) and scrolled into view, the caret and the
@@ -179,7 +188,7 @@ private:
     void ShowHelp(const std::string& programFolder) override;
     void PlaceCaret(std::size_t offset) override;
     // Shows text in the text box; raises naming path when it cannot.
-    void ShowText(const std::u16string& text, const std::string& path);
+    void ShowText(const editor::BoxText& text, const std::string& path);
     // The box's text as its bytes, and where each unit's character begins
     // among them.
     const std::string& ReadBytes() const;

@@ -11,15 +11,15 @@
 
 namespace {
 
-// The words of the command line, quotes taken off, each as the program
-// opens files (wide::ToPath): a file name the system's code page cannot
-// hold is found all the same.
-std::vector<std::string> CommandLineWords()
+// The words of the command line, quotes taken off, as the system's wide
+// texts: a name the system's code page cannot hold is refused by name, not
+// opened under another.
+std::vector<std::wstring> CommandLineWords()
 {
-    std::vector<std::string> words;
+    std::vector<std::wstring> words;
     int count = 0;
     if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) words.push_back(wide::ToPath(argv[i]));
+        for (int i = 0; i < count; ++i) words.emplace_back(argv[i]);
         LocalFree(argv);
     }
     return words;
@@ -32,10 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
     EditorWindow window(instance);
     if (!window.Handle) return 1;
     window.Show(showCommand);
-    std::vector<std::string> words = CommandLineWords();
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    window.OpenCommandLine(static_cast<int>(argv.size()), argv.data());
+    window.OpenCommandLine(CommandLineWords());
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (window.PreTranslateMessage(message)) continue;

@@ -38,19 +38,16 @@ std::wstring FromPath(std::string_view path)
     return Wide(cp::Utf8ToUtf16(cp::SystemToUtf8(path)));
 }
 
-std::string ToPath(const std::wstring& path)
+std::optional<std::string> ToPath(const std::wstring& path)
 {
-    const std::string utf8 = cp::Utf16ToUtf8(Units(path));
-    if (auto exact = cp::Utf8ToSystemExactly(utf8)) return *exact;
-    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
-    if (size > 0) {
-        std::wstring shortName(size, L'\0');
-        const DWORD n = GetShortPathNameW(path.c_str(), shortName.data(), size);
-        shortName.resize(n < size ? n : 0);
-        if (auto exact = cp::Utf8ToSystemExactly(cp::Utf16ToUtf8(Units(shortName))); exact && !shortName.empty())
-            return *exact;
-    }
-    return cp::Utf8ToSystem(utf8);
+    return cp::Utf8ToSystemExactly(cp::Utf16ToUtf8(Units(path)));
+}
+
+std::string UnheldPathMessage(const std::wstring& path)
+{
+    return "\"" + ToProgram(path) +
+           "\" は、この Windows の文字コード (ANSI コードページ) で表せない文字を名前に含むため、開くことも保存することもできません。"
+           "\nこの文字を含まない名前にしてください。";
 }
 
 std::wstring TextOf(HWND window)

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,12 @@ std::string ToProgram(std::wstring_view text);
 // A path of the system's code page as UTF-16.
 std::wstring FromPath(std::string_view path);
 // A path from the system's wide calls (a dialog, a drop, the command line)
-// as the program opens files: in the system's code page, or where it cannot
-// hold the name, by the file's short name.  Failing both, each character it
-// cannot hold becomes "?", which no file name holds: the path then names no
-// file at all, never another one.
-std::string ToPath(const std::wstring& path);
+// as the program opens files: in the system's ANSI code page; none when
+// the code page cannot hold it.  Such a name is refused, never replaced by
+// the file's short name, which would name the files made from the text.
+std::optional<std::string> ToPath(const std::wstring& path);
+// The reason a path that ToPath cannot give is refused, for the error box.
+std::string UnheldPathMessage(const std::wstring& path);
 
 // The text of a window or control.
 std::wstring TextOf(HWND window);

@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <source_location>
@@ -39,6 +40,7 @@
 #include "editor/win32/editor_window_win32.h"
 #include "platform/io.h"
 #include "editor/core/textbytes.h"
+#include "tests/text_byte_cases.h"
 #include "tests/windows/win_files.h"
 
 namespace {
@@ -755,7 +757,9 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
     const std::string mine = folder + "mine.txt", tune = folder + "tune.mid";
     Write(mine, "o4 c");
     Write(tune, kOneNoteMidi);
-    const std::string made = editor::ToCrLf(editor::ReadMidiAsText(tune).text, editor::Charset::ShiftJis);
+    const editor::BoxText madeText =
+        editor::DecodeText(editor::ReadMidiAsText(tune).text, u'\r', editor::TextEncoding::ShiftJis);
+    const std::string made = editor::EncodeText(madeText.units, madeText.form);
     EditorWindow form(GetModuleHandleA(nullptr));
     dialog.Attach(form);
     errors.Attach(form);
@@ -800,7 +804,7 @@ void MidiFiles(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& err
 void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& errors)
 {
     const std::string mine = folder + "mine.txt", other = folder + "other.txt";
-    const char* const actions[] = {"close", "open", "drop"};
+    const char* const actions[] = {"close", "open", "drop", "session end"};
     for (const char* action : actions) {
         for (const editor::Answer answer : {editor::Answer::Save, editor::Answer::DontSave, editor::Answer::Cancel}) {
             const std::string what = std::string(action) + " " + std::to_string(static_cast<int>(answer)) + ": ";
@@ -824,12 +828,16 @@ void UnsavedText(const std::string& folder, DialogAnswers& dialog, ErrorBoxes& e
             }
             if (std::string(action) == "drop")
                 SendMessageA(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({other})), 0);
+            const bool session = std::string(action) == "session end";
+            if (session)
+                CheckEq(SendMessageA(form.Handle, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP) != 0,
+                        answer != editor::Answer::Cancel, what + "the session may end");
             CheckEq(questions.asked.size(), static_cast<std::size_t>(1), what + "one question");
             CheckEq(Read(mine), std::string(answer == editor::Answer::Save ? "o4 cD" : "o4 c"), what + "saved or not");
             const bool closed = !IsWindow(form.Handle);
             CheckEq(closed, answer != editor::Answer::Cancel && std::string(action) == "close", what + "closed");
             if (!closed)
-                CheckEq(TextOf(form.TextBox), std::string(answer == editor::Answer::Cancel ? "o4 cD" : "o4 e"),
+                CheckEq(TextOf(form.TextBox), std::string(answer == editor::Answer::Cancel || session ? "o4 cD" : "o4 e"),
                         what + "the text");
             questions.save = editor::Answer::DontSave;
         }
@@ -1213,6 +1221,66 @@ TEST(Windows, UsersFilesInTheProgramFolder)
     UsersFilesInTheProgramFolder(OwnFolder(), laterDialog);
 }
 
+// Save targets, as a table: names whose second byte is "\\" save under
+// their own name; a read-only file and a name the converter refuses are
+// refused with their reason, left as they were, and never become the file
+// Ctrl+S writes.
+TEST(Windows, SaveTargets)
+{
+    const std::string folder = OwnFolder() + "targets\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    EditorWindow form(GetModuleHandleA(nullptr));
+    laterDialog.Attach(form);
+    laterErrors.Attach(form);
+    Questions questions;
+    questions.Attach(form);
+    const std::string mine = folder + "mine.txt";
+    Write(mine, "o4 c");
+    laterDialog.answers = {mine};
+    Menu(form, EditorWindow::CommandId(editor::Command::Open));
+    struct Case {
+        const char* name;
+        const char* before;  // the file's bytes before, none for no file
+        bool readOnly;
+        editor::Command command;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"\x83\x5C.txt", nullptr, false, editor::Command::SaveAs, true},             // ソ
+        {"\x95\x5C\x83\x5C.txt", "old", false, editor::Command::SaveAs, true},      // 表ソ
+        {"ro.txt", "mine", true, editor::Command::SaveAs, false},
+        {"ro2.txt", "mine", true, editor::Command::SaveAndMake, false},
+        {"three.wav", "RIFF", false, editor::Command::SaveAndMake, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + c.name;
+        if (c.before) Write(path, c.before);
+        if (c.readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        laterErrors.texts.clear();
+        SetWindowTextA(form.TextBox, "o5 e");
+        laterDialog.answers = {path};
+        Menu(form, EditorWindow::CommandId(c.command));
+        CheckEq(Read(path), std::string(c.saved ? "o5 e" : c.before), std::string(c.name) + ": the file");
+        CheckEq(laterErrors.texts.size(), static_cast<std::size_t>(c.saved ? 0 : 1), std::string(c.name) + ": errors");
+        CheckEq(form.TextDialog.FileName, c.saved ? path : mine, std::string(c.name) + ": the current file");
+        if (c.readOnly) {
+            Check(GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY, std::string(c.name) + " stays read-only");
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            // Ctrl+S to a current file made read-only is refused too.
+            form.TextDialog.FileName = path;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            laterErrors.texts.clear();
+            PressKey(form, form.TextBox, 'S', true);
+            CheckEq(Read(path), std::string(c.before), std::string(c.name) + ": Ctrl+S");
+            CheckEq(laterErrors.texts.size(), static_cast<std::size_t>(1), std::string(c.name) + ": Ctrl+S refused");
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            form.TextDialog.FileName = mine;
+        }
+        if (c.saved) form.TextDialog.FileName = mine;
+        DeleteFileA(path.c_str());
+    }
+}
+
 TEST(RealConverter, F1MakesAndPlaysPelmoWav)
 {
     if (winfiles::OneProcessOnly()) GTEST_SKIP() << "no converter can be started here";
@@ -1333,9 +1401,32 @@ TEST_F(WideWindow, AShiftJisFileIsSavedAsItsBytes)
     DeleteFileA(copy.c_str());
 }
 
-// A file whose name this system's code page cannot hold is opened and saved
-// all the same, when dropped or named on the command line.
-TEST_F(WideWindow, AJapaneseFileNameOpensAndSaves)
+// Each text of the table opened and saved with Ctrl+S, no edit between:
+// the same bytes.  An edit changes only its own characters.
+TEST_F(WideWindow, ASaveWithNoEditWritesTheSameBytes)
+{
+    const std::string path = folder + "kept.txt";
+    for (const auto& c : textcases::kSavedCases) {
+        Write(path, c.bytes);
+        SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({path})), 0);
+        Check(PressKey(form, form.TextBox, 'S', true), "Ctrl+S is a shortcut");
+        CheckEq(Read(path), c.saved, c.what);
+    }
+    Write(path, "o4 \xE3\x83\x86" "cde\r\n\x82");
+    SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({path})), 0);
+    SendMessageW(form.TextBox, EM_SETSEL, 4, 4);
+    SendMessageW(form.TextBox, WM_CHAR, L'd', 1);
+    Check(PressKey(form, form.TextBox, 'S', true), "Ctrl+S is a shortcut");
+    CheckEq(Read(path), std::string("o4 \xE3\x83\x86" "dcde\r\n\x82"), "one letter typed into UTF-8");
+    EXPECT_TRUE(errors.texts.empty()) << (errors.texts.empty() ? "" : errors.texts[0]);
+    DeleteFileA(path.c_str());
+}
+
+// A file whose name this system's code page cannot hold is refused with its
+// reason, dropped, named on the command line or chosen in the dialog, and
+// never opened or saved under its short name: the text, the current file and
+// the file stay as they were.
+TEST_F(WideWindow, ANameTheCodePageCannotHoldIsRefused)
 {
     const std::wstring name = Wide(folder) + L"曲.txt";
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -1343,6 +1434,9 @@ TEST_F(WideWindow, AJapaneseFileNameOpensAndSaves)
     DWORD written = 0;
     WriteFile(file, "o4 cde", 6, &written, nullptr);
     CloseHandle(file);
+    const std::string mine = folder + "mine.txt";
+    Write(mine, "o5 fga");
+    SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({mine})), 0);
 
     // A drop of wide names, as the shell hands it over.
     const std::size_t size = sizeof(DROPFILES) + (name.size() + 2) * sizeof(wchar_t);
@@ -1352,20 +1446,36 @@ TEST_F(WideWindow, AJapaneseFileNameOpensAndSaves)
     header->fWide = TRUE;
     std::memcpy(header + 1, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
     GlobalUnlock(memory);
-    SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    EXPECT_EQ(BoxText(), L"o4 cde");
-    EXPECT_TRUE(errors.texts.empty()) << (errors.texts.empty() ? "" : errors.texts[0]);
-
-    ShowInBox(L"o5 fga");
-    Check(PressKey(form, form.TextBox, 'S', true), "Ctrl+S is a shortcut");
+    const std::function<void()> ways[] = {
+        [&] { SendMessageW(form.Handle, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0); },
+        [&] { form.OpenCommandLine(std::vector<std::wstring>{L"pelmo_gui.exe", name}); },
+        [&] {
+            form.TextDialog.Show = [&](OPENFILENAMEW& d) {
+                lstrcpynW(d.lpstrFile, name.c_str(), static_cast<int>(d.nMaxFile));
+                return TRUE;
+            };
+            Menu(form, EditorWindow::CommandId(editor::Command::Open));
+        },
+        [&] { Menu(form, EditorWindow::CommandId(editor::Command::SaveAs)); },
+        [&] { Menu(form, EditorWindow::CommandId(editor::Command::SaveAndMake)); },
+    };
+    for (const auto& way : ways) {
+        errors.texts.clear();
+        way();
+        ASSERT_EQ(errors.texts.size(), 1u);
+        EXPECT_NE(errors.texts[0].find("ANSI"), std::string::npos) << errors.texts[0];
+        EXPECT_EQ(BoxText(), L"o5 fga");
+        EXPECT_EQ(form.TextDialog.FileName, mine);
+    }
     file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     char back[16] = {};
     DWORD got = 0;
     ReadFile(file, back, sizeof back, &got, nullptr);
     CloseHandle(file);
-    EXPECT_EQ(std::string(back, got), "o5 fga");
+    EXPECT_EQ(std::string(back, got), "o4 cde");
     DeleteFileW(name.c_str());
+    DeleteFileA(mine.c_str());
 }
 
 // The reading view in the rich edit box: the core's colours and marks, the
