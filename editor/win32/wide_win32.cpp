@@ -45,9 +45,11 @@ std::optional<std::string> ToPath(const std::wstring& path)
 
 std::string UnheldPathMessage(const std::wstring& path)
 {
-    return "\"" + ToProgram(path) +
-           "\" は、この Windows の文字コード (ANSI コードページ) で表せない文字を名前に含むため、開くことも保存することもできません。"
-           "\nこの文字を含まない名前にしてください。";
+    std::string message = "\"";
+    message += ToProgram(path);
+    message += "\" は、この Windows の文字コード (ANSI コードページ) で表せない文字を名前に含むため、"
+               "開くことも保存することもできません。\nこの文字を含まない名前にしてください。";
+    return message;
 }
 
 std::wstring TextOf(HWND window)
