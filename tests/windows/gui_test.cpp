@@ -516,7 +516,7 @@ void OpenAndSave(EditorWindow& form, const std::string& folder, DialogAnswers& d
     CheckEq(errors.caption, std::string("PELMO(Version1.0)"), "the error box has the application title");
     CheckEq(errors.style, static_cast<UINT>(MB_OK | MB_ICONSTOP), "one OK button and the stop icon");
     Check(!errors.texts.empty() && errors.texts.back().find(nowhere) != std::string::npos, "the error names the file");
-    CheckEq(form.TextDialog.FileName, nowhere, "the chosen name stays");
+    CheckEq(form.TextDialog.FileName, saved, "the name that could not be saved under is not the current file");
 
     // A file held open by a program that does not let it be replaced.
     const std::string locked = folder + "locked.txt";
