@@ -8,6 +8,7 @@
 #include "converter/core/cli.h"
 #include "converter/core/convert.h"
 #include "converter/core/hearing.h"
+#include "converter/core/play_start.h"
 #include "mml/mml_reader.h"
 #include "tests/test_util.h"
 

@@ -14,7 +14,7 @@
 
 #include "library/conversion.h"
 #include "converter/core/file_checks.h"
-#include "converter/core/hearing.h"
+#include "converter/core/play_start.h"
 #include "formats/midi.h"
 #include "formats/mld.h"
 #include "mml/mml_reader.h"

@@ -1,6 +1,5 @@
 // File services on POSIX systems.
 #include "platform/io.h"
-#include "platform/working_files.h"
 #include "platform/src/held_folders.h"
 #include "platform/src/working_mark.h"
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "platform/paths.h"
-#include "platform/working_files.h"
 #include "platform/src/working_mark.h"
 
 namespace platform {

@@ -11,6 +11,12 @@
 
 namespace platform {
 
+// Removes path when it holds a leftover of ours, so that a new working file
+// may take the name; true when the name is free afterwards.  The same as
+// working_files.h offers everyone: the file code that makes working files
+// needs it without the rest of that module, which is built on the files.
+bool ClearLeftover(const std::string& path);
+
 #ifndef _WIN32
 
 // Makes a new working file at path, read and write, listed in this run's
