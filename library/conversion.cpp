@@ -78,6 +78,8 @@ public:
 
 private:
     bool StopRequested() const { return request_.stopRequested && request_.stopRequested(); }
+    // The most data bytes the WAV file may hold.
+    std::int64_t DataByteLimit() const { return std::min(request_.dataByteLimit, kMaxWavDataBytes); }
     ConversionResult& Refuse(const platform::Reason& why, bool secondVoice = false)
     {
         result_.end = End::Refused;
@@ -224,21 +226,21 @@ ConversionResult& Job::Make()
     }
     if (!MakeVoices(second)) return Stopped();
 
-    const std::string wav = WrapRaw(raw_[0], kSampleRate, kSampleBits, 1, request_.stopRequested);
+    const std::string wav = WrapRaw(raw_[0], kSampleRate, kSampleBits, 1, request_.stopRequested, limit);
     Made(wav);
     platform::RemoveFile(raw_[0]);
     Gone(raw_[0]);
     result_.channels = 1;
     result_.frames = madeSamples_[0];
     if (second) {
-        const std::string voiceWav = WrapRaw(raw_[1], kSampleRate, kSampleBits, 1, request_.stopRequested);
+        const std::string voiceWav = WrapRaw(raw_[1], kSampleRate, kSampleBits, 1, request_.stopRequested, limit);
         Made(voiceWav);
         platform::RemoveFile(raw_[1]);
         Gone(raw_[1]);
         TakeWorkingName(voiceWav, secondWav);
         Gone(voiceWav);
         Made(secondWav);
-        const bool merged = MixToStereo(wav, secondWav, request_.stopRequested);
+        const bool merged = MixToStereo(wav, secondWav, request_.stopRequested, limit);
         platform::RemoveFile(secondWav);
         Gone(secondWav);
         if (!merged) return Refuse(Reason::Text(N_("the two voices could not be merged")), true);
@@ -269,7 +271,7 @@ bool Job::MakeVoices(bool second)
         raw[v].CreateWorking(raw_[v]);
         Made(raw_[v]);
         sources[v].emplace(*request_.text, [this] { return StopRequested(); });
-        makers[v].emplace(*sources[v], result_.length.tempo, v == 1, [this] { return StopRequested(); });
+        makers[v].emplace(*sources[v], result_.length.tempo, v == 1, [this] { return StopRequested(); }, limit);
     }
     if (request_.receiver) request_.receiver->Begin(voices, expected[0], expected[1]);
     const double total = static_cast<double>(std::max<std::int64_t>(expected[0] + expected[1], 1));

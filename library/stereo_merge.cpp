@@ -77,7 +77,8 @@ std::string MergeTempPath(const std::string& first)
     return path::FolderWithSeparator(first) + kMergedWav;
 }
 
-bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested)
+bool MixToStereo(const std::string& first, const std::string& second, const StopRequest& stopRequested,
+                 std::int64_t dataByteLimit)
 {
     if (!platform::FileExists(first) || !platform::FileExists(second)) return false;
     if (path::SameName(first, second)) return false;
@@ -88,7 +89,7 @@ bool MixToStereo(const std::string& first, const std::string& second, const Stop
     const std::int32_t len1 = WavDataSize(first);
     const std::int32_t len2 = WavDataSize(second);
     // Each side is cut where the merged header could no longer state the size.
-    const std::int64_t perSide = DataByteLimit() / 2;
+    const std::int64_t perSide = std::min(dataByteLimit, kMaxWavDataBytes) / 2;
     std::int64_t left1 = std::min<std::int64_t>(len1, perSide);
     std::int64_t left2 = std::min<std::int64_t>(len2, perSide);
     const auto dataBytes = static_cast<std::int32_t>(2 * std::max(left1, left2));

@@ -3,23 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/io.h"
-#include "library/wav_writer.h"
-
 namespace pelmo {
 
 namespace {
 
 // The zero line of an 8-bit sample: a voice that has ended.
 constexpr std::uint8_t kSilence = 127;
-
-// Samples are made and written in blocks of this size.
-constexpr std::int32_t kBlockSize = 102400;
-
-// The raw sample file of OpenRaw, and how far it got.
-platform::BinaryFile RawFile;
-std::int64_t RawBytes = 0;
-bool RawFull = false;
 
 }  // namespace
 
@@ -58,8 +47,10 @@ float ToneSamples::NextPhase() const
     return wave_ ? static_cast<float>(wave_->Phase()) : phase_;
 }
 
-VoiceSamples::VoiceSamples(ByteSource& text, std::int32_t tempo, bool secondVoice, std::function<bool()> stopRequested)
-    : reader_(text, std::move(stopRequested)), secondVoice_(secondVoice)
+VoiceSamples::VoiceSamples(ByteSource& text, std::int32_t tempo, bool secondVoice, std::function<bool()> stopRequested,
+                           std::int64_t dataByteLimit)
+    : reader_(text, std::move(stopRequested)), secondVoice_(secondVoice),
+      dataByteLimit_(std::min(dataByteLimit, kMaxWavDataBytes))
 {
     reader_.Start(tempo, secondVoice);
 }
@@ -75,7 +66,7 @@ bool VoiceSamples::NextTone()
         return false;
     case VoiceReader::Step::Tone: break;
     }
-    tone_.emplace(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote, phase_, DataByteLimit() - made_);
+    tone_.emplace(kSampleRate, tone.frequency, tone.lengthMs, tone.volume, tone.isNote, phase_, dataByteLimit_ - made_);
     return true;
 }
 
@@ -154,45 +145,6 @@ std::size_t FrameSamples::Make(std::uint8_t* out, std::size_t count)
     }
     made_ += static_cast<std::int64_t>(count);
     return count;
-}
-
-void OpenRaw(const std::string& p)
-{
-    RawFile.CloseQuietly();
-    RawBytes = 0;
-    RawFull = false;
-    RawFile.CreateWorking(p);
-}
-
-float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
-               std::int32_t isNote, float phase)
-{
-    ToneSamples tone(rate, frequency, lengthMs, volume, isNote != 0, phase, DataByteLimit() - RawBytes);
-    if (tone.Cut()) RawFull = true;
-    const auto bufferSize = static_cast<std::int32_t>(std::clamp<std::int64_t>(tone.Left(), 1, kBlockSize));
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferSize]);
-    while (tone.Left() > 0) {
-        const auto run = static_cast<std::int32_t>(std::min<std::int64_t>(tone.Left(), kBlockSize));
-        tone.Make(buffer.get(), run);
-        RawFile.Write(buffer.get(), static_cast<std::size_t>(run));
-        RawBytes += run;
-    }
-    return tone.NextPhase();
-}
-
-void CloseRaw()
-{
-    RawFile.Close();
-}
-
-void AbandonRaw() noexcept
-{
-    RawFile.CloseQuietly();
-}
-
-bool RawFileFull()
-{
-    return RawFull;
 }
 
 }  // namespace pelmo

@@ -23,8 +23,6 @@ namespace {
 // Raw data is copied and WAV files are searched in blocks of this size.
 constexpr std::int32_t kBlockSize = 102400;
 
-std::int64_t CurrentLimit = kMaxWavDataBytes;
-
 bool IsWavExtension(const std::string& p)
 {
     return path::LowerAZ(path::ExtractFileExt(p)) == ".wav";
@@ -48,35 +46,20 @@ std::string CreateTemporary(const std::string& folder, platform::BinaryFile& fil
 
 }  // namespace
 
-std::int64_t DataByteLimit()
-{
-    return CurrentLimit;
-}
-
-DataByteLimitGuard::DataByteLimitGuard(std::int64_t limit) : saved_(CurrentLimit)
-{
-    CurrentLimit = std::min(limit, kMaxWavDataBytes);
-}
-
-DataByteLimitGuard::~DataByteLimitGuard()
-{
-    CurrentLimit = saved_;
-}
-
 void ThrowIfStopped(const StopRequest& stopRequested)
 {
     if (stopRequested && stopRequested()) throw JobStopped{};
 }
 
 std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels,
-                    const StopRequest& stopRequested)
+                    const StopRequest& stopRequested, std::int64_t dataByteLimit)
 {
     const std::string wavPath = path::ChangeFileExt(rawPath, ".wav");
     if (!platform::FileExists(rawPath) || IsWavExtension(rawPath)) return "";
 
     platform::BinaryFile raw;
     raw.OpenReadNoLink(rawPath);
-    const auto n = static_cast<std::uint32_t>(std::min<std::int64_t>(raw.Size(), DataByteLimit()));
+    const auto n = static_cast<std::uint32_t>(std::min({raw.Size(), dataByteLimit, kMaxWavDataBytes}));
 
     std::uint8_t header[wav::kHeaderSize];
     const std::int32_t align = bits * channels / 8;

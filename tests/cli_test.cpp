@@ -325,7 +325,7 @@ Conversion ConvertHere(const converter::Task& task, converter::Status* status = 
 }
 
 // A text longer than a WAV file can hold is refused before anything is
-// made, with the figures: no WAV file, no MLD file.  The library's limit is
+// made, with the figures: no WAV file, no MLD file.  The WAV file's limit is
 // lowered to a second here.
 TEST(Conversion, TextLongerThanAWavFileCanHold)
 {
@@ -333,11 +333,9 @@ TEST(Conversion, TextLongerThanAWavFileCanHold)
     WriteFile(dir / "long.txt", "m100t048" + std::string(10, 'c'));  // 10 notes of 0.3 s
     converter::Task task;
     task.textPath = dir / "long.txt";
+    task.wavDataLimit = 11025;
     converter::Status status(true);
-    const Conversion c = [&] {
-        const pelmo::DataByteLimitGuard limit(11025);
-        return ConvertHere(task, &status);
-    }();
+    const Conversion c = ConvertHere(task, &status);
     EXPECT_EQ(c.outcome, converter::Outcome::Failed);
     ASSERT_EQ(c.complaints.size(), 1u);
     EXPECT_TRUE(Has(c.complaints[0], "the text is 3.00 s long, longer than a WAV file can hold")) << c.complaints[0];

@@ -60,7 +60,8 @@ struct Made {
     std::vector<double> shares;
 };
 
-Made ConvertBytes(const std::string& textPath, const std::string& text, bool refuseTooLong = false)
+Made ConvertBytes(const std::string& textPath, const std::string& text, bool refuseTooLong = false,
+                  std::int64_t dataByteLimit = pelmo::kMaxWavDataBytes)
 {
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     Made run;
@@ -70,6 +71,7 @@ Made ConvertBytes(const std::string& textPath, const std::string& text, bool ref
     request.receiver = &run.got;
     request.progress = [&](double share) { run.shares.push_back(share); };
     request.refuseTooLong = refuseTooLong;
+    request.dataByteLimit = dataByteLimit;
     run.result = pelmo::Convert(request);
     return run;
 }
@@ -116,18 +118,17 @@ TEST(LibraryConversion, SamplesResultAndFileAgree)
 // the exports do.
 TEST(LibraryConversion, TooLongIsRefusedBeforeAnythingIsMade)
 {
-    const pelmo::DataByteLimitGuard small(3000);
     TempDir dir;
     // 6 615 samples a voice: one voice passes the limit, two do too.
     for (const std::string text : {"l100 c", "l100 c = l100 d"}) {
         SCOPED_TRACE(text);
-        const Made refused = ConvertBytes(dir / "long.txt", text, true);
+        const Made refused = ConvertBytes(dir / "long.txt", text, true, 3000);
         EXPECT_EQ(refused.result.end, End::Refused);
         EXPECT_TRUE(refused.result.tooLong);
         EXPECT_NE(refused.result.reason.find("longer than a WAV file can hold"), std::string::npos) << refused.result.reason;
         EXPECT_EQ(refused.got.voices, 0);
         EXPECT_TRUE(dir.Files().empty());
-        const Made cut = ConvertBytes(dir / "long.txt", text);
+        const Made cut = ConvertBytes(dir / "long.txt", text, false, 3000);
         EXPECT_EQ(cut.result.end, End::Done);
         EXPECT_LE(cut.result.frames * cut.result.channels, 3000);
         EXPECT_EQ(Samples(ReadFile(dir / "long.wav")), cut.got.AsWav());

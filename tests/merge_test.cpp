@@ -229,10 +229,7 @@ TEST(Merge, SizeLimitKeepsTheHeaderTrue)
     TempDir dir;
     WriteFile(dir / "a.wav", MonoWav(Bytes(900, 1)));
     WriteFile(dir / "b.wav", MonoWav(Bytes(300, 2)));
-    {
-        const pelmo::DataByteLimitGuard limit(1000);
-        pelmo::MixToStereo(dir / "a.wav", dir / "b.wav");
-    }
+    pelmo::MixToStereo(dir / "a.wav", dir / "b.wav", {}, 1000);
     const Bytes out = ReadFile(dir / "a.wav");
     EXPECT_EQ(LE32(out, 40), 1000u);
     EXPECT_EQ(out.size(), 1044u);

@@ -146,18 +146,32 @@ Bytes Samples(const Bytes& wav)
     return wav.size() < 44 ? Bytes{} : Bytes(wav.begin() + 44, wav.end());
 }
 
+float ToneRun::Add(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume, bool isNote,
+                   float phase)
+{
+    // Made in the library's blocks, so that the joins between them count.
+    constexpr std::int64_t kBlock = 102400;
+    pelmo::ToneSamples tone(rate, frequency, lengthMs, volume, isNote, phase,
+                            room_ - static_cast<std::int64_t>(samples_.size()));
+    if (tone.Cut()) full_ = true;
+    while (tone.Left() > 0) {
+        const auto run = static_cast<std::int32_t>(std::min(tone.Left(), kBlock));
+        const std::size_t at = samples_.size();
+        samples_.resize(at + static_cast<std::size_t>(run));
+        tone.Make(samples_.data() + at, run);
+    }
+    return tone.NextPhase();
+}
+
 Bytes SynthesizeVoice(const std::string& text, bool secondVoice)
 {
-    TempDir dir;
     pelmo::MemorySource src(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    pelmo::OpenRaw(dir / "v.dat");
+    ToneRun voice;
     float phase = 0;
-    pelmo::ReadVoices(src, [&](int voice, const pelmo::Tone& t) {
-        if (voice == (secondVoice ? 1 : 0))
-            phase = pelmo::MakeTone(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
+    pelmo::ReadVoices(src, [&](int v, const pelmo::Tone& t) {
+        if (v == (secondVoice ? 1 : 0)) phase = voice.Add(11025, t.frequency, t.lengthMs, t.volume, t.isNote, phase);
     });
-    pelmo::CloseRaw();
-    return ReadFile(dir / "v.dat");
+    return voice.Samples();
 }
 
 }  // namespace testutil

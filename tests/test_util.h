@@ -76,6 +76,25 @@ std::uint16_t LE16(const Bytes& b, std::size_t at);
 // 44-byte header).
 Bytes Samples(const Bytes& wav);
 
+// Tones of one voice made one after the other, as the library makes them:
+// each starts at the phase handed on from the one before (0 behind a rest),
+// and the voice ends where it would hold more than room samples.
+class ToneRun {
+public:
+    explicit ToneRun(std::int64_t room = 0x7FFFFFFFLL - 36) : room_(room) {}
+    // Appends a tone; the phase the next tone starts from.
+    float Add(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume, bool isNote,
+              float phase);
+    const Bytes& Samples() const { return samples_; }
+    // True once a tone was cut at room: the voice ends there.
+    bool Full() const { return full_; }
+
+private:
+    std::int64_t room_;
+    Bytes samples_;
+    bool full_ = false;
+};
+
 // The samples the interpreter's tones of one voice give, synthesised straight
 // from the reading rules: what a WAV file of that voice must hold.  The first
 // voice, or with secondVoice the one after the "=" that ends it (empty when

@@ -1,4 +1,4 @@
-// The tone generator, the raw sample file and the mono WAV writer.
+// The tone generator, a voice's tones and the mono WAV writer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,73 +15,69 @@ namespace {
 
 using namespace testutil;
 
-// Runs MakeTone calls into a fresh raw file and returns its samples.
-class ToneFile : public ::testing::Test {
+// Tones made one after the other into one voice; Close gives its samples.
+class Tones : public ::testing::Test {
 protected:
-    void SetUp() override { pelmo::OpenRaw(dir / "t.dat"); }
-    void TearDown() override { pelmo::AbandonRaw(); }
-    Bytes Close()
+    float Tone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume, bool isNote,
+               float phase)
     {
-        pelmo::CloseRaw();
-        return ReadFile(dir / "t.dat");
+        return run.Add(rate, frequency, lengthMs, volume, isNote, phase);
     }
-    TempDir dir;
+    Bytes Close() const { return run.Samples(); }
+    ToneRun run;
 };
 
-TEST_F(ToneFile, WorkedNoteAndRest)
+TEST_F(Tones, WorkedNoteAndRest)
 {
-    const float phase = pelmo::MakeTone(11025, 440, 1, 100, 1, 0.0f);
+    const float phase = Tone(11025, 440, 1, 100, true, 0.0f);
     EXPECT_FLOAT_EQ(phase, static_cast<float>(11 * 2 * M_PI * 440 / 11025));
-    EXPECT_EQ(pelmo::MakeTone(11025, 440, 1, 100, 0, phase), 0.0f);
+    EXPECT_EQ(Tone(11025, 440, 1, 100, false, phase), 0.0f);
     EXPECT_EQ(Close(), (Bytes{152, 175, 195, 211, 222, 227, 225, 218, 204, 186, 164,  //
                               140, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127}));
 }
 
-TEST_F(ToneFile, ShortLengthsWriteNothing)
+TEST_F(Tones, ShortLengthsWriteNothing)
 {
-    EXPECT_EQ(pelmo::MakeTone(11025, 440, 0, 100, 1, 1.5f), 1.5f);
-    EXPECT_EQ(pelmo::MakeTone(11025, 440, 0, 100, 0, 1.5f), 0.0f);
-    EXPECT_EQ(pelmo::MakeTone(11025, 440, -5, 100, 1, 2.5f), 2.5f);
+    EXPECT_EQ(Tone(11025, 440, 0, 100, true, 1.5f), 1.5f);
+    EXPECT_EQ(Tone(11025, 440, 0, 100, false, 1.5f), 0.0f);
+    EXPECT_EQ(Tone(11025, 440, -5, 100, true, 2.5f), 2.5f);
     EXPECT_TRUE(Close().empty());
 }
 
-TEST_F(ToneFile, RestAfterRestAndVolumeClampsAreSilentOrSame)
+TEST_F(Tones, RestAfterRestAndVolumeClampsAreSilentOrSame)
 {
-    pelmo::MakeTone(11025, 440, 10, 100, 0, 0.0f);
-    pelmo::MakeTone(11025, 440, 10, 0, 1, 0.0f);
+    Tone(11025, 440, 10, 100, false, 0.0f);
+    Tone(11025, 440, 10, 0, true, 0.0f);
     const Bytes silent = Close();
     EXPECT_EQ(silent, Bytes(220, 127));
 
-    pelmo::OpenRaw(dir / "a.dat");
-    pelmo::MakeTone(11025, 300, 10, 200, 1, 0.3f);
-    pelmo::MakeTone(11025, 300, 10, -5, 1, 0.3f);
-    pelmo::CloseRaw();
-    pelmo::OpenRaw(dir / "b.dat");
-    pelmo::MakeTone(11025, 300, 10, 127, 1, 0.3f);
-    pelmo::MakeTone(11025, 300, 10, 0, 1, 0.3f);
-    pelmo::CloseRaw();
-    EXPECT_EQ(ReadFile(dir / "a.dat"), ReadFile(dir / "b.dat"));
-    const Bytes a = ReadFile(dir / "a.dat");
+    ToneRun clamped, edges;
+    clamped.Add(11025, 300, 10, 200, true, 0.3f);
+    clamped.Add(11025, 300, 10, -5, true, 0.3f);
+    edges.Add(11025, 300, 10, 127, true, 0.3f);
+    edges.Add(11025, 300, 10, 0, true, 0.3f);
+    EXPECT_EQ(clamped.Samples(), edges.Samples());
+    const Bytes& a = clamped.Samples();
     EXPECT_EQ(*std::min_element(a.begin(), a.end()), 0);
     EXPECT_EQ(*std::max_element(a.begin(), a.end()), 254);
 }
 
-TEST_F(ToneFile, FrequencyZeroHoldsTheStartLevel)
+TEST_F(Tones, FrequencyZeroHoldsTheStartLevel)
 {
     // Every sample advances the phase by exactly one turn.
-    EXPECT_FLOAT_EQ(pelmo::MakeTone(11025, 0, 5, 100, 1, 1.0f), static_cast<float>(1 + 110 * M_PI));
-    pelmo::MakeTone(11025, 0, 5, 100, 0, 1.0f);  // never crosses zero
-    pelmo::MakeTone(11025, 0, 5, 100, 1, 0.0f);
+    EXPECT_FLOAT_EQ(Tone(11025, 0, 5, 100, true, 1.0f), static_cast<float>(1 + 110 * M_PI));
+    Tone(11025, 0, 5, 100, false, 1.0f);  // never crosses zero
+    Tone(11025, 0, 5, 100, true, 0.0f);
     const Bytes s = Close();
     ASSERT_EQ(s.size(), 3u * 55);
     EXPECT_EQ(Bytes(s.begin(), s.begin() + 110), Bytes(110, 211));
     EXPECT_EQ(Bytes(s.begin() + 110, s.end()), Bytes(55, 127));
 }
 
-TEST_F(ToneFile, RestRunsToTheZeroCrossing)
+TEST_F(Tones, RestRunsToTheZeroCrossing)
 {
-    const float phase = pelmo::MakeTone(11025, 100, 3, 100, 1, 0.0f);
-    pelmo::MakeTone(11025, 100, 100, 100, 0, phase);
+    const float phase = Tone(11025, 100, 3, 100, true, 0.0f);
+    Tone(11025, 100, 100, 100, false, phase);
     const Bytes s = Close();
     // 100 Hz: the wave crosses zero after half a period, about 55 samples.
     std::size_t firstSilent = 33;
@@ -91,11 +87,11 @@ TEST_F(ToneFile, RestRunsToTheZeroCrossing)
     for (std::size_t i = firstSilent; i < s.size(); ++i) ASSERT_EQ(s[i], 127) << i;
 }
 
-TEST_F(ToneFile, BlocksJoinWithoutSeams)
+TEST_F(Tones, BlocksJoinWithoutSeams)
 {
     // 102400 samples at rate 1000 and 102400 ms; a rate with an exact count.
-    const float p1 = pelmo::MakeTone(1000, 7, 102400, 90, 1, 0.25f);
-    const float p2 = pelmo::MakeTone(1000, 7, 102401, 90, 1, p1);
+    const float p1 = Tone(1000, 7, 102400, 90, true, 0.25f);
+    const float p2 = Tone(1000, 7, 102401, 90, true, p1);
     const Bytes blocks = Close();
     ASSERT_EQ(blocks.size(), 102400u + 102401u);
 
@@ -113,16 +109,23 @@ TEST_F(ToneFile, BlocksJoinWithoutSeams)
     EXPECT_EQ(p2, static_cast<float>(two.Phase()));
 }
 
-TEST_F(ToneFile, VoiceEndsAtTheDataLimit)
+TEST(VoiceSamples, EndsAtTheDataLimit)
 {
-    {
-        const pelmo::DataByteLimitGuard limit(1000);
-        pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);  // 662 samples
-        EXPECT_FALSE(pelmo::RawFileFull());
-        pelmo::MakeTone(11025, 440, 60, 100, 1, 0.0f);
-        EXPECT_TRUE(pelmo::RawFileFull());
-    }
-    EXPECT_EQ(Close().size(), 1000u);
+    // A tone is cut where the voice reaches the limit.
+    const pelmo::ToneSamples whole(11025, 440, 60, 100, true, 0.0f, 1000);  // 662 samples
+    EXPECT_FALSE(whole.Cut());
+    EXPECT_EQ(whole.Left(), 662);
+    const pelmo::ToneSamples cut(11025, 440, 60, 100, true, 0.0f, 1000 - 662);
+    EXPECT_TRUE(cut.Cut());
+    EXPECT_EQ(cut.Left(), 338);
+    // And the voice ends with it.
+    const std::string text = "cdefgab";
+    pelmo::MemorySource source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    pelmo::VoiceSamples voice(source, 50, false, {}, 1000);
+    Bytes samples(10000);
+    EXPECT_EQ(voice.Make(samples.data(), samples.size()), 1000u);
+    EXPECT_TRUE(voice.Full());
+    EXPECT_TRUE(voice.Ended());
 }
 
 TEST(RawToWav, HeaderAndData)

@@ -374,8 +374,9 @@ std::optional<Outcome> Conversion::CheckLength()
     } catch (const pelmo::ReadingStopped&) {
         return Stopped();
     }
-    if (length.DataBytes() <= kMaxWavDataBytes) return std::nullopt;
-    return RefuseTooLong(length, kMaxWavDataBytes / length.voices);
+    const std::int64_t limit = std::min(task_.wavDataLimit, kMaxWavDataBytes);
+    if (length.DataBytes() <= limit) return std::nullopt;
+    return RefuseTooLong(length, limit / length.voices);
 }
 
 // The WAV file, by the library, which tells how it ended.  With play, the
@@ -390,6 +391,7 @@ std::optional<Outcome> Conversion::MakeWav()
     // the files from before as they were, as a stop does.
     request.stopRequested = [this] { return StopRequested() || (playing_ && playing_->SoundFailed()); };
     request.refuseTooLong = true;
+    request.dataByteLimit = task_.wavDataLimit;
     struct StartsPlaying final : pelmo::SampleReceiver {
         Conversion* conversion;
         explicit StartsPlaying(Conversion* c) : conversion(c) {}

@@ -15,6 +15,7 @@
 #include "converter/core/play.h"
 #include "converter/core/status.h"
 #include "formats/wavinfo.h"
+#include "mml/pelmo_constants.h"
 
 namespace pelmo {
 struct ConversionResult;
@@ -39,6 +40,9 @@ struct Task {
     bool quiet = false;
     // Play from the note at or behind this byte of the text (with play).
     std::optional<std::size_t> playFrom;
+    // The most data bytes the text's WAV file may hold: the size limit, or
+    // less for a file that must stay smaller.  A longer text is refused.
+    std::int64_t wavDataLimit = pelmo::kMaxWavDataBytes;
 };
 
 struct Session {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mml/mml_reader.h"
+#include "mml/pelmo_constants.h"
 #include "platform/io.h"
 #include "platform/reason.h"
 
@@ -43,6 +44,9 @@ struct ConversionRequest {
     // A text whose WAV file would pass the size limit is refused before any
     // sample is made; without this it is cut at the limit.
     bool refuseTooLong = false;
+    // The most data bytes the WAV file may hold: the size limit, or less
+    // for a file that must stay smaller.
+    std::int64_t dataByteLimit = kMaxWavDataBytes;
 };
 
 struct ConversionResult {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mml/mml_reader.h"
+#include "mml/pelmo_constants.h"
 #include "library/tone_generator.h"
 
 namespace pelmo {
@@ -41,7 +42,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The samples of one tone, as MakeTone makes them.
+// The samples of one tone: the next tone of a voice starts at NextPhase().
 class ToneSamples {
 public:
     // room: how many samples the voice may still take; a longer tone is cut
@@ -73,8 +74,11 @@ private:
 class VoiceSamples {
 public:
     // text is read from its start; the second voice starts behind the first
-    // "=".  stopRequested ends the reading as the reading rules tell.
-    VoiceSamples(ByteSource& text, std::int32_t tempo, bool secondVoice, std::function<bool()> stopRequested);
+    // "=".  stopRequested ends the reading as the reading rules tell.  The
+    // voice ends where it would hold more than dataByteLimit samples (what
+    // a WAV header can state).
+    VoiceSamples(ByteSource& text, std::int32_t tempo, bool secondVoice, std::function<bool()> stopRequested,
+                 std::int64_t dataByteLimit = kMaxWavDataBytes);
     // The next samples of the voice, at most count of them: fewer only at its
     // end, 0 once it has ended.
     std::size_t Make(std::uint8_t* out, std::size_t count);
@@ -98,6 +102,7 @@ private:
 
     VoiceReader reader_;
     bool secondVoice_;
+    std::int64_t dataByteLimit_;
     std::optional<ToneSamples> tone_;
     float phase_ = 0.0f;
     std::int64_t made_ = 0;
@@ -131,18 +136,5 @@ private:
     std::optional<VoiceSamples> voices_[2];
     std::vector<std::uint8_t> side_[2];
 };
-
-// The raw sample file of the voice being made, one at a time: created as a
-// working file (only a leftover of ours under path is replaced, anything
-// else there raises), each tone appended, closed.
-void OpenRaw(const std::string& path);
-float MakeTone(std::int32_t rate, std::int32_t frequency, std::int32_t lengthMs, std::int32_t volume,
-               std::int32_t isNote, float phase);
-void CloseRaw();
-// Closes the raw file quietly after a failure.
-void AbandonRaw() noexcept;
-// True once the current raw file holds as many samples as a WAV header can
-// state: the voice ends there.
-bool RawFileFull();
 
 }  // namespace pelmo

@@ -1,31 +1,15 @@
 // The WAV writer: a voice's raw sample file wrapped in a WAV header under a
 // working name, and the steps that give working files their names.  Also
-// the largest data part a WAV header states, and the stop request the long
-// copies ask.
+// the stop request the long copies ask.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "mml/pelmo_constants.h"
+
 namespace pelmo {
-
-// The largest data part a voice or a merge writes now: the size limit
-// (pelmo_constants.h), or less under a DataByteLimitGuard.
-std::int64_t DataByteLimit();
-
-// Lowers the largest data part that a voice or a merge writes for as long as
-// it lives, and restores the limit after (tests reach it with small files).
-class DataByteLimitGuard {
-public:
-    explicit DataByteLimitGuard(std::int64_t limit);
-    ~DataByteLimitGuard();
-    DataByteLimitGuard(const DataByteLimitGuard&) = delete;
-    DataByteLimitGuard& operator=(const DataByteLimitGuard&) = delete;
-
-private:
-    std::int64_t saved_;
-};
 
 // Asked between blocks of the long copies; true ends them with JobStopped.
 using StopRequest = std::function<bool()>;
@@ -38,9 +22,10 @@ void ThrowIfStopped(const StopRequest& stopRequested);
 void RawToWav(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels);
 // The WAV file of RawToWav, left under the new working name of the form
 // "zoXXXX.tmp" beside it, which is returned; empty when RawToWav would
-// refuse.
+// refuse.  The data part holds at most dataByteLimit bytes of the raw file
+// (never more than a WAV header can state).
 std::string WrapRaw(const std::string& rawPath, std::int32_t rate, std::int32_t bits, std::int32_t channels,
-                    const StopRequest& stopRequested = {});
+                    const StopRequest& stopRequested = {}, std::int64_t dataByteLimit = kMaxWavDataBytes);
 // Gives a working file another working name, which only a leftover of ours
 // may hold already; anything else there stays and raises.
 void TakeWorkingName(const std::string& working, const std::string& name);
