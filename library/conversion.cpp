@@ -12,6 +12,7 @@
 #include "platform/session.h"
 #include "platform/working_files.h"
 #include "library/stereo_merge.h"
+#include "library/job_files.h"
 #include "mml/text_names.h"
 #include "library/voice_samples.h"
 #include "library/wav_writer.h"

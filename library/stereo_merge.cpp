@@ -6,7 +6,7 @@
 
 #include "platform/io.h"
 #include "platform/paths.h"
-#include "mml/text_names.h"
+#include "library/job_files.h"
 #include "formats/wav_layout.h"
 
 namespace pelmo {

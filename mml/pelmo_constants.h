@@ -1,7 +1,6 @@
 // What the library promises its clients beyond its three entry points: the
-// WAV files it writes, the most samples one may hold, and the working files
-// the editor hands to the converter.  The converter, the editor and the
-// tests take these from here instead of restating them.
+// WAV files it writes and the most samples one may hold.  The converter, the
+// editor and the tests take these from here instead of restating them.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +17,5 @@ inline constexpr std::int64_t kMaxWavDataBytes = 0x7FFFFFFFLL - 36;
 
 // The largest text the editor takes and the converter reads: 64 MiB.
 inline constexpr std::int64_t kLargestTextBytes = 64LL * 1024 * 1024;
-
-// The working files the editor plays through, in its working folder: the
-// text it writes and the WAV and MLD files the converter makes of it.
-inline constexpr char kWorkText[] = "pelmo.txt";
-inline constexpr char kWorkWav[] = "pelmo.wav";
-inline constexpr char kWorkMld[] = "pelmo.mld";
 
 }  // namespace pelmo

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pelmo {
 
@@ -21,20 +20,7 @@ std::string RefusedTextExtension(std::string_view textPath, bool mld, bool midi)
 // in the text's own folder as written.
 std::string MadeFileName(std::string_view textPath, std::string_view ext);
 
-// The second voice's working files in the text's folder: its raw samples
-// and its WAV file, and the stereo file the voices are merged into.
-inline constexpr char kSecondVoiceRaw[] = "zowavS.dat";
-inline constexpr char kSecondVoiceWav[] = "zowavS.wav";
-inline constexpr char kMergedWav[] = "zoplus.wav";
-
 // The WAV file of the text: its first voice's, then the whole text's.
 inline std::string WavName(std::string_view textPath) { return MadeFileName(textPath, ".wav"); }
-// The WAV file of the second voice, in the text's folder.
-std::string SecondVoiceWavName(const std::string& textPath);
-
-// The files a job on textPath writes or empties, the WAV file first: the
-// WAV file's name (MadeFileName) and its ".dat", then the second voice's
-// working files in its folder.
-std::vector<std::string> JobFileNames(const std::string& textPath);
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 #include "platform/io.h"
 #include "platform/paths.h"
 #include "platform/working_files.h"
+#include "library/job_files.h"
 #include "mml/text_names.h"
 
 namespace converter {

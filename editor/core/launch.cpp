@@ -1,5 +1,7 @@
 #include "editor/core/launch.h"
 
+#include "editor/core/working_names.h"
+
 namespace editor {
 
 namespace {
@@ -16,7 +18,7 @@ std::string ConverterLine(const std::string& programFolder, const std::vector<st
 std::vector<std::string> PlayArguments(const std::string& workFolder, const std::string& title,
                                        const std::string& author)
 {
-    return {workFolder + "pelmo.txt", title, author, "/p"};
+    return {workFolder + kWorkingText, title, author, "/p"};
 }
 
 std::vector<std::string> PlayFromArguments(const std::string& workFolder, const std::string& title,

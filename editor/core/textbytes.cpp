@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/io.h"
 #include "platform/paths.h"
+#include "editor/core/working_names.h"
 
 namespace editor {
 
@@ -279,7 +280,7 @@ void ReplaceTextFile(const std::string& path, std::string_view bytes)
 void WriteWorkingText(const std::string& folder, std::string_view bytes)
 {
     platform::BinaryFile file;
-    file.RewritePlain(folder + "pelmo.txt");
+    file.RewritePlain(folder + kWorkingText);
     file.Write(bytes.data(), bytes.size());
     file.Close();
 }

@@ -19,11 +19,10 @@
 #include <string>
 #include <string_view>
 
+#include "editor/core/working_names.h"
 #include "platform/io.h"
 
 namespace editor {
-
-inline constexpr const char* kWorkingNames[] = {"pelmo.txt", "pelmo.wav", "pelmo.mld"};
 
 // The working files this run knows as its own in one folder, to know them
 // again: each as it lay when it became this run's (the working text as
