@@ -1,4 +1,4 @@
-// The channel to the editor on POSIX systems: a pipe.
+// The channel back to a program's starter on POSIX systems: a pipe.
 #include "platform/channel.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// The channel to the editor on Windows: an anonymous pipe.
+// The channel back to a program's starter on Windows: an anonymous pipe.
 #include "platform/channel.h"
 
 #include <windows.h>

@@ -139,7 +139,7 @@ ChannelReader StartProgramWithChannel(const std::string& program, const std::vec
     const int code = Spawn(program, args, pid, writeEnd);
     ::close(writeEnd);
     if (code) throw EInOutError(code, program, "cannot start");
-    // The editor reads without waiting.
+    // The starter reads without waiting.
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     Reap(pid, {});
     return reader;

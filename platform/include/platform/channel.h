@@ -1,7 +1,7 @@
-// A one-way channel from a program to the editor that started it: a pipe
-// whose write end the started program inherits, named to it by an
+// A one-way channel from a started program back to the program that started
+// it: a pipe whose write end the started program inherits, named to it by an
 // environment variable that holds the descriptor's (on Windows the handle's)
-// number, so that its command line stays as the editor made it.  A program
+// number, so that its command line stays as its starter made it.  A program
 // started by hand has no channel and runs as ever.
 #pragma once
 
@@ -17,7 +17,7 @@ namespace platform {
 // The variable that names the inherited write end.
 inline constexpr char kChannelVariable[] = "PELMO_EDITOR_PIPE";
 
-// The editor's end of a channel: the read end of the pipe, closed with it.
+// The starter's end of a channel: the read end of the pipe, closed with it.
 class ChannelReader {
 public:
     enum class Read { Data, Nothing, Ended };
@@ -105,8 +105,8 @@ private:
     std::intptr_t native_;
 };
 
-// A pipe of this program's own, both ends, for tests: the reader as the
-// editor holds it and the write end's native number.
+// A pipe of this program's own, both ends, for tests: the reader as a
+// starter holds it and the write end's native number.
 struct TestPipe {
     ChannelReader reader;
     std::intptr_t writeEnd = -1;

@@ -1,4 +1,4 @@
-// Code pages: the editor's texts are UTF-8 on POSIX (the locale's code page),
+// Code pages: texts are UTF-8 on POSIX (the locale's code page),
 // while texts written on Windows come in Shift-JIS (code page 932).
 #pragma once
 

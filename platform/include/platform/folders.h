@@ -1,4 +1,5 @@
-// Folders and the user's environment, for the editor's working files.
+// Folders and the user's environment: folders only the user may enter or
+// change, made and tested, and where the user's home and variables point.
 #pragma once
 
 #include <string>

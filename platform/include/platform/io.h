@@ -133,8 +133,8 @@ public:
     void CreateWorking(const std::string& path);
     // A new working file, as CreateNew: false when the name is taken.
     bool CreateNewWorking(const std::string& path);
-    // A file of the program's own that others may be reading (the editor's
-    // working text), read and write: made, or an existing plain file emptied
+    // A file of the program's own that others may be reading (a working
+    // text handed to another program), read and write: made, or an existing plain file emptied
     // in place.  A link, anything but a plain file, a read-only file or one
     // that has other names too (hard links) raises instead.
     void RewritePlain(const std::string& path);

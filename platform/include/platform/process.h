@@ -14,7 +14,7 @@ std::vector<std::string> SplitUnquoted(const std::string& line);
 
 // The words after the program's own name on a Windows command line, which
 // comes as one text.  The program comes first: in quotation marks, or as its
-// full path programPath (which may hold blanks, since the editor passes it
+// full path programPath (which may hold blanks, since a starter may pass it
 // unquoted; compared without regard to the case of A to Z), or else as the
 // first word.  The rest is split at blanks and tabs as it stands; when it
 // holds a quotation mark there is no result here and the runtime's reading
