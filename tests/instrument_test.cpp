@@ -103,11 +103,16 @@ protected:
         writer = platform::ChannelWriter::Adopt(pipe.writeEnd);
         form.Players->Follow(std::move(pipe.reader), std::move(starts));
     }
-    void Send(const std::string& line)
+    // Sends a line as the player would, and waits (bounded) until the
+    // window shows what it brings about.
+    void Send(const std::string& line, const std::function<bool()>& shown)
     {
         ASSERT_TRUE(writer->Send(line));
-        QTest::qWait(50);
-        QApplication::processEvents();
+        ASSERT_TRUE(WaitFor(shown)) << line;
+    }
+    std::function<bool()> LitBecomes(std::vector<std::pair<int, int>> lit)
+    {
+        return [this, lit] { return Lit(form.TextBox) == lit; };
     }
 
     TempDir dir;
@@ -119,10 +124,8 @@ protected:
 TEST_F(EditorWithPlayer, SoundingNotesAreLitAndFollowTheText)
 {
     form.TextBox->setTextCursor(QTextCursor(form.TextBox->document()));
-    Send("notes 7-8\n");
-    EXPECT_EQ(Lit(form.TextBox), (std::vector<std::pair<int, int>>{{6, 7}}));
-    Send("notes 8-10\n");
-    EXPECT_EQ(Lit(form.TextBox), (std::vector<std::pair<int, int>>{{7, 9}}));
+    Send("notes 7-8\n", LitBecomes({{6, 7}}));
+    Send("notes 8-10\n", LitBecomes({{7, 9}}));
     // The caret stays where it was.
     EXPECT_EQ(form.TextBox->textCursor().position(), 0);
     // Typing in front moves the light along; typing into the note puts it out.
@@ -132,21 +135,18 @@ TEST_F(EditorWithPlayer, SoundingNotesAreLitAndFollowTheText)
     into.setPosition(9);
     into.insertText(QStringLiteral("Y"));
     EXPECT_TRUE(Lit(form.TextBox).empty());
-    Send("notes 10-11\n");
-    EXPECT_EQ(Lit(form.TextBox), (std::vector<std::pair<int, int>>{{11, 12}}));
-    Send("ended\n");
-    EXPECT_TRUE(Lit(form.TextBox).empty());
+    Send("notes 10-11\n", LitBecomes({{11, 12}}));
+    Send("ended\n", LitBecomes({}));
 }
 
 TEST_F(EditorWithPlayer, AChosenNoteTakesTheCaretOrPlaysFromIt)
 {
-    Send("caret 9\n");
-    EXPECT_EQ(form.TextBox->textCursor().position(), 8);
+    Send("caret 9\n", [this] { return form.TextBox->textCursor().position() == 8; });
     EXPECT_TRUE(started.empty());
     form.TextBox->setTextCursor(QTextCursor(form.TextBox->document()));
     QTest::keyClicks(form.TextBox, "X");
     // As Shift+F1 with the caret on that note: its offset in the text now.
-    Send("play from 10\n");
+    Send("play from 10\n", [this] { return !started.empty(); });
     EXPECT_EQ(form.TextBox->textCursor().position(), 10);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].back(), "/p:11");
@@ -154,8 +154,7 @@ TEST_F(EditorWithPlayer, AChosenNoteTakesTheCaretOrPlaysFromIt)
 
 TEST_F(EditorWithPlayer, ThePlayersEndPutsTheLightOut)
 {
-    Send("notes 8-9\n");
-    ASSERT_FALSE(Lit(form.TextBox).empty());
+    Send("notes 8-9\n", [this] { return !Lit(form.TextBox).empty(); });
     writer.reset();
     EXPECT_TRUE(WaitFor([&] { return Lit(form.TextBox).empty(); }));
 }
