@@ -300,7 +300,7 @@ struct Meant {
 // Lengths of at most t100 that make steps: repeats of preferred when it
 // divides them (a rest as the text around it counts), else as few equal
 // parts as can be.
-std::vector<int> Pieces(std::int64_t steps, int preferred)
+std::vector<int> SplitIntoLengths(std::int64_t steps, int preferred)
 {
     if (preferred > 0 && steps % preferred == 0 && steps / preferred <= kMostRepeats)
         return std::vector<int>(static_cast<std::size_t>(steps / preferred), preferred);
@@ -310,7 +310,9 @@ std::vector<int> Pieces(std::int64_t steps, int preferred)
     return pieces;
 }
 
-std::string Three(const char* command, int value)
+// A command with its value in three digits, as the reading rules take it:
+// "v080".
+std::string ThreeDigitCommand(const char* command, int value)
 {
     char word[8];
     std::snprintf(word, sizeof word, "%s%03d", command, value);
@@ -325,11 +327,11 @@ public:
     void Note(const Placed& n, Changes& changes)
     {
         const Spelling& s = *Spellings().keys[static_cast<std::size_t>(n.key)];
-        const auto pieces = Pieces(n.end - n.start, 0);
+        const auto pieces = SplitIntoLengths(n.end - n.start, 0);
         if (pieces.size() > 1) ++changes.repeated;
         for (const int length : pieces) {
             Break();
-            if (volume_ != n.volume) Word(Three("v", volume_ = n.volume));
+            if (volume_ != n.volume) Word(ThreeDigitCommand("v", volume_ = n.volume));
             if (octave_ != s.octave) Word({'o', static_cast<char>('0' + (octave_ = s.octave))});
             Tone(s.letters, length);
             meant_.push_back({true, length, n.key, n.volume});
@@ -337,7 +339,7 @@ public:
     }
     void Rest(std::int64_t steps, int preferred)
     {
-        for (const int length : Pieces(steps, length_ > 0 ? length_ : preferred)) {
+        for (const int length : SplitIntoLengths(steps, length_ > 0 ? length_ : preferred)) {
             Break();
             Tone("r", length);
             meant_.push_back({false, length, 0, 0});
@@ -357,7 +359,7 @@ private:
     }
     void Tone(const std::string& letters, int length)
     {
-        if (length_ != length) Word(Three("t", length_ = length));
+        if (length_ != length) Word(ThreeDigitCommand("t", length_ = length));
         Word(letters);
         position_ += length;
     }
@@ -384,7 +386,7 @@ void WriteVoice(const std::vector<Placed>& line, std::int64_t end, std::string& 
     VoiceWriter w(text, meant);
     std::int64_t at = 0;
     for (const Placed& n : line) {
-        if (n.start > at) w.Rest(n.start - at, Pieces(n.end - n.start, 0).front());
+        if (n.start > at) w.Rest(n.start - at, SplitIntoLengths(n.end - n.start, 0).front());
         w.Note(n, changes);
         at = n.end;
     }
@@ -456,7 +458,7 @@ Reason Summary(const MidiSequence& sequence, const std::vector<Voice>& voices, i
                                                     "the text).")
                                                : N_("Tempo %s from the file's first tempo (%s quarter notes a minute "
                                                     "in the file, %s in the text)."),
-                                 {Three("m", tempo), QuartersAMinute(first), QuartersAMinute(15000000u / tempo)}));
+                                 {ThreeDigitCommand("m", tempo), QuartersAMinute(first), QuartersAMinute(15000000u / tempo)}));
     std::size_t later = 0;
     for (const auto& t : sequence.tempos) later += t.microseconds != first;
     const auto counted = [](std::size_t n, const char* singular, const char* plural) {
@@ -510,7 +512,7 @@ ImportedText MakeText(const MidiSequence& sequence, const ImportOptions& options
     const xfloat longest = xfloat(24) * 60 * 60 * 1000 * tempo / 625;  // steps in a day
 
     Changes changes;
-    std::string text = Three("m", tempo) + "\r\n";
+    std::string text = ThreeDigitCommand("m", tempo) + "\r\n";
     std::vector<std::vector<Meant>> meant(voices.size());
     for (std::size_t v = 0; v < voices.size(); ++v) {
         if (grid.Steps(voices[v].end) > longest)

@@ -18,16 +18,16 @@ std::atomic<std::uint8_t> JobRunning{0};
 
 // The worker of a job started by zow2wav: it reads the text and converts it;
 // whatever happens, the job ends quietly.
-class ExportedJob : public platform::TThread {
+class ExportedJob : public platform::WorkerThread {
 public:
     explicit ExportedJob(std::string textPath) : textPath_(std::move(textPath))
     {
         JobRunning.store(1);
-        FreeOnTerminate = true;
+        DeleteWhenDone = true;
     }
 
 protected:
-    void Execute() override
+    void Work() override
     {
         try {
             // The text is read through the handle the job then works in.
@@ -37,7 +37,7 @@ protected:
             ConversionRequest request;
             request.textPath = textPath_;
             request.text = &text;
-            request.stopRequested = [this] { return Terminated(); };
+            request.stopRequested = [this] { return StopAsked(); };
             Convert(request);
         } catch (...) {
             // No text to read, or no memory to hold it: nothing is made.
@@ -59,7 +59,7 @@ std::mutex JobLock;
 
 }  // namespace
 
-void EndJob(platform::TThread* job)
+void EndJob(platform::WorkerThread* job)
 {
     std::lock_guard<std::mutex> lock(JobLock);
     if (CurrentJob != job) return;
@@ -76,7 +76,7 @@ extern "C" {
 PELMO_API void PELMO_CALL zostop(void)
 {
     std::lock_guard<std::mutex> lock(pelmo::JobLock);
-    if (JobRunning.load() == 1 && pelmo::CurrentJob) pelmo::CurrentJob->Terminate();
+    if (JobRunning.load() == 1 && pelmo::CurrentJob) pelmo::CurrentJob->AskToStop();
 }
 
 PELMO_API std::int32_t PELMO_CALL zorun(void)
@@ -103,7 +103,7 @@ PELMO_API void PELMO_CALL zow2wav(const char* path)
     try {
         auto* job = new pelmo::ExportedJob(text);
         pelmo::CurrentJob = job;
-        job->Resume();
+        job->Start();
     } catch (...) {
         pelmo::CurrentJob = nullptr;
         JobRunning.store(0);

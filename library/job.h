@@ -6,7 +6,7 @@
 #include <cstdint>
 
 namespace platform {
-class TThread;
+class WorkerThread;
 }
 
 namespace pelmo {
@@ -16,6 +16,6 @@ extern std::atomic<std::uint8_t> JobRunning;
 
 // Ends the bookkeeping of job, if it is still the current one: clears
 // JobRunning and the current worker under the lock that zostop takes.
-void EndJob(platform::TThread* job);
+void EndJob(platform::WorkerThread* job);
 
 }  // namespace pelmo

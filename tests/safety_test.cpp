@@ -385,14 +385,14 @@ TEST(StopRequests, StayWithTheThreadsThatWereThere)
     const auto before = blocked();
     ASSERT_EQ(before, std::make_pair(false, false));
 
-    struct Worker : platform::TThread {
+    struct Worker : platform::WorkerThread {
         std::promise<std::pair<bool, bool>> seen;
         std::function<std::pair<bool, bool>()> look;
-        void Execute() override { seen.set_value(look()); }
+        void Work() override { seen.set_value(look()); }
     } worker;
     worker.look = blocked;
     auto seen = worker.seen.get_future();
-    worker.Resume();
+    worker.Start();
     EXPECT_EQ(seen.get(), std::make_pair(true, true));
     EXPECT_EQ(blocked(), before);
 

@@ -165,7 +165,7 @@ public:
         if (auto end = ReadText()) return *end;
         if (auto end = TakePlayer()) return *end;
         if (auto end = CheckLength()) return *end;
-        if (task_.play) StartMakingForTheEar();
+        if (task_.play) PreparePlaying();
         OpenNoteFiles();
         if (auto end = ReadNotes()) return *end;
         // Playing, when asked for, starts as soon as the library makes the
@@ -218,7 +218,7 @@ private:
     Outcome RefuseTooLarge(std::int64_t size);
     void OpenNoteFiles();
     std::optional<Outcome> ReadNotes();
-    void StartMakingForTheEar();
+    void PreparePlaying();
     void StartPlaying();
     void CheckWav();
     Message LibraryReason() const;
@@ -429,7 +429,7 @@ std::optional<Outcome> Conversion::MakeWav()
 // The text's frames from where playing starts, made on a thread of their
 // own and played on another once the library has begun.  The sound output
 // gets ready meanwhile.
-void Conversion::StartMakingForTheEar()
+void Conversion::PreparePlaying()
 {
     if (task_.playFrom) start_ = FindPlayStart(bytes_, *task_.playFrom);
     const PlayProgress progress = [this](double seconds, double) {

@@ -53,20 +53,20 @@ int TextHeight(HWND view)
 }
 
 // What a view holds: the moment it shows, and whom it tells of chosen notes.
-struct Held {
+struct ViewState {
     roll::Moment moment;
     std::function<void(std::size_t letter, bool play)> chosen;
 };
 
-Held* HeldBy(HWND view)
+ViewState* StateOf(HWND view)
 {
-    return reinterpret_cast<Held*>(GetWindowLongPtrW(view, GWLP_USERDATA));
+    return reinterpret_cast<ViewState*>(GetWindowLongPtrW(view, GWLP_USERDATA));
 }
 
 roll::Moment* MomentOf(HWND view)
 {
-    Held* held = HeldBy(view);
-    return held ? &held->moment : nullptr;
+    ViewState* state = StateOf(view);
+    return state ? &state->moment : nullptr;
 }
 
 roll::Area AreaOf(HWND view)
@@ -78,11 +78,11 @@ roll::Area AreaOf(HWND view)
 
 void Choose(HWND view, LPARAM at, bool play)
 {
-    Held* held = HeldBy(view);
-    if (!held || !held->chosen) return;
-    const auto hit = roll::NoteAt(held->moment, AreaOf(view), GET_X_LPARAM(at), GET_Y_LPARAM(at));
+    ViewState* state = StateOf(view);
+    if (!state || !state->chosen) return;
+    const auto hit = roll::NoteAt(state->moment, AreaOf(view), GET_X_LPARAM(at), GET_Y_LPARAM(at));
     // Called through a copy: whoever is told may choose another listener.
-    if (hit) std::function<void(std::size_t, bool)>(held->chosen)(hit->note->letter, play);
+    if (hit) std::function<void(std::size_t, bool)>(state->chosen)(hit->note->letter, play);
 }
 
 // Paints through a bitmap: the view does not flicker while it follows the
@@ -110,9 +110,9 @@ void Paint(HWND view)
 LRESULT CALLBACK Procedure(HWND view, UINT message, WPARAM w, LPARAM l)
 {
     switch (message) {
-    case WM_NCCREATE: SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new Held)); break;
+    case WM_NCCREATE: SetWindowLongPtrW(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ViewState)); break;
     case WM_NCDESTROY:
-        delete HeldBy(view);
+        delete StateOf(view);
         SetWindowLongPtrW(view, GWLP_USERDATA, 0);
         break;
     case WM_ERASEBKGND: return 1;
@@ -160,7 +160,7 @@ void ShowRoll(HWND view, const roll::Moment& moment)
 
 void OnNoteChosen(HWND view, std::function<void(std::size_t letter, bool play)> chosen)
 {
-    if (Held* held = HeldBy(view)) held->chosen = std::move(chosen);
+    if (ViewState* state = StateOf(view)) state->chosen = std::move(chosen);
 }
 
 roll::Frame RollFrame(HWND view)

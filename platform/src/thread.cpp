@@ -6,13 +6,13 @@
 
 namespace platform {
 
-struct TThread::Handle {
+struct WorkerThread::Handle {
     std::thread thread;
 };
 
-TThread::TThread() = default;
+WorkerThread::WorkerThread() = default;
 
-TThread::~TThread()
+WorkerThread::~WorkerThread()
 {
     // Only a thread that does not free itself keeps a handle; it is waited for.
     if (handle_) {
@@ -26,29 +26,29 @@ TThread::~TThread()
     }
 }
 
-void TThread::Run(TThread* self)
+void WorkerThread::Run(WorkerThread* self)
 {
     try {
-        self->Execute();
+        self->Work();
     } catch (...) {
-        // An exception that leaves Execute ends the thread quietly.
+        // An exception that leaves Work ends the thread quietly.
     }
-    if (self->FreeOnTerminate) delete self;
+    if (self->DeleteWhenDone) delete self;
 }
 
-void TThread::Resume()
+void WorkerThread::Start()
 {
     if (started_) return;
     started_ = true;
     const NewThreadsLeaveStops stopsStayWithTheProgram;
-    if (FreeOnTerminate) {
+    if (DeleteWhenDone) {
         // The thread may free the object at any moment once it runs, so
         // nothing of the object is touched after the start.
-        std::thread(&TThread::Run, this).detach();
+        std::thread(&WorkerThread::Run, this).detach();
         return;
     }
     handle_ = new Handle;
-    handle_->thread = std::thread(&TThread::Run, this);
+    handle_->thread = std::thread(&WorkerThread::Run, this);
 }
 
 }  // namespace platform

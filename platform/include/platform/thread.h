@@ -1,35 +1,34 @@
-// A worker thread in the manner of a suspended-start thread class: the object
-// is built first, its thread runs Execute only after Resume, it can be asked
-// to stop (Terminate, seen through Terminated) and, with FreeOnTerminate set,
-// it deletes itself once Execute has returned.
+// A worker thread whose object is built first and whose thread runs Work
+// only once Start is called, so that a derived object is whole before its
+// work begins.  It can be asked to stop (AskToStop, seen through StopAsked)
+// and, with DeleteWhenDone set, it deletes itself once Work has returned.
 #pragma once
 
 #include <atomic>
 
 namespace platform {
 
-class TThread {
+class WorkerThread {
 public:
-    // A thread is always built suspended: Resume starts it once the derived
-    // object is complete.
-    TThread();
-    virtual ~TThread();
-    TThread(const TThread&) = delete;
-    TThread& operator=(const TThread&) = delete;
+    // The thread starts only with Start, once the derived object is whole.
+    WorkerThread();
+    virtual ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
 
-    void Resume();
-    void Terminate() noexcept { terminated_.store(true, std::memory_order_relaxed); }
-    bool Terminated() const noexcept { return terminated_.load(std::memory_order_relaxed); }
+    void Start();
+    void AskToStop() noexcept { stopAsked_.store(true, std::memory_order_relaxed); }
+    bool StopAsked() const noexcept { return stopAsked_.load(std::memory_order_relaxed); }
 
-    bool FreeOnTerminate = false;
+    bool DeleteWhenDone = false;
 
 protected:
-    virtual void Execute() = 0;
+    virtual void Work() = 0;
 
 private:
-    static void Run(TThread* self);
+    static void Run(WorkerThread* self);
 
-    std::atomic<bool> terminated_{false};
+    std::atomic<bool> stopAsked_{false};
     bool started_ = false;
     struct Handle;
     Handle* handle_ = nullptr;
