@@ -18,7 +18,7 @@ struct TableRun {
 };
 
 constexpr TableRun kRuns[] = {
-#include "platform/src/cp932_table.inc"
+#include "platform/cp932_table.inc"
 };
 
 std::string Bytes(unsigned code)

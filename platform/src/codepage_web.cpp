@@ -20,7 +20,7 @@ struct Run {
 };
 
 constexpr Run kRuns[] = {
-#include "platform/src/cp932_table.inc"
+#include "platform/cp932_table.inc"
 };
 
 struct Tables {

@@ -4,7 +4,7 @@
  *   {first code, first character, count, round trip}
  * where round trip tells that the character converts back to the same code.
  *
- *   cc platform/tools/cp932_table.c -o cp932_table && ./cp932_table > platform/src/cp932_table.inc
+ *   cc platform/tools/cp932_table.c -o cp932_table && ./cp932_table > platform/include/platform/cp932_table.inc
  */
 #include <iconv.h>
 #include <stdio.h>
