@@ -545,6 +545,34 @@ void EditorWindow::OnCommand(WORD id, WORD code)
         Run(editor::kCommands[id - kFirstCommandId].command);
 }
 
+namespace {
+
+// Follows the players that window starts: the lit notes and the caret go
+// to its text box, play-from to its core, and every change of the box's
+// text to the players.
+std::unique_ptr<PlayerLinksWin32> FollowPlayersOf(EditorWindow& window)
+{
+    editor::PlayerRequests requests;
+    requests.light = [&window](const std::vector<editor::UnitRange>& notes) { window.ShowLitNotes(notes); };
+    requests.caret = [&window](std::size_t unit) { window.PutCaretAt(unit); };
+    // As Shift+F1 with the caret there; the window stays where it is.
+    requests.playFrom = [&window](std::size_t unit) {
+        CHARRANGE at{};
+        at.cpMin = at.cpMax = static_cast<LONG>(std::min<std::size_t>(unit, 0x7FFFFFFF));
+        SendMessageW(window.TextBox, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+        SendMessageW(window.TextBox, EM_SCROLLCARET, 0, 0);
+        window.Run(editor::Command::PlayFromCaret);
+    };
+    requests.ended = [&window] { window.Core.PlayersEnded(); };
+    auto links = std::make_unique<PlayerLinksWin32>(window.Handle, std::move(requests));
+    window.OnTextEdited = [links = links.get()](std::size_t position, std::size_t removed, std::size_t added) {
+        links->Edited(position, removed, added);
+    };
+    return links;
+}
+
+}  // namespace
+
 void EditorWindow::Setup()
 {
     DragAcceptFiles(Handle, TRUE);

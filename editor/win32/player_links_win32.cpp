@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "editor/win32/editor_window_win32.h"
 
 PlayerLinksWin32::PlayerLinksWin32(HWND window, editor::PlayerRequests requests)
     : window_(window), message_(RegisterWindowMessageW(L"PelmoPlayerBytes")), players_(std::move(requests))
@@ -63,25 +62,4 @@ void PlayerLinksWin32::HandOver()
         readers_.erase(piece.player);
         players_.Ended(piece.player);
     }
-}
-
-std::unique_ptr<PlayerLinksWin32> FollowPlayersOf(EditorWindow& window)
-{
-    editor::PlayerRequests requests;
-    requests.light = [&window](const std::vector<editor::UnitRange>& notes) { window.ShowLitNotes(notes); };
-    requests.caret = [&window](std::size_t unit) { window.PutCaretAt(unit); };
-    // As Shift+F1 with the caret there; the window stays where it is.
-    requests.playFrom = [&window](std::size_t unit) {
-        CHARRANGE at{};
-        at.cpMin = at.cpMax = static_cast<LONG>(std::min<std::size_t>(unit, 0x7FFFFFFF));
-        SendMessageW(window.TextBox, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
-        SendMessageW(window.TextBox, EM_SCROLLCARET, 0, 0);
-        window.Run(editor::Command::PlayFromCaret);
-    };
-    requests.ended = [&window] { window.Core.PlayersEnded(); };
-    auto links = std::make_unique<PlayerLinksWin32>(window.Handle, std::move(requests));
-    window.OnTextEdited = [links = links.get()](std::size_t position, std::size_t removed, std::size_t added) {
-        links->Edited(position, removed, added);
-    };
-    return links;
 }

@@ -18,8 +18,6 @@
 #include "editor/core/followedplayers.h"
 #include "platform/channel.h"
 
-class EditorWindow;
-
 class PlayerLinksWin32 {
 public:
     // window: where bytes are handed over; its procedure passes every
@@ -62,8 +60,3 @@ private:
     // Declared last: the readings end before anything they hand bytes to.
     std::map<editor::FollowedPlayers::Id, std::unique_ptr<platform::ChannelThread>> readers_;
 };
-
-// Follows the players that window starts: the lit notes and the caret go
-// to its text box, play-from to its core, and every change of the box's
-// text to the players.
-std::unique_ptr<PlayerLinksWin32> FollowPlayersOf(EditorWindow& window);
