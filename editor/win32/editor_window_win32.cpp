@@ -701,7 +701,7 @@ void EditorWindow::ShowNewText(const std::string& text, const std::string& madeF
 
 void EditorWindow::ShowEmptyText()
 {
-    ShowText(std::u16string(), "");
+    ShowText(editor::DecodeText("", u'\r', editor::TextEncoding::ShiftJis), "");
     changed_ = false;
 }
 
