@@ -355,6 +355,7 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
         UINT id;
     };
     const Item items[] = {
+        {"新規", EditorWindow::CommandId(editor::Command::New)},
         {"開く", EditorWindow::CommandId(editor::Command::Open)},
         {"MIDIファイルを読み込む", EditorWindow::CommandId(editor::Command::ReadMidi)},
         {"保存", EditorWindow::CommandId(editor::Command::SaveAs)},
@@ -367,15 +368,15 @@ void WindowAndControls(EditorWindow& form, const std::string& folder)
         {"", 0},
         {"全角の英数字を半角にする", EditorWindow::CommandId(editor::Command::HalfWidth)},
     };
-    CheckEq(GetMenuItemCount(form.FileMenu), 11, "eleven items under FileMenu");
+    CheckEq(GetMenuItemCount(form.FileMenu), 12, "twelve items under FileMenu");
     for (UINT i = 0; i < std::size(items); ++i) {
         const std::string which = std::string("FileMenu item ").append(std::to_string(i));
         CheckEq(caption(form.FileMenu, i), std::string(items[i].caption), which);
         if (items[i].id) CheckEq(GetMenuItemID(form.FileMenu, i), items[i].id, which + " id");
     }
-    Check(GetMenuState(form.FileMenu, 5, MF_BYPOSITION) & MF_SEPARATOR, "the separator is a separator");
+    Check(GetMenuState(form.FileMenu, 6, MF_BYPOSITION) & MF_SEPARATOR, "the separator is a separator");
     // The full-width plus is Shift-JIS 81 7B.
-    Check(caption(form.FileMenu, 4).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
+    Check(caption(form.FileMenu, 5).substr(4, 2) == "\x81\x7B", "full-width plus as 81 7B");
 }
 
 void TabOrder(EditorWindow& form)
@@ -1354,7 +1355,7 @@ TEST_F(WideWindow, TheWindowsTextsAreJapaneseOnAnySystem)
     };
     EXPECT_EQ(wide(form.Handle), L"PELMO(Version1.1)");
     EXPECT_EQ(menuText(GetMenu(form.Handle), 0), L"ファイル");
-    EXPECT_EQ(menuText(form.FileMenu, 4), L"保存＋MLD作成＋WAV作成");
+    EXPECT_EQ(menuText(form.FileMenu, 5), L"保存＋MLD作成＋WAV作成");
     EXPECT_EQ(wide(form.Control(editor::Control::NoteF)), L"ファ");
     EXPECT_EQ(wide(form.Control(editor::Control::Title)), L"タイトル");
     wchar_t item[8] = {};
