@@ -72,7 +72,7 @@ void Encode(const char16_t* units, int count, std::vector<std::uint32_t>& starts
         std::u16string boxText(text);
         for (char16_t& u : boxText)
             if (u == u'\n') u = u'\r';
-        bytes = editor::UnitsToSjis(boxText, &starts);
+        bytes = editor::EncodeText(boxText, editor::TextForm{editor::TextEncoding::ShiftJis, false}, &starts);
         return;
     }
     bytes.clear();
@@ -182,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE const char* pelmo_open(const char* path)
         if (const std::string kind = editor::NotTextKind(raw); !kind.empty()) return Give("{\"error\":" + Quoted(kind) + "}");
         shiftJis = !platform::codepage::IsValidUtf8(raw);
         if (!shiftJis) return Give("{\"text\":" + Quoted(raw) + "}");
-        const std::u16string units = editor::SjisToUnits(raw);
+        const std::u16string units = editor::DecodeText(raw, u'\n', editor::TextEncoding::ShiftJis).units;
         return Give("{\"text\":" + Quoted(platform::codepage::Utf16ToUtf8(units)) + ",\"shiftJis\":true}");
     } catch (const std::exception& e) {
         return Give(std::string("{\"error\":") + Quoted(e.what()) + "}");
